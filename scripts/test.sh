@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test twice: in the normal
+# build and in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/setup-deps.sh
+
+./scripts/build.sh build
+./scripts/build.sh build-asan -DZEMA_SANITIZERS=ON -DZEMA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+
+export QT_QPA_PLATFORM=offscreen
+echo "== Pruebas =="
+ctest --test-dir build --output-on-failure -j "$(nproc)"
+echo "== Pruebas con sanitizadores =="
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$(nproc)"

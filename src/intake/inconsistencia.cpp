@@ -1,0 +1,21 @@
+#include "intake/inconsistencia.h"
+
+namespace zema {
+
+FilaInconsistencia fila_inconsistencia(std::string archivo, std::string registro, std::string regla,
+                                       std::string campo, std::string valor, std::string esperado,
+                                       std::string detalle) {
+  return FilaInconsistencia{std::move(archivo), std::move(registro), std::move(regla), std::move(campo),
+                            std::move(valor),   std::move(esperado), std::move(detalle)};
+}
+
+TablaValores tabla_inconsistencias(const std::vector<FilaInconsistencia>& filas) {
+  TablaValores t;
+  t.columnas.assign(COLUMNAS_INCONSISTENCIAS.begin(), COLUMNAS_INCONSISTENCIAS.end());
+  t.filas.reserve(filas.size());
+  for (const auto& f : filas)
+    t.filas.push_back({f.archivo, f.registro, f.regla, f.campo, f.valor, f.valor_esperado, f.detalle});
+  return t;
+}
+
+}  // namespace zema

@@ -1,0 +1,33 @@
+#pragma once
+// One finding about the data, and the column names of finding tables.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "intake/tabla.h"
+
+namespace zema {
+
+struct FilaInconsistencia {
+  std::string archivo;
+  std::string registro;
+  std::string regla;
+  std::string campo;
+  std::string valor;
+  std::string valor_esperado;
+  std::string detalle;
+  bool operator==(const FilaInconsistencia&) const = default;
+};
+
+inline const std::array<std::string, 7> COLUMNAS_INCONSISTENCIAS = {
+    "Archivo", "Registro", "Regla", "Campo", "Valor", "Valor esperado", "Detalle"};
+
+// Builds a finding from its seven texts, in column order; filters nothing.
+FilaInconsistencia fila_inconsistencia(std::string archivo, std::string registro, std::string regla,
+                                       std::string campo, std::string valor, std::string esperado,
+                                       std::string detalle);
+
+// A finding table: the seven columns and one text row per finding, in order.
+TablaValores tabla_inconsistencias(const std::vector<FilaInconsistencia>& filas);
+
+}  // namespace zema
