@@ -1,0 +1,101 @@
+#include "intake/identidad.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "intake/conversiones.h"
+#include "intake/texto.h"
+
+namespace zema {
+
+namespace {
+
+bool _es_digito(char c) { return c >= '0' && c <= '9'; }
+bool _es_letra_az(char c) { return c >= 'A' && c <= 'Z'; }
+bool _es_alfanumerico(char c) { return _es_digito(c) || _es_letra_az(c); }
+
+// The cleaned cell in capitals, without hyphens when asked, or absent when its
+// number of characters lies outside [minimo, maximo] (checked before any copy).
+std::optional<std::string> _mayusculas(std::string_view valor, bool sin_guiones, size_t minimo, size_t maximo) {
+  const std::string_view limpio = limpiar_texto(valor);
+  size_t caracteres = contar_caracteres(limpio);
+  std::string texto;
+  if (sin_guiones) {
+    for (const char c : limpio)
+      if (c == '-') --caracteres;
+  }
+  if (caracteres < minimo || caracteres > maximo) return std::nullopt;
+  if (sin_guiones) {
+    texto.reserve(limpio.size());
+    for (const char c : limpio)
+      if (c != '-') texto.push_back(c);
+    return a_mayusculas(texto);
+  }
+  return a_mayusculas(limpio);
+}
+
+template <typename F>
+bool _todos(std::string_view texto, F permitido) {
+  for (const char c : texto)
+    if (!permitido(c)) return false;
+  return true;
+}
+
+bool _fecha_real(int anio, int mes, int dia) {
+  return std::chrono::year_month_day(std::chrono::year(anio), std::chrono::month(static_cast<unsigned>(mes)),
+                                     std::chrono::day(static_cast<unsigned>(dia)))
+      .ok();
+}
+
+int _dos_digitos(std::string_view t, size_t pos) { return (t[pos] - '0') * 10 + (t[pos + 1] - '0'); }
+
+constexpr std::string_view _LETRAS_CEDULA = "ABCDEFGHJKLMNPQRSTUVWXY";
+
+}  // namespace
+
+bool cedula_nicaraguense_valida(std::string_view valor) {
+  const auto texto = _mayusculas(valor, true, 14, 14);
+  if (!texto || texto->size() != 14) return false;
+  const std::string_view t = *texto;
+  if (!_todos(t.substr(0, 13), _es_digito) || !_es_letra_az(t[13])) return false;
+  const int dia = _dos_digitos(t, 3), mes = _dos_digitos(t, 5), anio = _dos_digitos(t, 7);
+  if (!_fecha_real(1900 + anio, mes, dia) && !_fecha_real(2000 + anio, mes, dia)) return false;
+  int64_t numero = 0;
+  for (const char c : t.substr(0, 13)) numero = numero * 10 + (c - '0');
+  return _LETRAS_CEDULA[static_cast<size_t>(numero % 23)] == t[13];
+}
+
+bool texto_nombre_valido(std::string_view valor) {
+  const std::string_view limpio = limpiar_texto(valor);
+  if (limpio.empty()) return false;
+  size_t pos = 0;
+  while (pos < limpio.size()) {
+    const char32_t c = siguiente_codigo(limpio, pos);
+    if (c == ' ' || c == '.' || c == ',' || c == '-' || c == '\'') continue;
+    if (!es_letra(c)) return false;
+  }
+  return true;
+}
+
+bool longitud_cedula_residencia_valida(std::string_view valor) {
+  const size_t n = contar_caracteres(limpiar_texto(valor));
+  return n >= 9 && n <= 12;
+}
+
+bool ruc_valido(std::string_view valor) {
+  const auto texto = _mayusculas(valor, true, 14, 14);
+  return texto && texto->size() == 14 && _todos(*texto, _es_alfanumerico);
+}
+
+bool pasaporte_valido(std::string_view valor) {
+  const auto texto = _mayusculas(valor, false, 6, 20);
+  return texto && _todos(*texto, _es_alfanumerico);
+}
+
+bool identificacion_generica_valida(std::string_view valor) {
+  const auto texto = _mayusculas(valor, false, 3, 20);
+  return texto && _todos(*texto, [](char c) { return _es_alfanumerico(c) || c == '/' || c == '-'; });
+}
+
+}  // namespace zema

@@ -1,0 +1,243 @@
+#include "intake/validacion_campos.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+
+#include "intake/texto.h"
+
+namespace zema {
+
+namespace {
+
+const std::string _REGLA_REQUERIDO = "ESTRUCTURA_CAMPO_REQUERIDO";
+const std::string _REGLA_TIPO = "ESTRUCTURA_TIPO_DATO";
+const std::string _NO_VACIO = "No vacío";
+const std::string _CAMPO_VACIO = "Campo obligatorio vacío.";
+const std::string _FORMATO_NUMERICO = "Dato numérico no contiene un formato válido";
+const std::string _ENTERO_NO_NUMERICO = "Dato entero no contiene solo números";
+const std::string _FECHA_FORMATO = "Fecha debe tener formato yyyymmdd";
+const std::string _FECHA_CALENDARIO = "Fecha no válida en el calendario";
+
+bool _es_digito(char c) { return c >= '0' && c <= '9'; }
+
+bool _solo_digitos(std::string_view v) {
+  for (const char c : v)
+    if (!_es_digito(c)) return false;
+  return !v.empty();
+}
+
+bool _es_nulo(std::string_view v) { return v.empty() || v == "NULL" || v == "null"; }
+
+std::string _mensaje_longitud(int64_t longitud) { return fmt::format("Longitud mayor a la permitida ({})", longitud); }
+std::string _mensaje_decimales(int64_t precision) {
+  return fmt::format("Número de decimales mayor a la precisión permitida ({})", precision);
+}
+std::string _mensaje_entera(int64_t d) { return fmt::format("Parte entera mayor a la longitud permitida ({})", d); }
+
+enum class _FallaNumerica { ninguna, formato, decimales, entera };
+
+// Classifies a numeric value without allocating; the caller words the message.
+_FallaNumerica _falla_numerica(std::string_view v, int64_t longitud, int64_t precision) {
+  if (!v.empty() && v.front() == '-') v.remove_prefix(1);
+  const size_t punto = v.find('.');
+  const std::string_view entera = v.substr(0, punto);
+  const std::string_view decimales = punto == std::string_view::npos ? std::string_view() : v.substr(punto + 1);
+  for (const char c : entera)
+    if (!_es_digito(c)) return _FallaNumerica::formato;
+  for (const char c : decimales)
+    if (!_es_digito(c)) return _FallaNumerica::formato;
+  // Digits with an optional point and decimals, or a point followed by digits.
+  if (entera.empty() && decimales.empty()) return _FallaNumerica::formato;
+  if (static_cast<int64_t>(decimales.size()) > precision) return _FallaNumerica::decimales;
+  const int64_t digitos_enteros = entera.empty() ? 1 : static_cast<int64_t>(entera.size());
+  const int64_t maximo = longitud - precision < 0 ? 0 : longitud - precision;
+  if (digitos_enteros > maximo) return _FallaNumerica::entera;
+  return _FallaNumerica::ninguna;
+}
+
+bool _fecha_real(int anio, unsigned mes, unsigned dia) {
+  // The calendar has no year 0.
+  if (anio < 1) return false;
+  return std::chrono::year_month_day(std::chrono::year(anio), std::chrono::month(mes), std::chrono::day(dia)).ok();
+}
+
+int _numero(std::string_view digitos) {
+  int n = 0;
+  for (const char c : digitos) n = n * 10 + (c - '0');
+  return n;
+}
+
+const std::string* _falla_fecha(std::string_view v) {
+  if (v.size() != 8 || !_solo_digitos(v)) return &_FECHA_FORMATO;
+  if (!_fecha_real(_numero(v.substr(0, 4)), static_cast<unsigned>(_numero(v.substr(4, 2))),
+                   static_cast<unsigned>(_numero(v.substr(6, 2)))))
+    return &_FECHA_CALENDARIO;
+  return nullptr;
+}
+
+enum class _Tipo { numerico, entero, fecha, caracter, otro };
+
+_Tipo _tipo(std::string_view tipo) {
+  if (tipo == "numeric") return _Tipo::numerico;
+  if (tipo == "int") return _Tipo::entero;
+  if (tipo == "date") return _Tipo::fecha;
+  if (tipo == "char" || tipo == "varchar") return _Tipo::caracter;
+  return _Tipo::otro;
+}
+
+// One definition resolved against the table, with its texts worded once.
+struct _Campo {
+  size_t columna;
+  const EspecificacionCampo* especificacion;
+  _Tipo tipo;
+  bool requerido;
+  std::string esperado;
+  std::string mensaje_longitud;
+  std::string mensaje_decimales;
+  std::string mensaje_entera;
+};
+
+std::vector<_Campo> _resolver_campos(const Tabla& tabla, const EspecificacionesArchivo& especificaciones) {
+  std::vector<_Campo> campos;
+  campos.reserve(especificaciones.size());
+  for (const auto& esp : especificaciones) {
+    if (esp.nombre.empty()) continue;
+    const int columna = tabla.indice_columna(esp.nombre);
+    if (columna < 0) continue;
+    const std::string tipo_texto = a_minusculas(recortar(esp.tipo_dato));
+    _Campo c{static_cast<size_t>(columna), &esp, _tipo(tipo_texto), esp.acepta_nulo != 1, {}, {}, {}, {}};
+    if (c.tipo != _Tipo::otro) c.esperado = fmt::format("{}({},{})", tipo_texto, esp.longitud, esp.precision);
+    switch (c.tipo) {
+      case _Tipo::numerico:
+        c.mensaje_decimales = _mensaje_decimales(esp.precision);
+        c.mensaje_entera = _mensaje_entera(esp.longitud - esp.precision);
+        break;
+      case _Tipo::entero:
+      case _Tipo::caracter:
+        c.mensaje_longitud = _mensaje_longitud(esp.longitud);
+        break;
+      default:
+        break;
+    }
+    campos.push_back(std::move(c));
+  }
+  return campos;
+}
+
+// Message of the value's type fault, or null when it fits.
+const std::string* _falla_tipo(const _Campo& c, std::string_view v) {
+  const int64_t longitud = c.especificacion->longitud;
+  switch (c.tipo) {
+    case _Tipo::numerico:
+      switch (_falla_numerica(v, longitud, c.especificacion->precision)) {
+        case _FallaNumerica::formato: return &_FORMATO_NUMERICO;
+        case _FallaNumerica::decimales: return &c.mensaje_decimales;
+        case _FallaNumerica::entera: return &c.mensaje_entera;
+        case _FallaNumerica::ninguna: return nullptr;
+      }
+      return nullptr;
+    case _Tipo::entero:
+      if (!_solo_digitos(v)) return &_ENTERO_NO_NUMERICO;
+      if (longitud > 0 && static_cast<int64_t>(v.size()) > longitud) return &c.mensaje_longitud;
+      return nullptr;
+    case _Tipo::fecha:
+      return _falla_fecha(v);
+    case _Tipo::caracter: {
+      if (longitud <= 0) return nullptr;
+      std::string_view contado = v;
+      if (!v.empty() && v.front() == '"' && v.back() == '"')
+        contado = v.size() >= 2 ? v.substr(1, v.size() - 2) : std::string_view();
+      // A text never has more characters than bytes: count only when it could be too long.
+      if (static_cast<int64_t>(contado.size()) > longitud &&
+          static_cast<int64_t>(contar_caracteres(contado)) > longitud)
+        return &c.mensaje_longitud;
+      return nullptr;
+    }
+    case _Tipo::otro:
+      return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<size_t> columnas_id_registro(const Tabla& tabla) {
+  std::vector<size_t> columnas;
+  for (const std::string_view nombre : COLUMNAS_ID_REGISTRO) {
+    const int c = tabla.indice_columna(nombre);
+    if (c >= 0) columnas.push_back(static_cast<size_t>(c));
+  }
+  return columnas;
+}
+
+std::string id_registro(const Tabla& tabla, size_t fila, std::span<const size_t> columnas_id, size_t respaldo) {
+  for (const size_t c : columnas_id) {
+    const std::string_view v = limpiar_texto(tabla.celda(fila, c));
+    if (!v.empty()) return std::string(v);
+  }
+  return std::to_string(respaldo);
+}
+
+std::string id_registro(const Tabla& tabla, size_t fila, size_t respaldo) {
+  return id_registro(tabla, fila, columnas_id_registro(tabla), respaldo);
+}
+
+std::vector<FilaInconsistencia> validar_datos_genericos_archivo(const Tabla& tabla,
+                                                                const EspecificacionesArchivo& especificaciones,
+                                                                const std::string& archivo) {
+  std::vector<FilaInconsistencia> hallazgos;
+  const std::vector<_Campo> campos = _resolver_campos(tabla, especificaciones);
+  if (campos.empty()) return hallazgos;
+  const std::vector<size_t> columnas_id = columnas_id_registro(tabla);
+
+  std::string registro;
+  for (size_t fila = 0; fila < tabla.num_filas(); ++fila) {
+    // The row's identifier is worded only when the row has a finding.
+    bool registro_listo = false;
+    auto agregar = [&](const _Campo& c, std::string_view valor, const std::string& regla,
+                       const std::string& esperado, const std::string& detalle) {
+      if (!registro_listo) {
+        registro = id_registro(tabla, fila, columnas_id, fila + 1);
+        registro_listo = true;
+      }
+      hallazgos.push_back(fila_inconsistencia(archivo, registro, regla, c.especificacion->nombre,
+                                              std::string(valor), esperado, detalle));
+    };
+    for (const _Campo& c : campos) {
+      const std::string_view valor = limpiar_texto(tabla.celda(fila, c.columna));
+      if (_es_nulo(valor)) {
+        if (c.requerido) agregar(c, valor, _REGLA_REQUERIDO, _NO_VACIO, _CAMPO_VACIO);
+        continue;
+      }
+      if (const std::string* falla = _falla_tipo(c, valor)) agregar(c, valor, _REGLA_TIPO, c.esperado, *falla);
+    }
+  }
+  return hallazgos;
+}
+
+std::optional<std::string> validar_valor_numerico(std::string_view valor, int64_t longitud, int64_t precision) {
+  switch (_falla_numerica(valor, longitud, precision)) {
+    case _FallaNumerica::formato: return _FORMATO_NUMERICO;
+    case _FallaNumerica::decimales: return _mensaje_decimales(precision);
+    case _FallaNumerica::entera: return _mensaje_entera(longitud - precision);
+    case _FallaNumerica::ninguna: break;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> validar_valor_fecha(std::string_view valor) {
+  if (const std::string* falla = _falla_fecha(valor)) return *falla;
+  return std::nullopt;
+}
+
+std::string normalizar_codigo_actividad(std::string_view valor) {
+  if ((valor.size() == 7 || valor.size() == 8) && _solo_digitos(valor)) {
+    std::string r(8 - valor.size(), '0');
+    r.append(valor);
+    return r;
+  }
+  return std::string(valor);
+}
+
+}  // namespace zema
