@@ -51,10 +51,15 @@ std::string _motivo_sistema(int codigo) {
   }
 }
 
-// Reason of a failed library call; a system error recorded meanwhile says more.
+// Reason of a failed library call. A system error left by the call says more,
+// but only the codes a write can really fail with: others may be stale.
 std::string _motivo_libreria(lxw_error error, int codigo_sistema) {
-  if (codigo_sistema != 0 && codigo_sistema != EEXIST && codigo_sistema != EINVAL)
-    return _motivo_sistema(codigo_sistema);
+  switch (codigo_sistema) {
+    case ENOSPC: case EDQUOT: case EACCES: case EPERM: case EROFS:
+    case EIO: case EMFILE: case ENFILE: case ENOMEM:
+      return _motivo_sistema(codigo_sistema);
+    default: break;
+  }
   switch (error) {
     case LXW_ERROR_MEMORY_MALLOC_FAILED: return "memoria insuficiente";
     case LXW_ERROR_CREATING_XLSX_FILE: return "no se pudo crear el archivo";
