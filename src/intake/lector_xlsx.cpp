@@ -119,45 +119,35 @@ private:
   zip_t* zip_ = nullptr;
 };
 
-// Receives the events of one XML part. Element names arrive as the local name
-// plus whether the element belongs to the spreadsheet namespace (or none).
+// Receives the events of one XML part. Elements arrive by local name (any
+// prefix dropped); each receptor only looks at them inside the context it
+// knows, so a foreign element with the same local name has no say.
 class _Receptor {
 public:
   virtual ~_Receptor() = default;
-  virtual void inicio(std::string_view nombre, bool propio, const XML_Char** atributos) = 0;
-  virtual void fin(std::string_view nombre, bool propio) = 0;
+  virtual void inicio(std::string_view nombre, const XML_Char** atributos) = 0;
+  virtual void fin(std::string_view nombre) = 0;
   virtual void texto(std::string_view) {}
 };
 
-constexpr char _SEPARADOR_NS = ' ';
-
-std::string_view _nombre_local(std::string_view nombre) {
-  const size_t p = nombre.rfind(_SEPARADOR_NS);
-  return p == std::string_view::npos ? nombre : nombre.substr(p + 1);
-}
-
-std::string_view _espacio(std::string_view nombre) {
-  const size_t p = nombre.rfind(_SEPARADOR_NS);
-  return p == std::string_view::npos ? std::string_view() : nombre.substr(0, p);
+std::string_view _nombre_local(const char* nombre) {
+  const std::string_view n(nombre);
+  const size_t p = n.rfind(':');
+  return p == std::string_view::npos ? n : n.substr(p + 1);
 }
 
 bool _termina_en(std::string_view t, std::string_view sufijo) {
   return t.size() >= sufijo.size() && t.substr(t.size() - sufijo.size()) == sufijo;
 }
 
-// Transitional and strict spreadsheet namespaces, or no namespace at all.
-bool _espacio_propio(std::string_view ns) {
-  return ns.empty() || _termina_en(ns, "spreadsheetml/2006/main") || _termina_en(ns, "spreadsheetml/main");
-}
-
-// Value of the attribute with local name `nombre`: unqualified, or, with
-// `relacion`, in the relationships namespace (r:id).
-const char* _atributo(const XML_Char** atributos, std::string_view nombre, bool relacion = false) {
+// Value of the attribute named `nombre`, unqualified; with `prefijado`, the
+// one with that local name under a prefix (r:id).
+const char* _atributo(const XML_Char** atributos, std::string_view nombre, bool prefijado = false) {
   for (size_t i = 0; atributos[i] != nullptr; i += 2) {
     const std::string_view completo(atributos[i]);
-    if (_nombre_local(completo) != nombre) continue;
-    const std::string_view ns = _espacio(completo);
-    if (relacion ? _termina_en(ns, "relationships") : ns.empty()) return atributos[i + 1];
+    const size_t p = completo.rfind(':');
+    if (prefijado ? (p != std::string_view::npos && completo.substr(p + 1) == nombre) : completo == nombre)
+      return atributos[i + 1];
   }
   return nullptr;
 }
@@ -186,15 +176,13 @@ void _proteger(void* datos, F&& f) {
 
 void XMLCALL _al_iniciar(void* datos, const XML_Char* nombre, const XML_Char** atributos) {
   _proteger(datos, [&](_EstadoXml& e) {
-    const std::string_view n(nombre);
-    e.receptor->inicio(_nombre_local(n), _espacio_propio(_espacio(n)), atributos);
+    e.receptor->inicio(_nombre_local(nombre), atributos);
   });
 }
 
 void XMLCALL _al_terminar(void* datos, const XML_Char* nombre) {
   _proteger(datos, [&](_EstadoXml& e) {
-    const std::string_view n(nombre);
-    e.receptor->fin(_nombre_local(n), _espacio_propio(_espacio(n)));
+    e.receptor->fin(_nombre_local(nombre));
   });
 }
 
@@ -229,7 +217,7 @@ struct _CerrarArchivoZip {
 void _leer_parte(const _Zip& zip, zip_int64_t indice, const std::string& nombre, _Receptor& receptor) {
   std::unique_ptr<zip_file_t, _CerrarArchivoZip> archivo(zip_fopen_index(zip.get(), static_cast<zip_uint64_t>(indice), 0));
   if (!archivo) _fallar(fmt::format("no se pudo abrir la parte {} ({})", nombre, _motivo_zip(zip_error_code_zip(zip_get_error(zip.get())))));
-  std::unique_ptr<XML_ParserStruct, _LiberarParser> parser(XML_ParserCreateNS(nullptr, _SEPARADOR_NS));
+  std::unique_ptr<XML_ParserStruct, _LiberarParser> parser(XML_ParserCreate(nullptr));
   if (!parser) throw std::bad_alloc();
   _EstadoXml estado;
   estado.receptor = &receptor;
@@ -318,7 +306,7 @@ std::string _parte_relaciones(const std::string& parte) {
 class _ReceptorRelaciones : public _Receptor {
 public:
   explicit _ReceptorRelaciones(std::string carpeta) : carpeta_(std::move(carpeta)) {}
-  void inicio(std::string_view nombre, bool, const XML_Char** a) override {
+  void inicio(std::string_view nombre, const XML_Char** a) override {
     if (nombre != "Relationship") return;
     const char* modo = _atributo(a, "TargetMode");
     if (modo != nullptr && std::string_view(modo) == "External") return;
@@ -328,7 +316,7 @@ public:
     if (id == nullptr || destino == nullptr) return;
     relaciones.push_back({id, tipo ? tipo : "", _resolver_destino(carpeta_, destino)});
   }
-  void fin(std::string_view, bool) override {}
+  void fin(std::string_view) override {}
   std::vector<_Relacion> relaciones;
 
 private:
@@ -353,17 +341,21 @@ const _Relacion* _relacion_de_tipo(const std::vector<_Relacion>& rels, std::stri
 
 class _ReceptorLibro : public _Receptor {
 public:
-  void inicio(std::string_view nombre, bool propio, const XML_Char** a) override {
-    if (!propio) return;
+  void inicio(std::string_view nombre, const XML_Char** a) override {
     if (nombre == "workbookPr") {
       const char* v = _atributo(a, "date1904");
       fecha1904 = v != nullptr && (std::string_view(v) == "1" || std::string_view(v) == "true");
-    } else if (nombre == "sheet") {
+    } else if (nombre == "sheets") {
+      en_hojas_ = true;
+    } else if (nombre == "sheet" && en_hojas_) {
       const char* id = _atributo(a, "id", true);
       ids_hojas.emplace_back(id ? id : "");
     }
   }
-  void fin(std::string_view, bool) override {}
+  void fin(std::string_view nombre) override {
+    if (nombre == "sheets") en_hojas_ = false;
+  }
+  bool en_hojas_ = false;
   bool fecha1904 = false;
   std::vector<std::string> ids_hojas;  // in document order
 };
@@ -430,9 +422,10 @@ std::optional<uint64_t> _leer_natural(std::string_view t) {
 
 class _ReceptorEstilos : public _Receptor {
 public:
-  void inicio(std::string_view nombre, bool propio, const XML_Char** a) override {
-    if (!propio) return;
-    if (nombre == "numFmt") {
+  void inicio(std::string_view nombre, const XML_Char** a) override {
+    if (nombre == "numFmts") {
+      en_formatos_ = true;
+    } else if (nombre == "numFmt" && en_formatos_) {
       const char* id = _atributo(a, "numFmtId");
       const char* codigo = _atributo(a, "formatCode");
       const auto n = id ? _leer_natural(id) : std::nullopt;
@@ -445,8 +438,9 @@ public:
       ids_.push_back(n.value_or(0));
     }
   }
-  void fin(std::string_view nombre, bool propio) override {
-    if (propio && nombre == "cellXfs") en_xfs_ = false;
+  void fin(std::string_view nombre) override {
+    if (nombre == "cellXfs") en_xfs_ = false;
+    if (nombre == "numFmts") en_formatos_ = false;
   }
   // Class of every cell format, by its position in cellXfs.
   std::vector<_Clase> clases() const {
@@ -460,7 +454,7 @@ public:
   }
 
 private:
-  bool en_xfs_ = false;
+  bool en_xfs_ = false, en_formatos_ = false;  // numFmt of differential formats is not a cell format
   std::map<uint64_t, _Clase> formatos_;
   std::vector<uint64_t> ids_;
 };
@@ -522,11 +516,13 @@ std::optional<double> _leer_numero(std::string_view t) {
 
 // Whole numbers as their exact digits, other numbers as texto_decimal.
 std::string _texto_numero(double v) {
-  if (v == std::trunc(v)) {
-    if (v == 0) return "0";
-    return fmt::format("{:.0f}", v);
+  if (v != std::trunc(v)) return texto_decimal(v);
+  if (std::fabs(v) < 9e18) {
+    char b[24];
+    const auto r = std::to_chars(b, b + sizeof b, static_cast<int64_t>(v));
+    return std::string(b, r.ptr);
   }
-  return texto_decimal(v);
+  return fmt::format("{:.0f}", v);
 }
 
 // Days since 1970-01-01 of a civil date (proleptic Gregorian).
@@ -559,8 +555,15 @@ std::optional<std::string> _texto_fecha(double serie, bool fecha1904, bool solo_
   const int64_t segundos_totales = std::llround(serie * 86400.0);
   const int64_t dias = segundos_totales / 86400;
   const int64_t segundos = segundos_totales % 86400;
-  const auto hms = fmt::format("{:02}:{:02}:{:02}", segundos / 3600, segundos / 60 % 60, segundos % 60);
-  if (solo_hora && dias == 0) return hms;
+  char texto[] = "0000-00-00 00:00:00";
+  auto dos_cifras = [&](size_t pos, int64_t v) {
+    texto[pos] = static_cast<char>('0' + v / 10);
+    texto[pos + 1] = static_cast<char>('0' + v % 10);
+  };
+  dos_cifras(11, segundos / 3600);
+  dos_cifras(14, segundos / 60 % 60);
+  dos_cifras(17, segundos % 60);
+  if (solo_hora && dias == 0) return std::string(texto + 11, 8);
   int64_t base;
   if (fecha1904)
     base = _dias_desde_civil(1904, 1, 1);
@@ -570,7 +573,11 @@ std::optional<std::string> _texto_fecha(double serie, bool fecha1904, bool solo_
   unsigned m, d;
   _civil_desde_dias(base + dias, y, m, d);
   if (y > 9999) return std::nullopt;
-  return fmt::format("{:04}-{:02}-{:02} {}", y, m, d, hms);
+  dos_cifras(0, y / 100);
+  dos_cifras(2, y % 100);
+  dos_cifras(5, m);
+  dos_cifras(8, d);
+  return std::string(texto, 19);
 }
 
 // ---------------------------------------------------------------------------
@@ -593,8 +600,7 @@ void _anexar_limitado(std::string& bufer, size_t inicio, std::string_view t) {
 class _ReceptorCadenas : public _Receptor {
 public:
   _ReceptorCadenas(std::string& bufer, std::vector<_Trozo>& cadenas) : bufer_(bufer), cadenas_(cadenas) {}
-  void inicio(std::string_view nombre, bool propio, const XML_Char**) override {
-    if (!propio) return;
+  void inicio(std::string_view nombre, const XML_Char**) override {
     if (nombre == "si") {
       en_si_ = true;
       inicio_ = bufer_.size();
@@ -604,8 +610,7 @@ public:
       en_t_ = true;
     }
   }
-  void fin(std::string_view nombre, bool propio) override {
-    if (!propio) return;
+  void fin(std::string_view nombre) override {
     if (nombre == "si") {
       _decodificar_escapes(bufer_, inicio_);
       cadenas_.push_back({inicio_, bufer_.size() - inicio_});
@@ -661,8 +666,7 @@ public:
   _ReceptorHoja(Tabla& tabla, const std::vector<_Trozo>& cadenas, const std::vector<_Clase>& clases, bool fecha1904)
       : tabla_(tabla), bufer_(tabla.buffer()), cadenas_(cadenas), clases_(clases), fecha1904_(fecha1904) {}
 
-  void inicio(std::string_view nombre, bool propio, const XML_Char** a) override {
-    if (!propio) return;
+  void inicio(std::string_view nombre, const XML_Char** a) override {
     if (nombre == "sheetData") {
       en_datos_ = true;
     } else if (!en_datos_) {
@@ -681,14 +685,19 @@ public:
       refs_.clear();
       columna_siguiente_ = 0;
     } else if (nombre == "c") {
-      const char* r = _atributo(a, "r");
+      const char *r = nullptr, *t = nullptr, *s = nullptr;
+      for (size_t i = 0; a[i] != nullptr; i += 2) {
+        if (a[i][0] == '\0' || a[i][1] != '\0') continue;  // only the one-letter unqualified names
+        if (a[i][0] == 'r') r = a[i + 1];
+        else if (a[i][0] == 't') t = a[i + 1];
+        else if (a[i][0] == 's') s = a[i + 1];
+      }
       const auto col = r ? _columna_de_referencia(r) : std::nullopt;
       if (r != nullptr && !col) _fallar(fmt::format("la referencia de celda {} no es válida", r));
       columna_ = col.value_or(columna_siguiente_);
       if (columna_ >= _MAXIMO_COLUMNAS) _fallar("la hoja tiene más de 16384 columnas (más allá de XFD)");
       columna_siguiente_ = columna_ + 1;
-      tipo_ = _tipo_celda(_atributo(a, "t"));
-      const char* s = _atributo(a, "s");
+      tipo_ = _tipo_celda(t);
       const auto estilo = s ? _leer_natural(s) : std::nullopt;
       clase_ = estilo && *estilo < clases_.size() ? clases_[*estilo] : _Clase::numero;
       en_celda_ = true;
@@ -706,8 +715,7 @@ public:
     }
   }
 
-  void fin(std::string_view nombre, bool propio) override {
-    if (!propio) return;
+  void fin(std::string_view nombre) override {
     if (nombre == "sheetData") {
       en_datos_ = false;
     } else if (nombre == "row" && en_datos_) {
@@ -880,7 +888,6 @@ Tabla _leer_libro(const std::string& ruta) {
 
   _ReceptorHoja hoja(tabla, cadenas, clases, libro.fecha1904);
   _leer_parte(zip, indice_hoja, parte_hoja, hoja);
-  tabla.buffer().shrink_to_fit();
   return tabla;
 }
 
