@@ -120,8 +120,8 @@ private:
 };
 
 // Receives the events of one XML part. Elements arrive by local name (any
-// prefix dropped); each receptor only looks at them inside the context it
-// knows, so a foreign element with the same local name has no say.
+// prefix dropped); each receptor only looks at them inside the context where
+// the spreadsheet schema puts them.
 class _Receptor {
 public:
   virtual ~_Receptor() = default;
