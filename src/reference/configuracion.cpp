@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <system_error>
@@ -111,10 +113,60 @@ bool _es_archivo(const fs::path& ruta) {
   return fs::is_regular_file(ruta, ec);
 }
 
-ordered_json _leer_documento(const fs::path& ruta) {
+// Users may write NaN, Infinity, -Infinity or a number too large for a double as
+// a percentage. The JSON parser rejects them, so outside strings they become a
+// huge finite number, which the range check then reports like any other value
+// above 100.
+// Length of a NaN, Infinity or -Infinity token at the start of the text, or 0.
+size_t _largo_no_finito(std::string_view texto) {
+  for (const std::string_view palabra : {"NaN", "Infinity", "-Infinity"})
+    if (texto.substr(0, palabra.size()) == palabra) return palabra.size();
+  return 0;
+}
+
+std::string _sin_no_finitos(std::string_view texto) {
+  static constexpr std::string_view reemplazo = "1e300";
+  std::string salida;
+  salida.reserve(texto.size());
+  size_t i = 0;
+  while (i < texto.size()) {
+    const char c = texto[i];
+    if (c == '"') {
+      const size_t inicio = i++;
+      while (i < texto.size() && texto[i] != '"') i += texto[i] == '\\' ? 2 : 1;
+      i = std::min(i + 1, texto.size());
+      salida.append(texto.substr(inicio, i - inicio));
+      continue;
+    }
+    if (const size_t largo = _largo_no_finito(texto.substr(i)); largo > 0) {
+      salida.append(reemplazo);
+      i += largo;
+      continue;
+    }
+    if (c == '-' || (c >= '0' && c <= '9')) {
+      size_t fin = i + 1;
+      while (fin < texto.size() && std::string_view("0123456789.eE+-").find(texto[fin]) != std::string_view::npos) ++fin;
+      const std::string_view numero = texto.substr(i, fin - i);
+      double valor = 0.0;
+      const auto r = std::from_chars(numero.data(), numero.data() + numero.size(), valor);
+      const size_t e = numero.find_first_of("eE");
+      const bool exponente_negativo = e != std::string_view::npos && e + 1 < numero.size() && numero[e + 1] == '-';
+      if (r.ec == std::errc::result_out_of_range && !exponente_negativo) salida.append(reemplazo);
+      else salida.append(numero);
+      i = fin;
+      continue;
+    }
+    salida.push_back(c);
+    ++i;
+  }
+  return salida;
+}
+
+// Reads the settings document; `tolerante` accepts non-finite numbers (for validation only).
+ordered_json _leer_documento(const fs::path& ruta, bool tolerante) {
   const std::string texto = leer_texto_referencia(ruta);
   try {
-    return ordered_json::parse(texto);
+    return ordered_json::parse(tolerante ? _sin_no_finitos(texto) : texto);
   } catch (const nlohmann::json::exception& e) {
     throw ErrorZema("El archivo de provisión no contiene JSON válido: " + descripcion_error_json(e));
   }
@@ -255,18 +307,19 @@ ConfiguracionProvision cargar_configuracion_provision(const fs::path& ruta_confi
     for (size_t i = 0; i < candidatas.size(); ++i) mensaje += (i ? "\n" : "") + candidatas[i].string();
     throw ErrorZema(mensaje);
   }
-  return {_validar_porcentajes(_leer_documento(ruta)), ruta};
+  return {_validar_porcentajes(_leer_documento(ruta, true)), ruta};
 }
 
 ValidacionesExcluidas cargar_validaciones_excluidas(const fs::path& ruta_configuracion) {
   const fs::path ruta = cargar_configuracion_provision(ruta_configuracion).ruta;
-  return {_codigos_excluidos(_leer_documento(ruta)), ruta};
+  return {_codigos_excluidos(_leer_documento(ruta, true)), ruta};
 }
 
 fs::path guardar_validaciones_excluidas(const std::set<std::string>& validaciones_excluidas,
                                         const fs::path& ruta_configuracion) {
   const fs::path ruta = cargar_validaciones_excluidas(ruta_configuracion).ruta;
-  ordered_json documento = _leer_documento(ruta);
+  // Read strictly: a document is written back only when every value survives unchanged.
+  ordered_json documento = _leer_documento(ruta, false);
   if (!documento.is_object()) throw ErrorZema("config.json debe contener un objeto JSON.");
 
   std::set<std::string> codigos;
