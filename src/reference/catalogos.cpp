@@ -247,7 +247,9 @@ void _agregar_codigos(const std::vector<std::string>& lineas, size_t desde, size
   }
 }
 
-CatalogosManual _codigos_del_manual(const std::vector<std::string>& lineas) {
+}  // namespace
+
+CatalogosManual extraer_codigos_manual(const std::vector<std::string>& lineas) {
   std::vector<std::string> mayusculas;
   mayusculas.reserve(lineas.size());
   for (const auto& l : lineas) mayusculas.push_back(a_mayusculas(l));
@@ -275,8 +277,6 @@ CatalogosManual _codigos_del_manual(const std::vector<std::string>& lineas) {
   }
   return resultado;
 }
-
-}  // namespace
 
 fs::path ruta_catalogos() {
   const fs::path recursos = directorio_recursos();
@@ -333,7 +333,7 @@ CatalogosManual extraer_catalogos_desde_pdf(const fs::path& ruta_manual) {
     auto lineas = _lineas_pdftotext(ruta_manual);
     if (!lineas) lineas = _lineas_poppler(ruta_manual);
     if (!lineas) return {};
-    return _codigos_del_manual(*lineas);
+    return extraer_codigos_manual(*lineas);
   } catch (...) {
     return {};
   }

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace zema {
 
@@ -43,5 +44,10 @@ std::set<std::string> cargar_departamentos_validos();
 // Municipality and activity codes listed in the manual's annex of catalogues, read
 // with pdftotext or, failing that, the PDF library. Never fails: problems give empty sets.
 CatalogosManual extraer_catalogos_desde_pdf(const std::filesystem::path& ruta_manual);
+
+// The codes of the manual's text lines: the municipality block runs from the
+// "MUNICIPIOS" heading to the "ACTIVIDADES ECON" heading, the activity block from
+// there to "CONTROL DE CAMBIOS" or the end, both after the last annex heading.
+CatalogosManual extraer_codigos_manual(const std::vector<std::string>& lineas);
 
 }  // namespace zema
