@@ -115,7 +115,13 @@ MapaEspecificaciones cargar_especificaciones_archivos(const std::optional<std::s
   if (!documento.is_object()) _forma_invalida("debe contener un objeto JSON");
 
   for (const auto& tipo : _lista_objetos(documento, "tipos_envio", "del documento")) {
-    if (codigo_tipo_envio && recortar(_texto(tipo, "codigo")) != *codigo_tipo_envio) continue;
+    if (codigo_tipo_envio) {
+      // Only a text code can be selected: the number 1 is not "01".
+      const auto codigo = tipo.find("codigo");
+      if (codigo == tipo.end() || !codigo->is_string() ||
+          recortar(codigo->get_ref<const std::string&>()) != *codigo_tipo_envio)
+        continue;
+    }
     for (const auto& archivo : _lista_objetos(tipo, "archivos", "de un tipo de envío")) {
       const std::string nombre(recortar(_texto(archivo, "nombre")));
       const auto campos = archivo.find("campos");

@@ -12,7 +12,7 @@ namespace zema {
 std::filesystem::path ruta_estructura();
 
 // File key -> ordered field definitions of the submission types whose trimmed
-// `codigo` equals `codigo_tipo_envio` (every type, merged, when absent); a file met
+// text `codigo` equals `codigo_tipo_envio` (every type, merged, when absent); a file met
 // again replaces the earlier list. Empty when the document does not exist; throws
 // ErrorZema when it is not valid JSON, is wrongly shaped or holds a length,
 // precision or nullability that is not a whole number.
