@@ -336,7 +336,7 @@ fs::path guardar_validaciones_excluidas(const std::set<std::string>& validacione
   _TemporalBorrado borrado{temporal};
   struct stat datos{};
   const mode_t modo = ::stat(ruta.c_str(), &datos) == 0 ? (datos.st_mode & 07777) : 0644;
-  int error = _crear_con_contenido(temporal.string(), contenido, O_TRUNC, modo);
+  int error = _crear_con_contenido(temporal.string(), contenido, O_TRUNC | O_NOFOLLOW, modo);
   if (error == 0 && std::rename(temporal.c_str(), ruta.c_str()) != 0) error = errno;
   if (error != 0)
     throw ErrorZema("No se pudo guardar la configuración en " + ruta.string() + ": " + _motivo(error) + ".");
