@@ -242,6 +242,15 @@ struct ValorCrudo {
 // is cleaned as written, quotes included, so its digits keep a trailing ".0"
 // ("12.0" in quotes stays 12.0; unquoted 12.0 becomes 12).
 std::string_view _limpiar_valor(std::string_view v, bool entre_comillas) {
+  // Most values need nothing: plain ASCII ends that are neither blank nor a
+  // quote, and (unquoted) no ".0" ending.
+  if (!v.empty()) {
+    const unsigned char primero = static_cast<unsigned char>(v.front());
+    const unsigned char ultimo = static_cast<unsigned char>(v.back());
+    if (primero > 0x20 && primero < 0x80 && primero != '"' && ultimo > 0x20 && ultimo < 0x80 && ultimo != '"' &&
+        (entre_comillas || ultimo != '0' || v.size() < 3 || v[v.size() - 2] != '.'))
+      return v;
+  }
   if (!entre_comillas) return limpiar_texto(v);
   std::string_view t = recortar(v);
   if (!t.empty() && t.front() == '"' && t.back() == '"') t = t.size() == 1 ? t.substr(0, 0) : t.substr(1, t.size() - 2);
