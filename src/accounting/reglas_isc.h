@@ -1,0 +1,61 @@
+#pragma once
+// Catalogue of the official ISC rules (ValidadorZEMA/reglas_isc.json) and the
+// constants of the ISC_Saldos checks: file label, columns and own codes.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "coverage/cobertura.h"
+
+namespace zema {
+
+// File label written in `Archivo` of every ISC finding.
+inline constexpr std::string_view ARCHIVO_ISC = "ISC_Saldos";
+// Label of the previous month's file in its structure findings.
+inline constexpr std::string_view ARCHIVO_ISC_ANTERIOR = "ISC_Saldos_Anterior";
+
+// Columns of ISC_Saldos, in order.
+inline const std::vector<std::string> COLUMNAS_ISC_ESPERADAS = {"cta_contable", "id_moneda",   "saldo_inicial",
+                                                               "creditos_mes", "debitos_mes", "saldo"};
+
+// Own ISC codes: continuity with the previous month, balance equation, portfolio-versus-ledger.
+inline constexpr std::string_view REGLA_CONTINUIDAD_ISC = "ISC_SALDO_INICIAL_ANTERIOR";
+inline constexpr std::string_view REGLA_ECUACION_SALDO_ISC = "ISC_ECUACION_SALDO";
+inline constexpr std::string_view REGLA_CUADRE_ICC_ISC = "CUADRE_ICC_ISC";
+
+// The system's own ISC validations, in the order they are listed.
+inline constexpr std::array<ValidacionPersonalizada, 3> VALIDACIONES_ISC_PERSONALIZADAS = {{
+    {REGLA_CONTINUIDAD_ISC, "ISC_Saldos",
+     "El saldo inicial debe coincidir con el saldo final del período anterior para la misma cuenta y moneda."},
+    {REGLA_ECUACION_SALDO_ISC, "ISC_Saldos",
+     "El saldo final debe conciliar con el saldo inicial y los débitos y créditos del mes según la naturaleza de la "
+     "cuenta."},
+    {REGLA_CUADRE_ICC_ISC, "ICC / ISC_Saldos",
+     "Los saldos regulatorios calculados con ICC_Credito e ICC_Obligacion deben coincidir por concepto con "
+     "ISC_Saldos en moneda integradora (0)."},
+}};
+
+// One official ISC rule: file label (`Archivo`), code (`Regla`) and wording (`Descripción`).
+struct ReglaISC {
+  std::string archivo;
+  std::string regla;
+  std::string descripcion;
+  bool operator==(const ReglaISC&) const = default;
+};
+
+// Official ISC rules by code, in catalogue order.
+using MapaReglasISC = MapaOrdenado<ReglaISC>;
+
+// Number of official ISC rules the catalogue must hold.
+inline constexpr size_t CANTIDAD_REGLAS_ISC = 9;
+
+// The official ISC rules, read once per process from ValidadorZEMA/reglas_isc.json
+// and then kept. Throws ErrorZema when the file is missing or malformed or does
+// not hold exactly nine distinct codes; a failed load keeps nothing.
+const MapaReglasISC& cargar_reglas_isc();
+
+// Forgets the kept ISC catalogue so the next call reads the file again. For tests only.
+void reiniciar_cache_reglas_isc_para_pruebas();
+
+}  // namespace zema
