@@ -57,6 +57,11 @@ MapaReglasISC _leer_reglas_isc() {
 
 const MapaReglasISC& cargar_reglas_isc() { return _cache().obtener(_leer_reglas_isc); }
 
+const ReglaISC& buscar_regla_isc(std::string_view codigo) {
+  if (const ReglaISC* regla = cargar_reglas_isc().buscar(codigo)) return *regla;
+  throw ErrorZema(fmt::format("La regla {} no existe en ValidadorZEMA/{}.", codigo, _NOMBRE_CATALOGO));
+}
+
 void reiniciar_cache_reglas_isc_para_pruebas() { _cache().reiniciar(); }
 
 }  // namespace zema

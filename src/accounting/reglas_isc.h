@@ -55,6 +55,10 @@ inline constexpr size_t CANTIDAD_REGLAS_ISC = 9;
 // not hold exactly nine distinct codes; a failed load keeps nothing.
 const MapaReglasISC& cargar_reglas_isc();
 
+// The official rule `codigo` of the kept catalogue (loading it if needed).
+// Throws ErrorZema naming the code when the catalogue does not hold it.
+const ReglaISC& buscar_regla_isc(std::string_view codigo);
+
 // Forgets the kept ISC catalogue so the next call reads the file again. For tests only.
 void reiniciar_cache_reglas_isc_para_pruebas();
 
