@@ -1,0 +1,116 @@
+#include "intake/carga.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "intake/error.h"
+#include "intake/lector_xlsx.h"
+#include "intake/texto.h"
+
+namespace zema {
+
+namespace {
+
+bool _contiene(const std::vector<std::string>& lista, const std::string& valor) {
+  return std::find(lista.begin(), lista.end(), valor) != lista.end();
+}
+
+std::string _unir(const std::vector<std::string>& nombres, std::string_view separador) {
+  std::string r;
+  for (size_t i = 0; i < nombres.size(); ++i) {
+    if (i) r += separador;
+    r += nombres[i];
+  }
+  return r;
+}
+
+}  // namespace
+
+std::string extension_archivo(const std::string& ruta) {
+  const std::string nombre = std::filesystem::path(ruta).filename().string();
+  const size_t punto = nombre.rfind('.');
+  return punto == std::string::npos ? std::string() : a_minusculas(std::string_view(nombre).substr(punto));
+}
+
+Tabla tabla_desde_cuadricula_xlsx(Tabla cuadricula, const std::vector<std::string>& columnas_esperadas) {
+  const size_t filas = cuadricula.num_filas(), num_columnas = cuadricula.num_columnas();
+  if (filas == 0 || num_columnas == 0) {
+    Tabla vacia;
+    for (const auto& c : columnas_esperadas) vacia.agregar_columna(c);
+    return vacia;
+  }
+  std::vector<std::string_view> primera;
+  for (size_t j = 0; j < num_columnas; ++j) primera.push_back(limpiar_texto(cuadricula.celda(0, j)));
+
+  if (!parece_encabezado(primera, columnas_esperadas)) {
+    for (size_t j = 0; j < num_columnas; ++j) {
+      cuadricula.renombrar_columna(j, j < columnas_esperadas.size()
+                                          ? columnas_esperadas[j]
+                                          : "columna_extra_" + std::to_string(j - columnas_esperadas.size() + 1));
+    }
+    return cuadricula;
+  }
+
+  // The header row gives the names; the other rows keep their cells, which
+  // stay views into the grid's buffer once it moves to the new table.
+  Tabla tabla(std::vector<std::string>(primera.begin(), primera.end()));
+  tabla.reservar_filas(filas - 1);
+  const char* base = cuadricula.buffer().data();
+  std::vector<std::pair<size_t, size_t>> refs(num_columnas);
+  for (size_t f = 1; f < filas; ++f) {
+    for (size_t j = 0; j < num_columnas; ++j) {
+      const std::string_view v = cuadricula.celda(f, j);
+      refs[j] = {static_cast<size_t>(v.data() - base), v.size()};
+    }
+    tabla.agregar_fila_refs(refs);
+  }
+  tabla.buffer() = std::move(cuadricula.buffer());
+  return tabla;
+}
+
+void revisar_columnas(ResultadoCarga& carga, const std::vector<std::string>& columnas_esperadas,
+                      const std::string& archivo, const MapaAlias* aliases) {
+  Tabla& tabla = carga.tabla;
+  normalizar_columnas(tabla, aliases);
+  const std::vector<std::string> columnas = tabla.columnas();
+  std::vector<std::string> faltantes, extras;
+  for (const auto& e : columnas_esperadas)
+    if (!_contiene(columnas, e)) faltantes.push_back(e);
+  for (const auto& c : columnas)
+    if (!_contiene(columnas_esperadas, c)) extras.push_back(c);
+
+  auto& hallazgos = carga.inconsistencias;
+  if (faltantes.empty() && extras.empty() && columnas != columnas_esperadas)
+    hallazgos.push_back(fila_inconsistencia(archivo, "encabezado", "ESTRUCTURA_COLUMNAS", "columnas",
+                                            _unir(columnas, "|"), _unir(columnas_esperadas, "|"),
+                                            "El orden de columnas no coincide exactamente con la estructura del manual."));
+  if (!faltantes.empty())
+    hallazgos.push_back(fila_inconsistencia(archivo, "archivo", "ESTRUCTURA_FALTANTES", "columnas",
+                                            _unir(faltantes, ", "), "Sin columnas faltantes",
+                                            "Faltan columnas requeridas por el manual."));
+  if (!extras.empty())
+    hallazgos.push_back(fila_inconsistencia(archivo, "archivo", "ESTRUCTURA_EXTRAS", "columnas",
+                                            _unir(extras, ", "), "Sin columnas extra",
+                                            "El archivo contiene columnas no definidas en el manual."));
+  for (const auto& f : faltantes)
+    if (!tabla.tiene_columna(f)) tabla.agregar_columna(f);
+}
+
+ResultadoCarga cargar_tabla(const std::string& ruta, const std::vector<std::string>& columnas_esperadas,
+                            const std::string& archivo, const MapaAlias* aliases, bool allow_empty,
+                            const EspecificacionesArchivo* especificaciones) {
+  const std::string extension = extension_archivo(ruta);
+  ResultadoCarga carga;
+  if (extension == ".xlsx") {
+    carga.tabla = tabla_desde_cuadricula_xlsx(leer_hoja_xlsx(ruta), columnas_esperadas);
+  } else if (extension == ".txt" || extension == ".csv" || extension == ".tsv") {
+    carga = leer_tabla_texto(ruta, columnas_esperadas, archivo, allow_empty, especificaciones);
+  } else {
+    throw ErrorZema("Formato no soportado para " + archivo + ": " + extension +
+                    ". Use .txt, .csv, .tsv o .xlsx.");
+  }
+  revisar_columnas(carga, columnas_esperadas, archivo, aliases);
+  return carga;
+}
+
+}  // namespace zema

@@ -1,0 +1,709 @@
+#include "intake/lector_texto.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <set>
+
+#include "intake/conversiones.h"
+#include "intake/error.h"
+#include "intake/texto.h"
+
+namespace zema {
+
+namespace {
+
+constexpr char _COMILLA = '"';
+constexpr uint64_t _ALTOS = 0x8080808080808080ull;
+constexpr uint64_t _ESPACIOS = 0x2020202020202020ull;
+
+uint64_t _palabra(const char* p) {
+  uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  return x;
+}
+
+// ---------------------------------------------------------------- UTF-8
+
+// Length of the valid UTF-8 sequence that starts at `s`, or 0 when invalid.
+size_t _largo_utf8(const unsigned char* s, size_t resto) {
+  const unsigned c = s[0];
+  if (c < 0x80) return 1;
+  if (c < 0xC2) return 0;
+  if (c < 0xE0) return resto >= 2 && (s[1] & 0xC0) == 0x80 ? 2 : 0;
+  if (c < 0xF0) {
+    if (resto < 3) return 0;
+    const unsigned bajo = c == 0xE0 ? 0xA0 : 0x80, alto = c == 0xED ? 0x9F : 0xBF;
+    return s[1] >= bajo && s[1] <= alto && (s[2] & 0xC0) == 0x80 ? 3 : 0;
+  }
+  if (c < 0xF5) {
+    if (resto < 4) return 0;
+    const unsigned bajo = c == 0xF0 ? 0x90 : 0x80, alto = c == 0xF4 ? 0x8F : 0xBF;
+    return s[1] >= bajo && s[1] <= alto && (s[2] & 0xC0) == 0x80 && (s[3] & 0xC0) == 0x80 ? 4 : 0;
+  }
+  return 0;
+}
+
+// Drops the bytes of [inicio, fin) that do not form valid UTF-8, moving the
+// rest down in place; returns the new end. Nothing moves in a valid text.
+size_t _limpiar_utf8_en_sitio(char* datos, size_t inicio, size_t fin) {
+  auto* s = reinterpret_cast<unsigned char*>(datos);
+  size_t r = inicio;
+  while (r < fin) {
+    if (fin - r >= 8 && (_palabra(datos + r) & _ALTOS) == 0) {
+      r += 8;
+      continue;
+    }
+    const size_t l = _largo_utf8(s + r, fin - r);
+    if (l == 0) break;
+    r += l;
+  }
+  size_t w = r;
+  while (r < fin) {
+    const size_t l = _largo_utf8(s + r, fin - r);
+    if (l == 0) {
+      ++r;
+      continue;
+    }
+    std::memmove(s + w, s + r, l);
+    w += l;
+    r += l;
+  }
+  return w;
+}
+
+// ---------------------------------------------------------------- lines
+
+struct Linea {
+  size_t inicio = 0;
+  size_t fin = 0;
+};
+
+// True when the text is empty or holds only white space.
+bool _en_blanco(std::string_view s) {
+  if (s.empty()) return true;
+  const unsigned char c = static_cast<unsigned char>(s.front());
+  if (c > 0x20 && c < 0x80) return false;
+  return recortar(s).empty();
+}
+
+// Hands out the non-blank lines of a text, splitting at LF, CR, CR LF, VT, FF,
+// the separators 28-30, NEL and the Unicode line and paragraph separators.
+class _FuenteLineas {
+public:
+  _FuenteLineas(const std::string& texto, size_t inicio, size_t fin) : texto_(texto), pos_(inicio), fin_(fin) {}
+
+  // Next kept line; false at the end of the text.
+  bool siguiente(Linea& linea) {
+    const char* p = texto_.data();
+    while (pos_ < fin_) {
+      const size_t a = pos_;
+      size_t i = a, f = fin_, sig = fin_;
+      while (i < fin_) {
+        if (fin_ - i >= 8) {
+          const uint64_t x = _palabra(p + i);
+          if ((((x - _ESPACIOS) | x) & _ALTOS) == 0) {
+            i += 8;
+            continue;
+          }
+        }
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        if (c >= 0x20 && c < 0x80) {
+          ++i;
+          continue;
+        }
+        if (c == '\n' || c == 0x0B || c == 0x0C || (c >= 0x1C && c <= 0x1E)) {
+          f = i;
+          sig = i + 1;
+          break;
+        }
+        if (c == '\r') {
+          f = i;
+          sig = i + 1 < fin_ && p[i + 1] == '\n' ? i + 2 : i + 1;
+          break;
+        }
+        if (c == 0xC2 && i + 1 < fin_ && static_cast<unsigned char>(p[i + 1]) == 0x85) {
+          f = i;
+          sig = i + 2;
+          break;
+        }
+        if (c == 0xE2 && i + 2 < fin_ && static_cast<unsigned char>(p[i + 1]) == 0x80 &&
+            (static_cast<unsigned char>(p[i + 2]) == 0xA8 || static_cast<unsigned char>(p[i + 2]) == 0xA9)) {
+          f = i;
+          sig = i + 3;
+          break;
+        }
+        ++i;
+      }
+      pos_ = sig;
+      if (!_en_blanco(std::string_view(p + a, f - a))) {
+        linea = Linea{a, f};
+        return true;
+      }
+    }
+    return false;
+  }
+
+  bool agotada() const { return pos_ >= fin_; }
+
+private:
+  const std::string& texto_;
+  size_t pos_;
+  size_t fin_;
+};
+
+// ---------------------------------------------------------------- fields
+
+// Calls `f(inicio, fin)` for each raw field of the line: split at delimiters
+// outside double quotes; inside quotes a doubled quote does not switch.
+template <typename F>
+void _recorrer_crudos(std::string_view linea, char delimitador, F&& f) {
+  bool fuera = true;
+  size_t inicio = 0;
+  for (size_t i = 0; i < linea.size(); ++i) {
+    const char c = linea[i];
+    if (c == _COMILLA) {
+      if (fuera) {
+        fuera = false;
+      } else if (i + 1 < linea.size() && linea[i + 1] == _COMILLA) {
+        ++i;
+      } else {
+        fuera = true;
+      }
+    } else if (c == delimitador && fuera) {
+      f(inicio, i);
+      inicio = i + 1;
+    }
+  }
+  f(inicio, linea.size());
+}
+
+// One field found by the quick parser of a single line.
+struct Campo {
+  size_t crudo_inicio;  // raw field, quotes included
+  size_t inicio;        // value before undoing doubled quotes
+  size_t fin;
+  bool entre_comillas;  // the field began with a double quote
+  bool reescribir;      // the value holds doubled quotes to undo
+};
+
+// Parses a line whose quoted fields all close on it and are followed by a
+// delimiter or the end. Returns false when the general parser is needed.
+// `regular` tells whether every quote of the line sits where the raw split
+// sees the same fields (no quote inside an unquoted field).
+bool _partir_rapido(const char* p, Linea linea, char d, std::vector<Campo>& campos, bool& regular) {
+  campos.clear();
+  regular = true;
+  const size_t f = linea.fin;
+  size_t i = linea.inicio;
+  for (;;) {
+    const size_t s = i;
+    if (i < f && p[i] == _COMILLA) {
+      size_t j = i + 1;
+      bool reescribir = false;
+      for (;;) {
+        const void* q = j < f ? std::memchr(p + j, _COMILLA, f - j) : nullptr;
+        if (!q) return false;  // the quoted field runs on to the next line
+        j = static_cast<size_t>(static_cast<const char*>(q) - p);
+        if (j + 1 < f && p[j + 1] == _COMILLA) {
+          reescribir = true;
+          j += 2;
+          continue;
+        }
+        break;
+      }
+      i = j + 1;
+      if (i < f && p[i] != d) return false;  // text after the closing quote
+      campos.push_back(Campo{s, s + 1, j, true, reescribir});
+    } else {
+      while (i < f && p[i] != d) {
+        if (p[i] == _COMILLA) regular = false;
+        ++i;
+      }
+      campos.push_back(Campo{s, s, i, false, false});
+    }
+    if (i >= f) return true;
+    ++i;  // the delimiter
+  }
+}
+
+// Value of a parsed field before cleaning.
+struct ValorCrudo {
+  size_t inicio;
+  size_t largo;
+  bool entre_comillas;  // the field began with a double quote
+};
+
+// The reader's cleaning of a parsed value. A field that was enclosed in quotes
+// is cleaned as written, quotes included, so its digits keep a trailing ".0"
+// ("12.0" in quotes stays 12.0; unquoted 12.0 becomes 12).
+std::string_view _limpiar_valor(std::string_view v, bool entre_comillas) {
+  if (!entre_comillas) return limpiar_texto(v);
+  std::string_view t = recortar(v);
+  if (!t.empty() && t.front() == '"' && t.back() == '"') t = t.size() == 1 ? t.substr(0, 0) : t.substr(1, t.size() - 2);
+  return recortar(t);
+}
+
+// Parser states of a delimited record (double quote as quote character,
+// doubled quotes inside quoted fields, lenient about text after a closing quote).
+enum class _Estado { inicio_campo, en_campo, en_comillas, comilla_en_comillas };
+
+// ---------------------------------------------------------------- reader
+
+struct Registro {
+  size_t numero = 0;                                   // position of the paired line among kept lines, from 1
+  std::vector<std::pair<size_t, size_t>> valores;      // cleaned values (offset, length)
+  std::vector<char> crudo_ok;                          // per raw field of the paired line: enclosed in quotes
+  std::vector<std::string> crudo_sobrante;             // trimmed raw fields beyond the values
+};
+
+// Reads the records of the kept lines, pairing record k with kept line k for
+// the raw-field analysis. Values are unescaped over their own raw bytes when no
+// pending line can be harmed, otherwise appended to the end of the buffer.
+class _LectorRegistros {
+public:
+  _LectorRegistros(std::string& texto, _FuenteLineas& fuente, char delimitador, bool analizar_crudos)
+      : b_(texto), fuente_(fuente), d_(delimitador), analizar_(analizar_crudos) {}
+
+  // Reads the next record; false when no kept line is left.
+  bool siguiente(Registro& reg) {
+    Linea primera;
+    if (!fuente_.siguiente(primera)) return false;
+    pendientes_.push_back(primera);
+    ++contador_;
+    reg.numero = contador_;
+    bool regular = false;
+    const bool rapido = _partir_rapido(b_.data(), primera, d_, campos_, regular);
+    size_t num_valores = 0;
+    if (rapido) {
+      num_valores = campos_.size();
+    } else {
+      lineas_registro_.clear();
+      lineas_registro_.push_back(primera);
+      num_valores = _general(nullptr);
+    }
+    // Line k is the front of the pending lines (record k pairs with it).
+    const Linea pareada = pendientes_.front();
+    pendientes_.pop_front();
+    const bool misma_linea = rapido && pareada.inicio == primera.inicio;
+    if (analizar_) _analizar(reg, pareada, misma_linea && regular, num_valores);
+    const bool en_sitio = pendientes_.empty() || (!rapido && fuente_.agotada());
+
+    valores_crudos_.clear();
+    if (rapido) {
+      for (const Campo& c : campos_) {
+        const auto [inicio, largo] = !c.reescribir ? std::pair<size_t, size_t>(c.inicio, c.fin - c.inicio)
+                                     : en_sitio       ? _deshacer_en_sitio(c)
+                                                      : _deshacer_al_final(c);
+        valores_crudos_.push_back(ValorCrudo{inicio, largo, c.entre_comillas});
+      }
+    } else {
+      _general(en_sitio ? &primera.inicio : nullptr, true);
+    }
+    reg.valores.clear();
+    const char* base = b_.data();
+    for (const ValorCrudo& v : valores_crudos_) {
+      const std::string_view limpio = _limpiar_valor(std::string_view(base + v.inicio, v.largo), v.entre_comillas);
+      reg.valores.emplace_back(static_cast<size_t>(limpio.data() - base), limpio.size());
+    }
+    return true;
+  }
+
+private:
+  // Undoes doubled quotes over the field's own bytes.
+  std::pair<size_t, size_t> _deshacer_en_sitio(const Campo& c) {
+    char* p = b_.data();
+    size_t w = c.inicio;
+    for (size_t r = c.inicio; r < c.fin; ++r) {
+      p[w++] = p[r];
+      if (p[r] == _COMILLA) ++r;
+    }
+    return {c.inicio, w - c.inicio};
+  }
+
+  // Undoes doubled quotes into new bytes at the end of the buffer.
+  std::pair<size_t, size_t> _deshacer_al_final(const Campo& c) {
+    const size_t inicio = b_.size();
+    for (size_t r = c.inicio; r < c.fin; ++r) {
+      b_.push_back(b_[r]);
+      if (b_[r] == _COMILLA) ++r;
+    }
+    return {inicio, b_.size() - inicio};
+  }
+
+  // General parser of one record over `lineas_registro_`, pulling further kept
+  // lines while a quoted field stays open. Without `escribir` it only counts
+  // the fields (and collects the record's lines); with it, it stores the values
+  // in `valores_crudos_`, written from `*destino` in place, or at the end of
+  // the buffer when `destino` is null.
+  size_t _general(const size_t* destino, bool escribir = false) {
+    size_t num_campos = 0;
+    size_t w = destino ? *destino : 0;
+    size_t inicio_valor = 0;
+    bool entre_comillas = false;
+    auto agregar = [&](char c) {
+      if (!escribir) return;
+      if (destino) {
+        b_[w++] = c;
+      } else {
+        b_.push_back(c);
+      }
+    };
+    auto abrir = [&] {
+      entre_comillas = false;
+      if (escribir) inicio_valor = destino ? w : b_.size();
+    };
+    auto guardar = [&] {
+      ++num_campos;
+      if (escribir)
+        valores_crudos_.push_back(ValorCrudo{inicio_valor, (destino ? w : b_.size()) - inicio_valor, entre_comillas});
+      abrir();
+    };
+    abrir();
+    _Estado estado = _Estado::inicio_campo;
+    for (size_t n = 0;; ++n) {
+      Linea linea;
+      if (n < lineas_registro_.size()) {
+        linea = lineas_registro_[n];
+      } else if (!escribir && fuente_.siguiente(linea)) {
+        lineas_registro_.push_back(linea);
+        pendientes_.push_back(linea);
+      } else {
+        guardar();  // the quoted field stays open to the end of the text
+        return num_campos;
+      }
+      for (size_t i = linea.inicio; i < linea.fin; ++i) {
+        const char c = b_[i];
+        switch (estado) {
+          case _Estado::inicio_campo:
+            if (c == _COMILLA) {
+              estado = _Estado::en_comillas;
+              entre_comillas = true;
+            } else if (c == d_) {
+              guardar();
+            } else {
+              agregar(c);
+              estado = _Estado::en_campo;
+            }
+            break;
+          case _Estado::en_campo:
+            if (c == d_) {
+              guardar();
+              estado = _Estado::inicio_campo;
+            } else {
+              agregar(c);
+            }
+            break;
+          case _Estado::en_comillas:
+            if (c == _COMILLA) {
+              estado = _Estado::comilla_en_comillas;
+            } else {
+              agregar(c);
+            }
+            break;
+          case _Estado::comilla_en_comillas:
+            if (c == _COMILLA) {
+              agregar(c);
+              estado = _Estado::en_comillas;
+            } else if (c == d_) {
+              guardar();
+              estado = _Estado::inicio_campo;
+            } else {
+              agregar(c);
+              estado = _Estado::en_campo;
+            }
+            break;
+        }
+      }
+      if (estado != _Estado::en_comillas) {
+        guardar();
+        return num_campos;
+      }
+    }
+  }
+
+  // Records, for each raw field of the paired line, whether it is enclosed in
+  // double quotes, and keeps the trimmed text of raw fields beyond the values.
+  void _analizar(Registro& reg, Linea pareada, bool desde_campos, size_t num_valores) {
+    reg.crudo_ok.clear();
+    reg.crudo_sobrante.clear();
+    if (desde_campos) {
+      for (const Campo& c : campos_) reg.crudo_ok.push_back(c.entre_comillas);
+      return;
+    }
+    const std::string_view linea(b_.data() + pareada.inicio, pareada.fin - pareada.inicio);
+    _recorrer_crudos(linea, d_, [&](size_t a, size_t z) {
+      const std::string_view t = recortar(linea.substr(a, z - a));
+      reg.crudo_ok.push_back(t.size() >= 2 && t.front() == _COMILLA && t.back() == _COMILLA);
+      if (reg.crudo_ok.size() > num_valores) reg.crudo_sobrante.emplace_back(t);
+    });
+  }
+
+  std::string& b_;
+  _FuenteLineas& fuente_;
+  const char d_;
+  const bool analizar_;
+  size_t contador_ = 0;
+  std::deque<Linea> pendientes_;  // kept lines read but not yet paired with a record
+  std::vector<Linea> lineas_registro_;
+  std::vector<Campo> campos_;
+  std::vector<ValorCrudo> valores_crudos_;
+};
+
+std::string _unir(const std::vector<std::string>& nombres, std::string_view separador) {
+  std::string r;
+  for (size_t i = 0; i < nombres.size(); ++i) {
+    if (i) r += separador;
+    r += nombres[i];
+  }
+  return r;
+}
+
+std::vector<std::string> _minusculas(const std::vector<std::string>& nombres) {
+  std::vector<std::string> r;
+  r.reserve(nombres.size());
+  for (const auto& n : nombres) r.push_back(a_minusculas(n));
+  return r;
+}
+
+bool _contiene(const std::vector<std::string>& lista, const std::string& valor) {
+  return std::find(lista.begin(), lista.end(), valor) != lista.end();
+}
+
+// Header findings of the reader: names compared in lower case.
+void _hallazgos_encabezado(const std::vector<std::string>& encabezado, const std::vector<std::string>& esperadas,
+                           const std::string& archivo, std::vector<FilaInconsistencia>& hallazgos) {
+  const std::vector<std::string> enc_min = _minusculas(encabezado), esp_min = _minusculas(esperadas);
+  if (enc_min != esp_min)
+    hallazgos.push_back(fila_inconsistencia(archivo, "encabezado", "ESTRUCTURA_COLUMNAS", "columnas",
+                                            _unir(encabezado, "|"), _unir(esperadas, "|"),
+                                            "El encabezado no coincide exactamente con la estructura del manual."));
+  std::vector<std::string> faltantes, extras;
+  for (size_t i = 0; i < esperadas.size(); ++i)
+    if (!_contiene(enc_min, esp_min[i])) faltantes.push_back(esperadas[i]);
+  for (size_t i = 0; i < encabezado.size(); ++i)
+    if (!_contiene(esp_min, enc_min[i])) extras.push_back(encabezado[i]);
+  if (!faltantes.empty())
+    hallazgos.push_back(fila_inconsistencia(archivo, "encabezado", "ESTRUCTURA_FALTANTES", "columnas",
+                                            _unir(faltantes, ", "), "Sin columnas faltantes",
+                                            "Faltan columnas requeridas por el manual."));
+  if (!extras.empty())
+    hallazgos.push_back(fila_inconsistencia(archivo, "encabezado", "ESTRUCTURA_EXTRAS", "columnas",
+                                            _unir(extras, ", "), "Sin columnas extra",
+                                            "El archivo contiene columnas no definidas en el manual."));
+}
+
+// Per column: true when a char/varchar definition names it exactly.
+std::vector<char> _columnas_con_comillas(const std::vector<std::string>& columnas,
+                                         const EspecificacionesArchivo* especificaciones) {
+  std::vector<char> r(columnas.size(), 0);
+  if (!especificaciones) return r;
+  for (const auto& def : *especificaciones) {
+    if (def.nombre.empty()) continue;
+    const std::string tipo = a_minusculas(recortar(def.tipo_dato));
+    if (tipo != "char" && tipo != "varchar") continue;
+    for (size_t j = 0; j < columnas.size(); ++j)
+      if (columnas[j] == def.nombre) r[j] = 1;
+  }
+  return r;
+}
+
+bool _hay_campos_texto(const EspecificacionesArchivo* especificaciones) {
+  if (!especificaciones) return false;
+  for (const auto& def : *especificaciones) {
+    if (def.nombre.empty()) continue;
+    const std::string tipo = a_minusculas(recortar(def.tipo_dato));
+    if (tipo == "char" || tipo == "varchar") return true;
+  }
+  return false;
+}
+
+// Upper bound of the number of lines, for reserving the table's rows once.
+size_t _estimar_lineas(const std::string& texto, size_t inicio) {
+  auto contar = [&](char c) {
+    size_t n = 0;
+    const char* p = texto.data() + inicio;
+    const char* fin = texto.data() + texto.size();
+    while (p < fin) {
+      const void* q = std::memchr(p, c, static_cast<size_t>(fin - p));
+      if (!q) break;
+      ++n;
+      p = static_cast<const char*>(q) + 1;
+    }
+    return n;
+  };
+  return std::max(contar('\n'), contar('\r')) + 1;
+}
+
+// Rows to reserve: the line bound, capped so that a flood of short or blank
+// lines cannot reserve far more than the text could fill.
+size_t _filas_a_reservar(const std::string& texto, size_t inicio, size_t num_columnas) {
+  const size_t tope = (texto.size() - inicio) / std::max<size_t>(1, num_columnas) + 16;
+  return std::min(_estimar_lineas(texto, inicio), tope);
+}
+
+}  // namespace
+
+char detectar_delimitador(std::string_view linea) {
+  static constexpr char candidatos[] = {'|', '\t', ';', ','};
+  size_t cuentas[4] = {0, 0, 0, 0};
+  bool fuera = true;
+  for (size_t i = 0; i < linea.size(); ++i) {
+    const char c = linea[i];
+    if (c == _COMILLA) {
+      if (fuera) {
+        fuera = false;
+      } else if (i + 1 < linea.size() && linea[i + 1] == _COMILLA) {
+        ++i;
+      } else {
+        fuera = true;
+      }
+      continue;
+    }
+    if (!fuera) continue;
+    for (int k = 0; k < 4; ++k)
+      if (c == candidatos[k]) ++cuentas[k];
+  }
+  int mejor = 0;
+  for (int k = 1; k < 4; ++k)
+    if (cuentas[k] > cuentas[mejor]) mejor = k;
+  return candidatos[mejor];
+}
+
+std::vector<std::string> separar_campos_crudos(std::string_view linea, char delimitador) {
+  std::vector<std::string> campos;
+  _recorrer_crudos(linea, delimitador,
+                   [&](size_t a, size_t z) { campos.emplace_back(linea.substr(a, z - a)); });
+  return campos;
+}
+
+bool parece_encabezado(const std::vector<std::string_view>& valores,
+                       const std::vector<std::string>& columnas_esperadas) {
+  std::set<std::string> esperadas;
+  for (const auto& c : columnas_esperadas) esperadas.insert(a_minusculas(c));
+  size_t coincidencias = 0;
+  for (const auto v : valores)
+    if (esperadas.count(a_minusculas(limpiar_texto(v)))) ++coincidencias;
+  return coincidencias >= 1 && coincidencias >= std::min<size_t>(5, valores.size());
+}
+
+bool parece_encabezado(const std::vector<std::string>& valores, const std::vector<std::string>& columnas_esperadas) {
+  return parece_encabezado(std::vector<std::string_view>(valores.begin(), valores.end()), columnas_esperadas);
+}
+
+std::string leer_bytes_archivo(const std::string& ruta, const std::string& archivo, size_t holgura) {
+  auto error = [&](int codigo) {
+    std::string motivo;
+    switch (codigo) {
+      case ENOENT: motivo = "el archivo no existe"; break;
+      case EACCES: case EPERM: motivo = "permiso denegado"; break;
+      case EISDIR: motivo = "la ruta es una carpeta"; break;
+      default: motivo = "error de lectura (código " + std::to_string(codigo) + ")"; break;
+    }
+    return ErrorZema("No se pudo leer el archivo " + archivo + " (" + ruta + "): " + motivo + ".");
+  };
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(ruta.c_str(), "rb"), &std::fclose);
+  if (!f) throw error(errno);
+  std::string datos;
+  size_t tamano = 0;
+  if (std::fseek(f.get(), 0, SEEK_END) == 0) {
+    const long fin = std::ftell(f.get());
+    if (fin > 0) tamano = static_cast<size_t>(fin);
+    std::rewind(f.get());
+  }
+  datos.reserve(tamano + holgura + 1);
+  datos.resize(tamano);
+  size_t leidos = tamano ? std::fread(datos.data(), 1, tamano, f.get()) : 0;
+  datos.resize(leidos);
+  // Files whose size is unknown in advance (or that grew) are read to the end.
+  char trozo[1 << 16];
+  for (;;) {
+    const size_t n = std::fread(trozo, 1, sizeof trozo, f.get());
+    if (n == 0) break;
+    datos.append(trozo, n);
+  }
+  if (std::ferror(f.get())) throw error(errno ? errno : EIO);
+  return datos;
+}
+
+ResultadoCarga leer_tabla_texto(const std::string& ruta, const std::vector<std::string>& columnas_esperadas,
+                                const std::string& archivo, bool allow_empty,
+                                const EspecificacionesArchivo* especificaciones) {
+  std::string contenido = leer_bytes_archivo(ruta, archivo);
+  return leer_texto_delimitado(std::move(contenido), columnas_esperadas, archivo, allow_empty, especificaciones);
+}
+
+ResultadoCarga leer_texto_delimitado(std::string contenido, const std::vector<std::string>& columnas_esperadas,
+                                     const std::string& archivo, bool allow_empty,
+                                     const EspecificacionesArchivo* especificaciones) {
+  ResultadoCarga resultado;
+  Tabla& tabla = resultado.tabla;
+  auto& hallazgos = resultado.inconsistencias;
+  std::string& b = tabla.buffer();
+  b = std::move(contenido);
+
+  size_t inicio = 0;
+  if (b.size() >= 3 && b.compare(0, 3, "\xEF\xBB\xBF") == 0) inicio = 3;
+  b.resize(_limpiar_utf8_en_sitio(b.data(), inicio, b.size()));
+
+  _FuenteLineas fuente(b, inicio, b.size());
+  Linea primera;
+  {
+    _FuenteLineas prueba = fuente;
+    if (!prueba.siguiente(primera)) {
+      for (const auto& c : columnas_esperadas) tabla.agregar_columna(c);
+      if (!allow_empty)
+        hallazgos.push_back(fila_inconsistencia(archivo, "archivo", "ESTRUCTURA_ARCHIVO", "archivo", "vacío",
+                                                "Archivo con registros", "El archivo no contiene registros."));
+      return resultado;
+    }
+  }
+  const char delimitador = detectar_delimitador(std::string_view(b.data() + primera.inicio, primera.fin - primera.inicio));
+
+  _LectorRegistros lector(b, fuente, delimitador, _hay_campos_texto(especificaciones));
+  Registro reg;
+  lector.siguiente(reg);
+
+  std::vector<std::string_view> primeros;
+  for (const auto& [o, l] : reg.valores) primeros.emplace_back(b.data() + o, l);
+  const bool hay_encabezado = parece_encabezado(primeros, columnas_esperadas);
+  std::vector<std::string> columnas;
+  if (hay_encabezado) {
+    for (const auto v : primeros) columnas.emplace_back(v);
+  } else {
+    columnas = columnas_esperadas;
+  }
+  for (const auto& c : columnas) tabla.agregar_columna(c);
+  tabla.reservar_filas(_filas_a_reservar(b, inicio, columnas.size()));
+  if (hay_encabezado) _hallazgos_encabezado(columnas, columnas_esperadas, archivo, hallazgos);
+
+  const size_t esperados = columnas.size();
+  const std::vector<char> con_comillas = _columnas_con_comillas(columnas, especificaciones);
+  bool hay_registro = !hay_encabezado || lector.siguiente(reg);
+  while (hay_registro) {
+    const size_t num_valores = reg.valores.size();
+    if (num_valores != esperados) {
+      hallazgos.push_back(fila_inconsistencia(
+          archivo, std::to_string(reg.numero), "ESTRUCTURA_CANTIDAD_CAMPOS", "registro", std::to_string(num_valores),
+          std::to_string(esperados), "La cantidad de campos del registro TXT/CSV no coincide con la estructura esperada."));
+    }
+    const size_t comunes = std::min(reg.crudo_ok.size(), esperados);
+    for (size_t j = 0; j < comunes; ++j) {
+      if (!con_comillas[j] || reg.crudo_ok[j]) continue;
+      std::string valor = j < num_valores ? std::string(b.data() + reg.valores[j].first, reg.valores[j].second)
+                                          : reg.crudo_sobrante[j - num_valores];
+      hallazgos.push_back(fila_inconsistencia(archivo, std::to_string(reg.numero), "ESTRUCTURA_VARCHAR_COMILLAS",
+                                              columnas[j], std::move(valor), "Valor varchar entre comillas dobles",
+                                              "Campo varchar en TXT/CSV debe venir entre comillas dobles."));
+    }
+    tabla.agregar_fila_refs(reg.valores);
+    hay_registro = lector.siguiente(reg);
+  }
+  return resultado;
+}
+
+}  // namespace zema
