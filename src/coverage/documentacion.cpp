@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "accounting/reglas_isc.h"
+#include "intake/archivos.h"
 #include "intake/conversiones.h"
 #include "intake/texto.h"
 
@@ -154,33 +155,6 @@ constexpr CriterioDocumentado _CRITERIOS[] = {
      "mto_por_vencer_mas_360. Diferencia = Datos Cartera - Datos Contables"},
 };
 
-// Extensions a report file may have.
-constexpr std::string_view _EXTENSIONES_SOPORTADAS[] = {".txt", ".csv", ".tsv", ".xlsx"};
-
-// Path of the file of `clave` among the direct entries of `carpeta` (name without
-// extension equal to the key and a supported extension, letter case ignored), or
-// empty text.
-std::string _buscar_archivo(const fs::path& carpeta, std::string_view clave) {
-  const std::string clave_buscada = a_minusculas(recortar(clave));
-  std::error_code ec;
-  fs::directory_iterator it(carpeta, ec);
-  if (ec) return {};
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return {};
-    std::error_code ec_tipo;
-    if (!it->is_regular_file(ec_tipo)) continue;
-    const std::string nombre = it->path().filename().string();
-    const size_t punto = nombre.rfind('.');
-    if (punto == std::string::npos) continue;
-    const std::string extension = a_minusculas(std::string_view(nombre).substr(punto));
-    if (std::find(std::begin(_EXTENSIONES_SOPORTADAS), std::end(_EXTENSIONES_SOPORTADAS), extension) ==
-        std::end(_EXTENSIONES_SOPORTADAS))
-      continue;
-    if (a_minusculas(std::string_view(nombre).substr(0, punto)) == clave_buscada) return (carpeta / nombre).string();
-  }
-  return {};
-}
-
 // Value of an environment variable, or `omision` when unset or empty.
 std::string _variable_o(const char* nombre, std::string_view omision) {
   const char* valor = std::getenv(nombre);
@@ -304,7 +278,7 @@ TablaValores crear_dataframe_validaciones_excluidas(
   std::set<std::string> claves_encontradas;
   if (carpeta_valida) {
     for (std::string_view clave : {"icc_credito", "icc_obligacion"})
-      if (!_buscar_archivo(fs::path(ruta_anterior), clave).empty()) claves_encontradas.emplace(clave);
+      if (!buscar_archivo_icc(ruta_anterior, clave).empty()) claves_encontradas.emplace(clave);
   }
 
   // Membership here is exact: a pattern ending in "*" is only listed below.
