@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,7 +15,9 @@
 
 #include "accounting/reglas_isc.h"
 #include "coverage/cobertura.h"
+#include "entorno_prueba.h"
 #include "intake/error.h"
+#include "reglas_prueba.h"
 
 namespace zema {
 namespace {
@@ -27,36 +28,6 @@ const std::string kSinCarpeta = "No se seleccionó la carpeta del período anter
 const std::string kRutaInvalida = "La ruta del período anterior no es una carpeta válida. La validación se omitió.";
 const std::string kDesactivada = "Validación desactivada en config.json.";
 
-// The 272 official ICC codes with their file labels; each wording is "Descripción {codigo}".
-nlohmann::ordered_json _reglas_icc_272() {
-  struct Archivo {
-    const char* etiqueta;
-    int numero;
-    int ultima;
-    std::set<int> ausentes;
-  };
-  const Archivo archivos[] = {
-      {"ICC_Credito", 1, 146, {35, 42, 43, 44, 45, 46, 48, 61, 62, 81, 82, 105}},
-      {"ICC_Linea_Credito", 2, 15, {}},
-      {"ICC_Persona", 3, 33, {8}},
-      {"ICC_Credito_Persona", 4, 12, {}},
-      {"ICC_Analista", 5, 8, {}},
-      {"ICC_Obligacion", 6, 25, {}},
-      {"ICC_Recuperaciones", 7, 9, {}},
-      {"ICC_Colocaciones", 8, 11, {}},
-      {"ICC_Adjudicaciones", 9, 19, {}},
-      {"ICC_Trx_Obligaciones", 10, 7, {}},
-  };
-  nlohmann::ordered_json lista = nlohmann::ordered_json::array();
-  for (const Archivo& a : archivos)
-    for (int n = 1; n <= a.ultima; ++n) {
-      if (a.ausentes.count(n)) continue;
-      const std::string codigo = fmt::format("01.{:03d}.{:03d}", a.numero, n);
-      lista.push_back({{"codigo", codigo}, {"archivo", a.etiqueta}, {"descripcion", "Descripción " + codigo}});
-    }
-  return {{"reglas", lista}};
-}
-
 // Nine ISC rules; `archivo` is the file label of every one.
 nlohmann::ordered_json _reglas_isc(const std::string& archivo = "ISC_Saldos") {
   nlohmann::ordered_json lista = nlohmann::ordered_json::array();
@@ -65,11 +36,6 @@ nlohmann::ordered_json _reglas_isc(const std::string& archivo = "ISC_Saldos") {
     lista.push_back({{"codigo", codigo}, {"archivo", archivo}, {"descripcion", "Descripción " + codigo}});
   }
   return {{"reglas", lista}};
-}
-
-void _escribir(const fs::path& ruta, const std::string& contenido) {
-  fs::create_directories(ruta.parent_path());
-  std::ofstream(ruta, std::ios::binary) << contenido;
 }
 
 // The values of one column as text (empty for a non-text cell).
@@ -93,57 +59,44 @@ std::string _celda(const TablaValores& t, size_t fila, const std::string& column
 class Documentacion : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string plantilla = (fs::temp_directory_path() / "zema_documentacion_XXXXXX").string();
-    ASSERT_NE(mkdtemp(plantilla.data()), nullptr);
-    raiz_ = plantilla;
-    fs::create_directories(raiz_ / "ejecutable");
-    for (const char* nombre : {"ZEMA_DIR_RECURSOS", "ZEMA_DIR_EJECUTABLE", VARIABLE_TEXTO_AUTOR, VARIABLE_WEB_AUTOR}) {
+    for (const char* nombre : {VARIABLE_TEXTO_AUTOR, VARIABLE_WEB_AUTOR}) {
       const char* v = std::getenv(nombre);
-      entorno_anterior_[nombre] = v ? std::optional<std::string>(v) : std::nullopt;
+      autor_anterior_[nombre] = v ? std::optional<std::string>(v) : std::nullopt;
+      unsetenv(nombre);
     }
-    usar_recursos(raiz_ / "recursos");
-    setenv("ZEMA_DIR_EJECUTABLE", (raiz_ / "ejecutable").c_str(), 1);
-    unsetenv(VARIABLE_TEXTO_AUTOR);
-    unsetenv(VARIABLE_WEB_AUTOR);
-    escribir_recurso("reglas_icc.json", _reglas_icc_272().dump());
+    escribir_recurso("reglas_icc.json", prueba::documento_reglas_icc(prueba::reglas_icc_de_prueba()).dump());
     escribir_recurso("reglas_isc.json", _reglas_isc().dump());
   }
 
   void TearDown() override {
-    for (const auto& [nombre, valor] : entorno_anterior_) {
+    for (const auto& [nombre, valor] : autor_anterior_) {
       if (valor)
         setenv(nombre.c_str(), valor->c_str(), 1);
       else
         unsetenv(nombre.c_str());
     }
     reiniciar_cache_reglas_isc_para_pruebas();
-    std::error_code ec;
-    fs::remove_all(raiz_, ec);
   }
 
-  void usar_recursos(const fs::path& directorio) {
-    setenv("ZEMA_DIR_RECURSOS", directorio.c_str(), 1);
-    reiniciar_cache_reglas_isc_para_pruebas();
-  }
   void escribir_recurso(const std::string& nombre, const std::string& contenido) {
-    _escribir(raiz_ / "recursos" / "ValidadorZEMA" / nombre, contenido);
+    entorno_.escribir_recurso(nombre, contenido);
     reiniciar_cache_reglas_isc_para_pruebas();
   }
-  // A folder under the temporary root holding empty files (and sub-folders for names ending in "/").
+  // A folder beside the installation holding small files (and sub-folders for names ending in "/").
   std::string carpeta(const std::string& nombre, const std::vector<std::string>& entradas) {
-    const fs::path ruta = raiz_ / nombre;
+    const fs::path ruta = entorno_.recursos().parent_path() / nombre;
     fs::create_directories(ruta);
     for (const std::string& e : entradas) {
       if (e.ends_with("/"))
         fs::create_directories(ruta / e);
       else
-        _escribir(ruta / e, "x");
+        std::ofstream(ruta / e, std::ios::binary) << "x";
     }
     return ruta.string();
   }
 
-  fs::path raiz_;
-  std::map<std::string, std::optional<std::string>> entorno_anterior_;
+  prueba::EntornoReferenciaPrueba entorno_;
+  std::map<std::string, std::optional<std::string>> autor_anterior_;
 };
 
 std::vector<std::string> _codigos_periodo_anterior(std::string_view clave) {
@@ -317,7 +270,7 @@ TEST_F(Documentacion, ExcluidasDeISCSegunArchivosCompaneros) {
 }
 
 TEST_F(Documentacion, ExcluidasSinCatalogoLegibleFallaSoloAlListarDesactivadas) {
-  fs::remove(raiz_ / "recursos" / "ValidadorZEMA" / "reglas_icc.json");
+  entorno_.borrar_recurso("reglas_icc.json");
   EXPECT_EQ(crear_dataframe_validaciones_excluidas("", true, true, std::set<std::string>{}, std::nullopt, std::nullopt)
                 .filas.size(),
             13u);
@@ -569,7 +522,8 @@ TEST_F(Documentacion, CoberturaParcialRellenaFilasRepetidasYDocumentaOficialesAu
 }
 
 TEST_F(Documentacion, ArchivosDeReferenciaInstalados) {
-  usar_recursos(ZEMA_DIR_FUENTES);
+  setenv("ZEMA_DIR_RECURSOS", ZEMA_DIR_FUENTES, 1);
+  reiniciar_cache_reglas_isc_para_pruebas();
   const std::vector<EntradaCatalogo> catalogo = obtener_catalogo_validaciones();
   EXPECT_EQ(catalogo.size(), 272u + VALIDACIONES_PERSONALIZADAS.size() + 9u + VALIDACIONES_ISC_PERSONALIZADAS.size());
 
