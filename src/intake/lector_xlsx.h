@@ -11,8 +11,9 @@ namespace zema {
 // column (names are empty texts) and one row per grid row; empty cells are
 // empty texts. Cell texts: strings unchanged, whole numbers as digits, other
 // numbers as texto_decimal, dates as "2024-01-31 00:00:00", booleans as
-// True/False, formulas as their cached value. A missing, unreadable or invalid
-// file throws ErrorZema with a Spanish message that names the file.
+// True/False, formulas as their cached value, error cells as their error text
+// (#N/A, #DIV/0!). A missing, unreadable or invalid file throws ErrorZema with a
+// Spanish message that names the file.
 Tabla leer_hoja_xlsx(const std::string& ruta);
 
 }  // namespace zema

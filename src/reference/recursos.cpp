@@ -16,6 +16,11 @@ fs::path _variable(const char* nombre) {
   const char* v = std::getenv(nombre);
   return (v && *v) ? fs::path(v) : fs::path();
 }
+
+bool _tiene_datos(const fs::path& dir) {
+  std::error_code ec;
+  return fs::is_directory(dir / "ValidadorZEMA", ec);
+}
 }  // namespace
 
 fs::path directorio_ejecutable() {
@@ -29,27 +34,52 @@ fs::path directorio_ejecutable() {
 fs::path directorio_recursos() {
   if (auto v = _variable(VARIABLE_DIR_RECURSOS); !v.empty()) return v;
   const fs::path exe = directorio_ejecutable();
-  std::error_code ec;
-  if (fs::is_directory(exe / "ValidadorZEMA", ec)) return exe;
+  if (_tiene_datos(exe)) return exe;
+#ifdef ZEMA_DATADIR_RELATIVO
+  // An installation moved to another prefix keeps the data at the same place
+  // relative to its bin directory.
+  const fs::path relativo = (exe / ZEMA_DATADIR_RELATIVO).lexically_normal();
+  if (_tiene_datos(relativo)) return relativo;
+#endif
   return fs::path(ZEMA_DATADIR);
 }
 
 bool es_ejecutable_instalado() {
+  const fs::path exe = directorio_ejecutable();
+  const fs::path recursos = directorio_recursos();
   std::error_code ec;
-  return !fs::equivalent(directorio_ejecutable(), directorio_recursos(), ec);
+  const bool iguales = fs::equivalent(exe, recursos, ec);
+  if (!ec) return !iguales;
+  return fs::absolute(exe, ec).lexically_normal() != fs::absolute(recursos, ec).lexically_normal();
 }
 
 fs::path ruta_recurso(std::string_view ruta_relativa) { return directorio_recursos() / fs::path(ruta_relativa); }
 
-nlohmann::ordered_json leer_json_referencia(const fs::path& ruta) {
+std::string leer_texto_referencia(const fs::path& ruta) {
   std::ifstream entrada(ruta, std::ios::binary);
   if (!entrada) throw ErrorZema("No se pudo leer el archivo " + ruta.string() + ".");
   std::string contenido((std::istreambuf_iterator<char>(entrada)), std::istreambuf_iterator<char>());
+  if (entrada.bad()) throw ErrorZema("No se pudo leer el archivo " + ruta.string() + ".");
   if (contenido.rfind("\xEF\xBB\xBF", 0) == 0) contenido.erase(0, 3);
+  return contenido;
+}
+
+std::string descripcion_error_json(const std::exception& error) {
+  std::string texto = error.what();
+  // nlohmann prefixes its messages with "[json.exception.<kind>.<id>] ".
+  if (texto.rfind("[json.exception.", 0) == 0) {
+    const auto fin = texto.find("] ");
+    if (fin != std::string::npos) texto.erase(0, fin + 2);
+  }
+  return texto;
+}
+
+nlohmann::ordered_json leer_json_referencia(const fs::path& ruta) {
+  const std::string contenido = leer_texto_referencia(ruta);
   try {
     return nlohmann::ordered_json::parse(contenido);
-  } catch (const nlohmann::json::parse_error& e) {
-    throw ErrorZema("El archivo " + ruta.string() + " no es un JSON válido: " + e.what());
+  } catch (const nlohmann::json::exception& e) {
+    throw ErrorZema("El archivo " + ruta.string() + " no es un JSON válido: " + descripcion_error_json(e));
   }
 }
 

@@ -4,6 +4,7 @@
 // shipped read-only). Both can be overridden by environment variables so tests
 // run on their own temporary copies.
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -14,7 +15,11 @@ namespace zema {
 inline constexpr const char* VARIABLE_DIR_RECURSOS = "ZEMA_DIR_RECURSOS";
 inline constexpr const char* VARIABLE_DIR_EJECUTABLE = "ZEMA_DIR_EJECUTABLE";
 
+// Directory of the running executable (or ZEMA_DIR_EJECUTABLE when set).
 std::filesystem::path directorio_ejecutable();
+// Directory holding ValidadorZEMA/, assets/ and the default config.json: ZEMA_DIR_RECURSOS
+// when set, else the executable's directory when it holds ValidadorZEMA/, else the
+// installation's data directory (found relative to the executable, then at its configured place).
 std::filesystem::path directorio_recursos();
 // True when the executable runs from an installation whose resource directory
 // differs from its own directory.
@@ -22,6 +27,13 @@ bool es_ejecutable_instalado();
 
 // Path of a shipped file inside the resource directory.
 std::filesystem::path ruta_recurso(std::string_view ruta_relativa);
+
+// The bytes of a text file without a leading UTF-8 byte-order mark; a file that
+// cannot be read throws ErrorZema naming it.
+std::string leer_texto_referencia(const std::filesystem::path& ruta);
+
+// The parser's description of a JSON fault without the library's internal prefix.
+std::string descripcion_error_json(const std::exception& error);
 
 // Reads a reference JSON file (UTF-8, byte-order mark accepted). A file that
 // cannot be read or parsed throws ErrorZema naming the file.

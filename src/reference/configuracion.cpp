@@ -1,0 +1,356 @@
+#include "reference/configuracion.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+#include "intake/error.h"
+#include "intake/texto.h"
+#include "reference/recursos.h"
+
+namespace zema {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+namespace {
+
+ordered_json _documento_predeterminado() {
+  static const double porcentajes[4][9] = {
+      {1.0, 5.0, 20.0, 50.0, 100.0, 1.0, 50.0, 50.0, 50.0},
+      {2.0, 5.0, 20.0, 50.0, 100.0, 2.0, 50.0, 50.0, 50.0},
+      {1.0, 5.0, 20.0, 50.0, 100.0, 1.0, 50.0, 50.0, 50.0},
+      {1.0, 5.0, 20.0, 50.0, 100.0, 1.0, 50.0, 50.0, 50.0},
+  };
+  ordered_json documento = ordered_json::object();
+  documento["version"] = 1;
+  documento["unidad"] = "porcentaje";
+  documento["validaciones_excluidas"] = ordered_json::array();
+  ordered_json grupos = ordered_json::object();
+  for (const auto& [grupo, nombre] : GRUPOS_PROVISION) {
+    ordered_json clasificaciones = ordered_json::object();
+    for (size_t i = 0; i < CLASIFICACIONES_PROVISION.size(); ++i)
+      clasificaciones[CLASIFICACIONES_PROVISION[i].first] = porcentajes[grupo - 1][i];
+    grupos[std::to_string(grupo)] = std::move(clasificaciones);
+  }
+  documento["porcentajes_provision"] = std::move(grupos);
+  return documento;
+}
+
+// Spanish reason for a failed file-system call.
+std::string _motivo(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM: return "permiso denegado";
+    case EROFS: return "el sistema de archivos es de solo lectura";
+    case ENOSPC:
+    case EDQUOT: return "no queda espacio en el disco";
+    case EFBIG: return "el archivo excede el tamaño permitido";
+    case EISDIR: return "la ruta es una carpeta";
+    case ENOENT:
+    case ENOTDIR: return "la carpeta no existe";
+    case EEXIST: return "el archivo ya existe";
+    case EIO: return "error de entrada/salida";
+    default: return "error del sistema " + std::to_string(error);
+  }
+}
+
+// Writes every byte to the descriptor and flushes it to disk; 0 or the errno.
+int _escribir_todo(int fd, const std::string& contenido) {
+  size_t escrito = 0;
+  while (escrito < contenido.size()) {
+    const ssize_t n = ::write(fd, contenido.data() + escrito, contenido.size() - escrito);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    escrito += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) return errno;
+  return 0;
+}
+
+// Writes a new file at `ruta` with the exact content; 0 or the errno. Leaves no file behind on failure.
+int _crear_con_contenido(const std::string& ruta, const std::string& contenido, int banderas, mode_t modo) {
+  const int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | banderas, modo);
+  if (fd < 0) return errno;
+  int error = _escribir_todo(fd, contenido);
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) ::unlink(ruta.c_str());
+  return error;
+}
+
+// Removes a temporary file when the scope ends, whatever happened.
+class _TemporalBorrado {
+public:
+  explicit _TemporalBorrado(fs::path ruta) : ruta_(std::move(ruta)) {}
+  ~_TemporalBorrado() {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(ruta_, ec))) fs::remove(ruta_, ec);
+  }
+  _TemporalBorrado(const _TemporalBorrado&) = delete;
+  _TemporalBorrado& operator=(const _TemporalBorrado&) = delete;
+
+private:
+  fs::path ruta_;
+};
+
+fs::path _absoluta(const fs::path& ruta) {
+  std::error_code ec;
+  fs::path absoluta = fs::absolute(ruta, ec);
+  return (ec ? ruta : absoluta).lexically_normal();
+}
+
+bool _es_archivo(const fs::path& ruta) {
+  std::error_code ec;
+  return fs::is_regular_file(ruta, ec);
+}
+
+// Users may write NaN, Infinity, -Infinity or a number too large for a double as
+// a percentage. The JSON parser rejects them, so outside strings they become a
+// huge finite number, which the range check then reports like any other value
+// above 100.
+// Length of a NaN, Infinity or -Infinity token at the start of the text, or 0.
+size_t _largo_no_finito(std::string_view texto) {
+  for (const std::string_view palabra : {"NaN", "Infinity", "-Infinity"})
+    if (texto.substr(0, palabra.size()) == palabra) return palabra.size();
+  return 0;
+}
+
+std::string _sin_no_finitos(std::string_view texto) {
+  static constexpr std::string_view reemplazo = "1e300";
+  std::string salida;
+  salida.reserve(texto.size());
+  size_t i = 0;
+  while (i < texto.size()) {
+    const char c = texto[i];
+    if (c == '"') {
+      const size_t inicio = i++;
+      while (i < texto.size() && texto[i] != '"') i += texto[i] == '\\' ? 2 : 1;
+      i = std::min(i + 1, texto.size());
+      salida.append(texto.substr(inicio, i - inicio));
+      continue;
+    }
+    if (const size_t largo = _largo_no_finito(texto.substr(i)); largo > 0) {
+      salida.append(reemplazo);
+      i += largo;
+      continue;
+    }
+    if (c == '-' || (c >= '0' && c <= '9')) {
+      size_t fin = i + 1;
+      while (fin < texto.size() && std::string_view("0123456789.eE+-").find(texto[fin]) != std::string_view::npos) ++fin;
+      const std::string_view numero = texto.substr(i, fin - i);
+      double valor = 0.0;
+      const auto r = std::from_chars(numero.data(), numero.data() + numero.size(), valor);
+      const size_t e = numero.find_first_of("eE");
+      const bool exponente_negativo = e != std::string_view::npos && e + 1 < numero.size() && numero[e + 1] == '-';
+      if (r.ec == std::errc::result_out_of_range && !exponente_negativo) salida.append(reemplazo);
+      else salida.append(numero);
+      i = fin;
+      continue;
+    }
+    salida.push_back(c);
+    ++i;
+  }
+  return salida;
+}
+
+// Reads the settings document; `tolerante` accepts non-finite numbers (for validation only).
+ordered_json _leer_documento(const fs::path& ruta, bool tolerante) {
+  const std::string texto = leer_texto_referencia(ruta);
+  try {
+    return ordered_json::parse(tolerante ? _sin_no_finitos(texto) : texto);
+  } catch (const nlohmann::json::exception& e) {
+    throw ErrorZema("El archivo de provisión no contiene JSON válido: " + descripcion_error_json(e));
+  }
+}
+
+PorcentajesProvision _validar_porcentajes(const ordered_json& documento) {
+  if (!documento.is_object()) throw ErrorZema("config.json debe contener un objeto JSON.");
+  const auto unidad = documento.find("unidad");
+  if (unidad == documento.end() || !unidad->is_string() || unidad->get_ref<const std::string&>() != "porcentaje")
+    throw ErrorZema("config.json debe declarar \"unidad\": \"porcentaje\".");
+  const auto grupos = documento.find("porcentajes_provision");
+  if (grupos == documento.end() || !grupos->is_object())
+    throw ErrorZema("config.json debe contener el objeto \"porcentajes_provision\".");
+
+  PorcentajesProvision porcentajes;
+  for (const auto& [grupo, nombre_grupo] : GRUPOS_PROVISION) {
+    const auto miembro = grupos->find(std::to_string(grupo));
+    if (miembro == grupos->end() || !miembro->is_object())
+      throw ErrorZema("Falta la configuración del grupo " + std::to_string(grupo) + " (" + nombre_grupo + ").");
+    auto& fracciones = porcentajes[grupo];
+    for (const auto& [nombre_clasificacion, id] : CLASIFICACIONES_PROVISION) {
+      const auto valor = miembro->find(nombre_clasificacion);
+      const std::string prefijo = "El porcentaje de " + nombre_grupo + " / " + nombre_clasificacion;
+      if (valor == miembro->end() || !valor->is_number()) throw ErrorZema(prefijo + " debe ser numérico.");
+      const double numero = valor->get<double>();
+      if (!std::isfinite(numero) || numero < 0.0 || numero > 100.0)
+        throw ErrorZema(prefijo + " debe estar entre 0 y 100.");
+      fracciones[id] = numero / 100.0;
+    }
+  }
+  return porcentajes;
+}
+
+std::set<std::string> _codigos_excluidos(const ordered_json& documento) {
+  std::set<std::string> codigos;
+  const auto lista = documento.find("validaciones_excluidas");
+  if (lista == documento.end()) return codigos;
+  const char* mensaje = "config.json debe declarar \"validaciones_excluidas\" como una lista de códigos.";
+  if (!lista->is_array()) throw ErrorZema(mensaje);
+  for (const auto& elemento : *lista) {
+    if (!elemento.is_string()) throw ErrorZema(mensaje);
+    const std::string_view codigo = recortar(elemento.get_ref<const std::string&>());
+    if (!codigo.empty()) codigos.emplace(codigo);
+  }
+  return codigos;
+}
+
+}  // namespace
+
+const ordered_json CONFIGURACION_PROVISION_PREDETERMINADA = _documento_predeterminado();
+
+std::string texto_configuracion(const ordered_json& documento) {
+  return documento.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}
+
+std::vector<fs::path> rutas_configuracion_provision() {
+  std::vector<fs::path> rutas;
+  for (const fs::path& directorio : {directorio_ejecutable(), directorio_recursos()}) {
+    const fs::path candidata = _absoluta(directorio / "config.json");
+    bool repetida = false;
+    for (const auto& anterior : rutas) {
+      std::error_code ec;
+      if (anterior == candidata || fs::equivalent(anterior, candidata, ec)) repetida = true;
+    }
+    if (!repetida) rutas.push_back(candidata);
+  }
+  return rutas;
+}
+
+fs::path crear_configuracion_provision_predeterminada(const fs::path& ruta_destino, const fs::path& ruta_origen) {
+  const fs::path destino = _absoluta(ruta_destino);
+  const std::string nombre = destino.string();
+  ordered_json documento = CONFIGURACION_PROVISION_PREDETERMINADA;
+  if (!ruta_origen.empty() && _es_archivo(ruta_origen)) {
+    const std::string texto = leer_texto_referencia(ruta_origen);
+    try {
+      documento = ordered_json::parse(texto);
+    } catch (const nlohmann::json::exception& e) {
+      throw ErrorZema("El archivo " + ruta_origen.string() + " no es un JSON válido: " + descripcion_error_json(e));
+    }
+  }
+  const std::string contenido = texto_configuracion(documento);
+
+  std::error_code ec;
+  const fs::path carpeta = destino.parent_path();
+  if (!carpeta.empty() && !fs::exists(carpeta, ec)) {
+    fs::create_directories(carpeta, ec);
+    if (ec) throw ErrorZema("No se pudo crear la carpeta " + carpeta.string() + ": " + _motivo(ec.value()) + ".");
+  }
+
+  // The complete content goes to a private temporary file that is then linked
+  // under the final name: the link fails when the name exists, so nothing is
+  // overwritten and no reader ever sees a half-written file.
+  std::string temporal = nombre + ".XXXXXX";
+  const int fd = ::mkostemp(temporal.data(), O_CLOEXEC);
+  int error = 0;
+  if (fd >= 0) {
+    _TemporalBorrado borrado{fs::path(temporal)};
+    ::fchmod(fd, 0644);
+    error = _escribir_todo(fd, contenido);
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::link(temporal.c_str(), nombre.c_str()) != 0) error = errno;
+    if (error == 0) return destino;
+    if (error != EPERM && error != ENOTSUP && error != EXDEV && error != EMLINK && error != ENOSYS)
+      throw ErrorZema("No se pudo crear " + nombre + ": " + _motivo(error) + ".");
+  }
+  // File systems without hard links: exclusive creation of the final name.
+  error = _crear_con_contenido(nombre, contenido, O_EXCL, 0644);
+  if (error != 0) throw ErrorZema("No se pudo crear " + nombre + ": " + _motivo(error) + ".");
+  return destino;
+}
+
+ConfiguracionProvision cargar_configuracion_provision(const fs::path& ruta_configuracion) {
+  const bool sin_ruta = ruta_configuracion.empty();
+  const std::vector<fs::path> candidatas =
+      sin_ruta ? rutas_configuracion_provision() : std::vector<fs::path>{_absoluta(ruta_configuracion)};
+
+  if (sin_ruta && !_es_archivo(candidatas.front())) {
+    fs::path origen;
+    for (size_t i = 1; i < candidatas.size() && origen.empty(); ++i)
+      if (_es_archivo(candidatas[i])) origen = candidatas[i];
+    try {
+      crear_configuracion_provision_predeterminada(candidatas.front(), origen);
+    } catch (const ErrorZema&) {
+      // The file may exist already or the folder may be read-only: the copy found next is read.
+    } catch (const std::exception&) {
+    }
+  }
+
+  fs::path ruta;
+  for (const auto& candidata : candidatas)
+    if (_es_archivo(candidata)) {
+      ruta = candidata;
+      break;
+    }
+  if (ruta.empty()) {
+    std::string mensaje = "No se encontró config.json. Ubicaciones revisadas:\n";
+    for (size_t i = 0; i < candidatas.size(); ++i) mensaje += (i ? "\n" : "") + candidatas[i].string();
+    throw ErrorZema(mensaje);
+  }
+  return {_validar_porcentajes(_leer_documento(ruta, true)), ruta};
+}
+
+ValidacionesExcluidas cargar_validaciones_excluidas(const fs::path& ruta_configuracion) {
+  const fs::path ruta = cargar_configuracion_provision(ruta_configuracion).ruta;
+  return {_codigos_excluidos(_leer_documento(ruta, true)), ruta};
+}
+
+fs::path guardar_validaciones_excluidas(const std::set<std::string>& validaciones_excluidas,
+                                        const fs::path& ruta_configuracion) {
+  const fs::path ruta = cargar_validaciones_excluidas(ruta_configuracion).ruta;
+  // Read strictly: a document is written back only when every value survives unchanged.
+  ordered_json documento = _leer_documento(ruta, false);
+  if (!documento.is_object()) throw ErrorZema("config.json debe contener un objeto JSON.");
+
+  std::set<std::string> codigos;
+  for (const auto& codigo : validaciones_excluidas) {
+    const std::string_view limpio = recortar(codigo);
+    if (!limpio.empty()) codigos.emplace(limpio);
+  }
+  ordered_json lista = ordered_json::array();
+  for (const auto& codigo : codigos) lista.push_back(codigo);
+  documento["validaciones_excluidas"] = std::move(lista);
+  const std::string contenido = texto_configuracion(documento);
+
+  const fs::path temporal = fs::path(ruta.string() + ".tmp");
+  _TemporalBorrado borrado{temporal};
+  struct stat datos{};
+  const mode_t modo = ::stat(ruta.c_str(), &datos) == 0 ? (datos.st_mode & 07777) : 0644;
+  int error = _crear_con_contenido(temporal.string(), contenido, O_TRUNC | O_NOFOLLOW, modo);
+  if (error == 0 && std::rename(temporal.c_str(), ruta.c_str()) != 0) error = errno;
+  if (error != 0)
+    throw ErrorZema("No se pudo guardar la configuración en " + ruta.string() + ": " + _motivo(error) + ".");
+  return ruta;
+}
+
+bool validacion_esta_excluida(std::string_view codigo, const std::set<std::string>& validaciones_excluidas) {
+  if (validaciones_excluidas.count(std::string(codigo))) return true;
+  for (const auto& miembro : validaciones_excluidas) {
+    if (miembro.empty() || miembro.back() != '*') continue;
+    const std::string_view prefijo(miembro.data(), miembro.size() - 1);
+    if (codigo.substr(0, prefijo.size()) == prefijo) return true;
+  }
+  return false;
+}
+
+}  // namespace zema
