@@ -1,12 +1,22 @@
 // Entry of Validador ZEMA: with arguments one command-line run, without them the window.
-#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/linea_comandos.h"
 
 int main(int argc, char** argv) {
-  (void)argv;
   if (argc > 1) {
-    std::fputs("La validación por línea de comandos aún no está disponible.\n", stderr);
-    return 2;
+    try {
+      zema::ejecutar_linea_comandos(std::vector<std::string>(argv + 1, argv + argc), std::cout);
+      return 0;
+    } catch (const std::exception& e) {
+      std::cerr << e.what() << "\n";
+      return 1;
+    }
   }
-  std::fputs("La ventana de Validador ZEMA aún no está disponible.\n", stderr);
+  std::cerr << "La ventana de Validador ZEMA aún no está disponible en esta versión; "
+               "use la línea de comandos con la ruta de ICC_Credito como primer argumento.\n";
   return 2;
 }

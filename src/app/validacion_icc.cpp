@@ -1,0 +1,371 @@
+#include "app/validacion_icc.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <unordered_map>
+
+#include "app/clasificacion.h"
+#include "app/contexto_validacion.h"
+#include "intake/archivos.h"
+#include "intake/carga.h"
+#include "intake/conversiones.h"
+#include "intake/error.h"
+#include "intake/texto.h"
+#include "intake/validacion_campos.h"
+#include "reference/catalogos.h"
+#include "reference/estructura.h"
+
+namespace zema {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A path counts only when it is non-empty and names something that exists.
+bool _ruta_existe(const std::optional<std::string>& ruta) {
+  if (!ruta || ruta->empty()) return false;
+  std::error_code ec;
+  return fs::exists(*ruta, ec);
+}
+
+std::string _mayusculas_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+std::vector<std::string> _nombres(const EspecificacionesArchivo& especificacion) {
+  std::vector<std::string> nombres;
+  nombres.reserve(especificacion.size());
+  for (const auto& e : especificacion) nombres.push_back(e.nombre);
+  return nombres;
+}
+
+const EspecificacionesArchivo* _especificacion(const MapaEspecificaciones& mapa, const std::string& clave) {
+  auto it = mapa.find(clave);
+  return (it == mapa.end() || it->second.empty()) ? nullptr : &it->second;
+}
+
+void _agregar(std::vector<FilaInconsistencia>& destino, std::vector<FilaInconsistencia>&& origen) {
+  destino.insert(destino.end(), std::make_move_iterator(origen.begin()), std::make_move_iterator(origen.end()));
+}
+
+void _limpiar_celdas(Tabla& tabla) {
+  tabla.transformar_celdas([](std::string_view v) { return limpiar_texto(v); });
+}
+
+// Loads one main file: an absent file is an empty table with the expected columns.
+Tabla _cargar_principal(const std::optional<std::string>& ruta, bool existe, const std::vector<std::string>& columnas,
+                        const std::string& etiqueta, const MapaAlias* alias, const EspecificacionesArchivo* espec,
+                        std::vector<FilaInconsistencia>& destino) {
+  if (!existe) return Tabla(columnas);
+  ResultadoCarga carga = cargar_tabla(*ruta, columnas, etiqueta, alias, false, espec);
+  _agregar(destino, std::move(carga.inconsistencias));
+  return std::move(carga.tabla);
+}
+
+const MapaAlias ALIAS_PERSONA = {
+    {"FechaNacimiento", "fecha_nacimiento"},
+    {"Id_tipo_persona", "id_tipo_persona"},
+    {"Id_tipo_grupo", "id_tipo_grupo"},
+};
+
+std::string _codigo_regla(std::string_view archivo, int numero) { return fmt::format("{}.{:03d}", archivo, numero); }
+
+// Coverage marks of the credit, person and relation rules, then every file not loaded.
+void _marcar_cobertura(ContextoValidacion& ctx) {
+  SeguimientoCobertura& cob = *ctx.cobertura;
+  const int64_t filas_credito = static_cast<int64_t>(ctx.df_credito.num_filas());
+  const int64_t filas_persona = static_cast<int64_t>(ctx.df_persona.num_filas());
+  const int64_t filas_relacion = static_cast<int64_t>(ctx.df_credito_persona.num_filas());
+
+  if (ctx.hay_persona) {
+    for (const auto& [codigo, regla] : cob.reglas())
+      if (regla.archivo == "ICC_Persona") cob.marcar_evaluada(codigo, filas_persona);
+  }
+  if (ctx.hay_credito_persona) {
+    for (int n : {1, 2, 3, 5, 6, 7, 9, 10, 11, 12}) cob.marcar_evaluada(_codigo_regla("01.004", n), filas_relacion);
+    if (ctx.hay_persona) cob.marcar_evaluada("01.004.004", filas_relacion);
+    else cob.marcar_no_evaluable("01.004.004", "No se seleccionó ICC_Persona.");
+    if (ctx.hay_credito) cob.marcar_evaluada("01.004.008", filas_relacion);
+    else cob.marcar_no_evaluable("01.004.008", "No se seleccionó ICC_Credito.");
+  }
+  if (ctx.hay_credito) {
+    static const std::set<int> sin_marca = {29, 35, 42, 43, 44, 45, 46, 48, 61, 62, 64, 78, 81, 82, 105, 108, 141};
+    for (int n = 1; n <= 146; ++n)
+      if (!sin_marca.count(n)) cob.marcar_evaluada(_codigo_regla("01.001", n), filas_credito);
+    if (ctx.hay_credito_persona) cob.marcar_evaluada("01.001.029", filas_credito);
+    else cob.marcar_no_evaluable("01.001.029", "No se seleccionó ICC_Credito_Persona.");
+    if (ctx.tabla_adicional("icc_linea_credito")) cob.marcar_evaluada("01.001.064", filas_credito);
+    else cob.marcar_no_evaluable("01.001.064", "No se seleccionó ICC_Linea_Credito.");
+    if (ctx.hay_analista) cob.marcar_evaluada("01.001.078", filas_credito);
+    else cob.marcar_no_evaluable("01.001.078", "No se seleccionó ICC_Analista.");
+    if (ctx.tipo_cambio_oficial_corte) cob.marcar_evaluada("01.001.108", filas_credito);
+    else cob.marcar_no_evaluable("01.001.108", "No se proporcionó el tipo de cambio oficial de corte.");
+    cob.marcar_no_evaluable("01.001.141", "El manual no define en qué períodos se habilita cada clasificación.");
+  }
+
+  std::set<std::string> presentes;
+  if (ctx.hay_credito) presentes.insert("ICC_Credito");
+  if (ctx.hay_persona) presentes.insert("ICC_Persona");
+  if (ctx.hay_credito_persona) presentes.insert("ICC_Credito_Persona");
+  if (ctx.hay_analista) presentes.insert("ICC_Analista");
+  for (const auto& [clave, etiqueta] : ARCHIVOS_ICC)
+    if (ctx.tabla_adicional(clave)) presentes.insert(etiqueta);
+  std::vector<std::string> archivos_reglas;
+  for (const auto& [codigo, regla] : cob.reglas())
+    if (std::find(archivos_reglas.begin(), archivos_reglas.end(), regla.archivo) == archivos_reglas.end())
+      archivos_reglas.push_back(regla.archivo);
+  for (const auto& archivo : archivos_reglas)
+    if (!presentes.count(archivo)) cob.marcar_archivo_no_seleccionado(archivo);
+}
+
+}  // namespace
+
+std::vector<FilaInconsistencia> filtrar_validaciones_desactivadas(std::vector<FilaInconsistencia> filas,
+                                                                  const std::set<std::string>& excluidas) {
+  if (excluidas.empty()) return filas;
+  std::vector<FilaInconsistencia> r;
+  r.reserve(filas.size());
+  for (auto& f : filas)
+    if (!validacion_esta_excluida(std::string(limpiar_texto(f.regla)), excluidas)) r.push_back(std::move(f));
+  return r;
+}
+
+std::string combinar_campos_resumen(const std::vector<std::string>& campos) {
+  std::vector<std::string> vistos;
+  std::string r;
+  for (const auto& campo : campos) {
+    const std::string_view limpio = limpiar_texto(campo);
+    size_t inicio = 0;
+    while (inicio <= limpio.size()) {
+      size_t fin = limpio.find(',', inicio);
+      if (fin == std::string_view::npos) fin = limpio.size();
+      const std::string_view pieza = recortar(limpio.substr(inicio, fin - inicio));
+      if (!pieza.empty() && std::find(vistos.begin(), vistos.end(), pieza) == vistos.end()) {
+        vistos.emplace_back(pieza);
+        if (!r.empty()) r += ", ";
+        r += pieza;
+      }
+      inicio = fin + 1;
+    }
+  }
+  return r;
+}
+
+TablaValores construir_resumen(const std::vector<const std::vector<FilaInconsistencia>*>& listas,
+                               const std::map<std::string, std::string>& descripciones_oficiales) {
+  TablaValores resumen;
+  resumen.columnas = {"Archivo", "Regla", "Descripción", "Campo", "Cantidad"};
+  struct Grupo {
+    std::string archivo, regla, descripcion;
+    std::vector<std::string> campos;
+    int64_t cantidad = 0;
+  };
+  std::vector<Grupo> grupos;
+  std::unordered_map<std::string, size_t> indice;
+  for (const auto* lista : listas)
+    for (const auto& f : *lista) {
+      std::string clave = f.archivo;
+      clave.push_back('\0');
+      clave += f.regla;
+      auto [it, nuevo] = indice.try_emplace(std::move(clave), grupos.size());
+      if (nuevo) grupos.push_back(Grupo{f.archivo, f.regla, f.detalle, {}, 0});
+      Grupo& g = grupos[it->second];
+      g.campos.push_back(f.campo);
+      ++g.cantidad;
+    }
+  std::sort(grupos.begin(), grupos.end(), [](const Grupo& a, const Grupo& b) {
+    if (a.cantidad != b.cantidad) return a.cantidad > b.cantidad;
+    if (a.archivo != b.archivo) return a.archivo < b.archivo;
+    return a.regla < b.regla;
+  });
+  for (auto& g : grupos) {
+    if (auto it = descripciones_oficiales.find(g.regla); it != descripciones_oficiales.end())
+      g.descripcion = it->second;
+    resumen.filas.push_back({g.archivo, g.regla, g.descripcion, combinar_campos_resumen(g.campos), g.cantidad});
+  }
+  return resumen;
+}
+
+ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
+  ContextoValidacion ctx;
+
+  // 1. Settings.
+  ctx.fecha_corte = p.fecha_corte ? *p.fecha_corte : ultimo_dia_mes_anterior();
+  ctx.edad_minima_nacimiento_anios = p.edad_minima_nacimiento_anios;
+  ctx.tipo_cambio_oficial_corte = p.tipo_cambio_oficial_corte;
+  ctx.porcentajes_provision =
+      p.porcentajes_provision ? *p.porcentajes_provision : cargar_configuracion_provision().porcentajes;
+  if (p.validaciones_excluidas) {
+    for (const auto& v : *p.validaciones_excluidas) {
+      const std::string_view limpio = limpiar_texto(v);
+      if (!limpio.empty()) ctx.validaciones_excluidas.emplace(limpio);
+    }
+  } else {
+    ctx.validaciones_excluidas = cargar_validaciones_excluidas().codigos;
+  }
+
+  // 2. Reference data.
+  ctx.cobertura = std::make_unique<SeguimientoCobertura>();
+  ctx.catalogos_locales = cargar_catalogos_locales();
+  ctx.etiquetas_catalogos_locales = cargar_etiquetas_catalogos_locales();
+  std::set<std::string> municipios;
+  if (auto it = ctx.catalogos_locales.find("id_municipio"); it != ctx.catalogos_locales.end()) municipios = it->second;
+  if (auto it = ctx.catalogos_locales.find("id_actividad_economica"); it != ctx.catalogos_locales.end())
+    ctx.catalogo_actividades = it->second;
+  ctx.catalogo_municipios_validos = cargar_municipios_validos();
+  if (ctx.catalogo_municipios_validos.empty()) ctx.catalogo_municipios_validos = municipios;
+  if (_ruta_existe(p.ruta_manual)) {
+    CatalogosManual manual = extraer_catalogos_desde_pdf(*p.ruta_manual);
+    if (!manual.municipios.empty()) ctx.catalogo_municipios_validos = std::move(manual.municipios);
+    if (!manual.actividades.empty()) ctx.catalogo_actividades = std::move(manual.actividades);
+  }
+  ctx.especificaciones_icc = cargar_especificaciones_archivos_icc();
+
+  // 3. Expected columns of the main files.
+  const auto* espec_credito = _especificacion(ctx.especificaciones_icc, "icc_credito");
+  const auto* espec_persona = _especificacion(ctx.especificaciones_icc, "icc_persona");
+  const auto* espec_relacion = _especificacion(ctx.especificaciones_icc, "icc_credito_persona");
+  const auto* espec_analista = _especificacion(ctx.especificaciones_icc, "icc_analista");
+  const auto columnas_credito = espec_credito ? _nombres(*espec_credito) : COLUMNAS_CREDITO_ESPERADAS;
+  const auto columnas_persona = espec_persona ? _nombres(*espec_persona) : COLUMNAS_PERSONA_ESPERADAS;
+  const auto columnas_relacion = espec_relacion ? _nombres(*espec_relacion) : COLUMNAS_CREDITO_PERSONA_ESPERADAS;
+  const auto columnas_analista = espec_analista ? _nombres(*espec_analista) : COLUMNAS_ANALISTA_ESPERADAS;
+
+  // 4. The four main files.
+  ctx.hay_credito = _ruta_existe(p.ruta_credito);
+  ctx.hay_persona = _ruta_existe(p.ruta_persona);
+  ctx.hay_credito_persona = _ruta_existe(p.ruta_credito_persona);
+  ctx.hay_analista = _ruta_existe(p.ruta_analista);
+  ctx.df_credito = _cargar_principal(p.ruta_credito, ctx.hay_credito, columnas_credito, "ICC_Credito", nullptr,
+                                     espec_credito, ctx.inconsistencias_credito);
+  ctx.df_persona = _cargar_principal(p.ruta_persona, ctx.hay_persona, columnas_persona, "ICC_Persona",
+                                     &ALIAS_PERSONA, espec_persona, ctx.inconsistencias_persona);
+  ctx.df_credito_persona =
+      _cargar_principal(p.ruta_credito_persona, ctx.hay_credito_persona, columnas_relacion, "ICC_Credito_Persona",
+                        nullptr, espec_relacion, ctx.inconsistencias_cruces);
+  ctx.df_analista = _cargar_principal(p.ruta_analista, ctx.hay_analista, columnas_analista, "ICC_Analista", nullptr,
+                                      espec_analista, ctx.inconsistencias_cruces);
+
+  // 5. Additional files.
+  for (const auto& [clave, ruta] : p.rutas_adicionales) {
+    if (!_ruta_existe(ruta)) continue;
+    const auto* espec = _especificacion(ctx.especificaciones_icc, clave);
+    if (!espec) {
+      ctx.otras_inconsistencias.push_back(fila_inconsistencia(
+          clave, "archivo", "ESTRUCTURA_CONFIG", "archivo", ruta, "Archivo definido en estructura.json",
+          "No se encontró estructura para este archivo ICC."));
+      continue;
+    }
+    const std::string etiqueta = _mayusculas_ascii(clave);
+    ResultadoCarga carga = cargar_tabla(ruta, _nombres(*espec), etiqueta, &ALIAS_CAMPOS, true, espec);
+    _limpiar_celdas(carga.tabla);
+    auto campos = validar_datos_genericos_archivo(carga.tabla, *espec, etiqueta);
+    _agregar(ctx.otras_inconsistencias, std::move(carga.inconsistencias));
+    _agregar(ctx.otras_inconsistencias, std::move(campos));
+    ctx.dfs_adicionales.emplace_back(clave, std::move(carga.tabla));
+  }
+
+  // 6. Previous period.
+  std::error_code ec;
+  if (p.ruta_periodo_anterior && !p.ruta_periodo_anterior->empty() &&
+      fs::is_directory(*p.ruta_periodo_anterior, ec)) {
+    const std::string ruta_credito = buscar_archivo_icc(*p.ruta_periodo_anterior, "icc_credito");
+    if (!ruta_credito.empty()) {
+      ResultadoCarga carga = cargar_tabla(ruta_credito, columnas_credito, "ICC_Credito_Periodo_Anterior", nullptr,
+                                          true, espec_credito);
+      _limpiar_celdas(carga.tabla);
+      _agregar(ctx.otras_inconsistencias, std::move(carga.inconsistencias));
+      ctx.df_credito_anterior = std::move(carga.tabla);
+    }
+    const std::string ruta_obligacion = buscar_archivo_icc(*p.ruta_periodo_anterior, "icc_obligacion");
+    if (!ruta_obligacion.empty()) {
+      // Without a layout the previous file cannot be read column by column: say so
+      // as for a current additional file without one.
+      const auto* espec = _especificacion(ctx.especificaciones_icc, "icc_obligacion");
+      if (!espec) {
+        ctx.otras_inconsistencias.push_back(fila_inconsistencia(
+            "icc_obligacion", "archivo", "ESTRUCTURA_CONFIG", "archivo", ruta_obligacion,
+            "Archivo definido en estructura.json", "No se encontró estructura para este archivo ICC."));
+      } else {
+        ResultadoCarga carga = cargar_tabla(ruta_obligacion, _nombres(*espec), "ICC_Obligacion_Periodo_Anterior",
+                                            &ALIAS_CAMPOS, true, espec);
+        _limpiar_celdas(carga.tabla);
+        _agregar(ctx.otras_inconsistencias, std::move(carga.inconsistencias));
+        ctx.df_obligacion_anterior = std::move(carga.tabla);
+      }
+    }
+  }
+
+  // 7. Obligations of the previous period that disappeared with the current file.
+  if (ctx.df_obligacion_anterior && !ctx.tabla_adicional("icc_obligacion")) {
+    const Tabla& anterior = *ctx.df_obligacion_anterior;
+    const int c_saldo = anterior.indice_columna("saldo");
+    const int c_id = anterior.indice_columna("id_obligacion");
+    for (size_t f = 0; f < anterior.num_filas(); ++f) {
+      const double saldo = c_saldo < 0 ? 0.0 : a_decimal(anterior.celda(f, static_cast<size_t>(c_saldo)));
+      if (!(saldo > 0)) continue;
+      std::string id = c_id < 0 ? std::string() : std::string(limpiar_texto(anterior.celda(f, static_cast<size_t>(c_id))));
+      if (id.empty()) id = std::to_string(f + 1);
+      ctx.otras_inconsistencias.push_back(fila_inconsistencia(
+          "ICC_Obligacion", id, "OBLIGACION_NO_REPORTADA", "id_obligacion", id,
+          "Archivo ICC_Obligacion actual con la obligación reportada",
+          "Una obligación con saldo anterior debe continuar reportándose; si fue cancelada, debe aparecer con saldo "
+          "cero."));
+    }
+  }
+
+  // 8. Clean the main tables.
+  _limpiar_celdas(ctx.df_credito);
+  _limpiar_celdas(ctx.df_persona);
+  _limpiar_celdas(ctx.df_credito_persona);
+  _limpiar_celdas(ctx.df_analista);
+
+  // 9. Field checks of the main files.
+  if (ctx.hay_credito && espec_credito)
+    _agregar(ctx.inconsistencias_credito, validar_datos_genericos_archivo(ctx.df_credito, *espec_credito, "ICC_Credito"));
+  if (ctx.hay_persona && espec_persona)
+    _agregar(ctx.inconsistencias_persona, validar_datos_genericos_archivo(ctx.df_persona, *espec_persona, "ICC_Persona"));
+  if (ctx.hay_credito_persona && espec_relacion)
+    _agregar(ctx.inconsistencias_cruces,
+             validar_datos_genericos_archivo(ctx.df_credito_persona, *espec_relacion, "ICC_Credito_Persona"));
+  if (ctx.hay_analista && espec_analista)
+    _agregar(ctx.inconsistencias_cruces, validar_datos_genericos_archivo(ctx.df_analista, *espec_analista, "ICC_Analista"));
+
+  // 10. Numeric view of the credit table.
+  ctx.df_credito_numerico = std::make_unique<VistaNumerica>(ctx.df_credito);
+
+  // 11-13. Classification base, record rules and additional-file validators plug in here.
+
+  // 14. Coverage marks.
+  _marcar_cobertura(ctx);
+
+  // 16. Drop disabled findings; mark disabled official codes.
+  ctx.inconsistencias_credito = filtrar_validaciones_desactivadas(std::move(ctx.inconsistencias_credito), ctx.validaciones_excluidas);
+  ctx.inconsistencias_persona = filtrar_validaciones_desactivadas(std::move(ctx.inconsistencias_persona), ctx.validaciones_excluidas);
+  ctx.inconsistencias_cruces = filtrar_validaciones_desactivadas(std::move(ctx.inconsistencias_cruces), ctx.validaciones_excluidas);
+  ctx.otras_inconsistencias = filtrar_validaciones_desactivadas(std::move(ctx.otras_inconsistencias), ctx.validaciones_excluidas);
+  for (const auto& codigo : ctx.validaciones_excluidas)
+    if (ctx.cobertura->reglas().contiene(codigo)) ctx.cobertura->marcar_excluida(codigo);
+
+  // 17. The eight tables.
+  std::map<std::string, std::string> descripciones;
+  for (const auto& [codigo, regla] : ctx.cobertura->reglas()) descripciones.emplace(codigo, regla.descripcion);
+  ResultadoValidacion r;
+  r.credito = tabla_inconsistencias(ctx.inconsistencias_credito);
+  r.persona = tabla_inconsistencias(ctx.inconsistencias_persona);
+  r.cruces = tabla_inconsistencias(ctx.inconsistencias_cruces);
+  r.clasificacion.columnas = COLUMNAS_CLASIFICACION;
+  r.situacion.columnas = COLUMNAS_SITUACION;
+  r.resumen = construir_resumen({&ctx.inconsistencias_credito, &ctx.inconsistencias_persona,
+                                 &ctx.inconsistencias_cruces, &ctx.otras_inconsistencias},
+                                descripciones);
+  r.otras = tabla_inconsistencias(ctx.otras_inconsistencias);
+  r.cobertura = ctx.cobertura->a_dataframe();
+  return r;
+}
+
+}  // namespace zema
