@@ -2,6 +2,9 @@
 
 #include "intake/conversiones.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace zema {
 
 Tabla::Tabla(std::vector<std::string> columnas) : columnas_(std::move(columnas)), datos_(columnas_.size()) {}
@@ -17,46 +20,105 @@ std::string_view Tabla::celda(size_t fila, std::string_view columna) const {
   return c < 0 ? std::string_view() : celda(fila, static_cast<size_t>(c));
 }
 
-Tabla::Ref Tabla::guardar(std::string_view valor) {
+bool Tabla::_cabe_compacta(size_t fila, uint64_t inicio, uint64_t largo) const {
+  if (largo == 0) return true;
+  const uint64_t base = base_fila_[fila];
+  return inicio >= base && inicio - base < (uint64_t{1} << 24) && largo < (uint64_t{1} << 16);
+}
+
+void Tabla::_ensanchar(Columna& col) {
+  const size_t c = static_cast<size_t>(&col - datos_.data());
+  std::vector<Ref> ancha;
+  ancha.reserve(std::max(col.compacta.capacity() / 5, base_fila_.size()));
+  const size_t filas = col.compacta.size() / 5;
+  for (size_t f = 0; f < filas; ++f) {
+    const std::string_view v = celda(f, c);
+    ancha.emplace_back(_posicion(v), v.size());
+  }
+  col.ancha = std::move(ancha);
+  col.ancha_activa = true;
+  std::vector<uint8_t>().swap(col.compacta);
+}
+
+void Tabla::_poner(size_t fila, size_t columna, uint64_t inicio, uint64_t largo) {
+  Columna& col = datos_[columna];
+  if (largo == 0) inicio = 0;
+  if (!col.ancha_activa && !_cabe_compacta(fila, inicio, largo)) _ensanchar(col);
+  if (col.ancha_activa) {
+    col.ancha[fila] = Ref{inicio, largo};
+    return;
+  }
+  const uint64_t d = largo == 0 ? 0 : inicio - base_fila_[fila];
+  uint8_t* p = col.compacta.data() + fila * 5;
+  p[0] = static_cast<uint8_t>(d);
+  p[1] = static_cast<uint8_t>(d >> 8);
+  p[2] = static_cast<uint8_t>(d >> 16);
+  p[3] = static_cast<uint8_t>(largo);
+  p[4] = static_cast<uint8_t>(largo >> 8);
+}
+
+// Appends a cell to a column; the row's base is already in base_fila_.
+void Tabla::_empujar(size_t columna, uint64_t inicio, uint64_t largo) {
+  Columna& col = datos_[columna];
+  if (col.ancha_activa) {
+    col.ancha.emplace_back(largo == 0 ? 0 : inicio, largo);
+    return;
+  }
+  col.compacta.resize(col.compacta.size() + 5);
+  _poner(base_fila_.size() - 1, columna, inicio, largo);
+}
+
+std::pair<uint64_t, uint64_t> Tabla::_guardar(std::string_view valor) {
   if (valor.size() > LARGO_MAXIMO_CELDA) valor = valor.substr(0, LARGO_MAXIMO_CELDA);
-  if (valor.empty()) return Ref{};
+  if (valor.empty()) return {0, 0};
   const char* base = texto_.data();
   if (valor.data() >= base && valor.data() + valor.size() <= base + texto_.size())
-    return Ref{static_cast<uint64_t>(valor.data() - base), valor.size()};
+    return {static_cast<uint64_t>(valor.data() - base), valor.size()};
   const size_t inicio = texto_.size();
   texto_.append(valor);
-  return Ref{inicio, valor.size()};
+  return {inicio, valor.size()};
 }
 
 void Tabla::fijar_celda(size_t fila, size_t columna, std::string_view valor) {
-  datos_[columna][fila] = guardar(valor);
+  const auto [inicio, largo] = _guardar(valor);
+  _poner(fila, columna, inicio, largo);
 }
 
 void Tabla::agregar_fila(const std::vector<std::string_view>& valores) {
-  for (size_t c = 0; c < columnas_.size(); ++c)
-    datos_[c].push_back(c < valores.size() ? guardar(valores[c]) : Ref{});
-  ++num_filas_;
+  std::vector<std::pair<size_t, size_t>> refs;
+  refs.reserve(columnas_.size());
+  for (size_t c = 0; c < columnas_.size() && c < valores.size(); ++c) refs.push_back(_guardar(valores[c]));
+  agregar_fila_refs(refs);
 }
 
 void Tabla::agregar_columna(const std::string& nombre) {
   columnas_.push_back(nombre);
-  datos_.emplace_back(num_filas_, Ref{});
+  Columna col;
+  col.compacta.assign(base_fila_.size() * 5, 0);
+  datos_.push_back(std::move(col));
 }
 
 void Tabla::reservar_filas(size_t n) {
-  for (auto& col : datos_) col.reserve(n);
+  base_fila_.reserve(n);
+  for (auto& col : datos_) {
+    if (col.ancha_activa) col.ancha.reserve(n);
+    else col.compacta.reserve(n * 5);
+  }
 }
 
 void Tabla::agregar_fila_refs(const std::vector<std::pair<size_t, size_t>>& refs) {
+  uint64_t base = UINT64_MAX;
+  for (size_t c = 0; c < columnas_.size() && c < refs.size(); ++c)
+    if (refs[c].second > 0 && refs[c].first < base) base = refs[c].first;
+  base_fila_.push_back(base == UINT64_MAX ? 0 : base);
   for (size_t c = 0; c < columnas_.size(); ++c) {
     if (c < refs.size()) {
-      size_t largo = refs[c].second > LARGO_MAXIMO_CELDA ? LARGO_MAXIMO_CELDA : refs[c].second;
-      datos_[c].push_back(Ref{refs[c].first, largo});
+      const uint64_t largo = std::min<uint64_t>(refs[c].second, LARGO_MAXIMO_CELDA);
+      _empujar(c, refs[c].first, largo);
     } else {
-      datos_[c].push_back(Ref{});
+      _empujar(c, 0, 0);
     }
   }
-  ++num_filas_;
 }
 
 int TablaValores::indice_columna(std::string_view nombre) const {

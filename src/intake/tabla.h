@@ -12,8 +12,11 @@ namespace zema {
 
 // A loaded report file. Cells are views (offset and length) into one text
 // buffer owned by the table, stored column by column, so a month of a million
-// credits costs no heap object per cell. Cleaning only ever shortens a cell,
-// so a cleaned cell is a narrower view of the same bytes.
+// credits costs no heap object per cell. A cell normally takes 5 bytes: its
+// offset from the start of its row's text (24 bits) and its length (16 bits);
+// a column holding a cell that does not fit switches to 8-byte absolute
+// references. Cleaning only ever shortens a cell, so a cleaned cell is a
+// narrower view of the same bytes.
 class Tabla {
 public:
   Tabla() = default;
@@ -21,15 +24,22 @@ public:
 
   const std::vector<std::string>& columnas() const { return columnas_; }
   size_t num_columnas() const { return columnas_.size(); }
-  size_t num_filas() const { return num_filas_; }
-  bool vacia() const { return num_filas_ == 0; }
+  size_t num_filas() const { return base_fila_.size(); }
+  bool vacia() const { return base_fila_.empty(); }
 
   // Position of the column named exactly `nombre`, or -1.
   int indice_columna(std::string_view nombre) const;
   bool tiene_columna(std::string_view nombre) const { return indice_columna(nombre) >= 0; }
 
   std::string_view celda(size_t fila, size_t columna) const {
-    const Ref r = datos_[columna][fila];
+    const Columna& col = datos_[columna];
+    if (!col.ancha_activa) {
+      const uint8_t* p = col.compacta.data() + fila * 5;
+      const uint64_t desplazamiento = uint64_t{p[0]} | uint64_t{p[1]} << 8 | uint64_t{p[2]} << 16;
+      const size_t largo = size_t{p[3]} | size_t{p[4]} << 8;
+      return std::string_view(texto_.data() + base_fila_[fila] + desplazamiento, largo);
+    }
+    const Ref r = col.ancha[fila];
     return std::string_view(texto_.data() + r.inicio, r.largo);
   }
   // Cell of the named column, or empty text when the column does not exist.
@@ -49,11 +59,11 @@ public:
   // Applies `f` (a function from view to narrower view of the same text) to every cell.
   template <typename F>
   void transformar_celdas(F&& f) {
-    for (auto& col : datos_)
-      for (auto& r : col) {
-        std::string_view v(texto_.data() + r.inicio, r.largo);
-        std::string_view n = f(v);
-        r = Ref{static_cast<uint64_t>(n.data() - texto_.data()), n.size()};
+    for (size_t c = 0; c < datos_.size(); ++c)
+      for (size_t fila = 0; fila < base_fila_.size(); ++fila) {
+        const std::string_view v = celda(fila, c);
+        const std::string_view n = f(v);
+        if (n.data() != v.data() || n.size() != v.size()) _poner(fila, c, _posicion(n), n.size());
       }
   }
 
@@ -71,12 +81,27 @@ private:
     Ref() : inicio(0), largo(0) {}
     Ref(uint64_t i, uint64_t l) : inicio(i), largo(l) {}
   };
-  Ref guardar(std::string_view valor);
+  struct Columna {
+    std::vector<uint8_t> compacta;  // 5 bytes per cell while !ancha_activa
+    std::vector<Ref> ancha;         // absolute references once ancha_activa
+    bool ancha_activa = false;
+  };
+
+  uint64_t _posicion(std::string_view valor) const {
+    return valor.empty() ? 0 : static_cast<uint64_t>(valor.data() - texto_.data());
+  }
+  // Stores (inicio, largo) in an existing cell / appends it to a column.
+  void _poner(size_t fila, size_t columna, uint64_t inicio, uint64_t largo);
+  void _empujar(size_t columna, uint64_t inicio, uint64_t largo);
+  bool _cabe_compacta(size_t fila, uint64_t inicio, uint64_t largo) const;
+  void _ensanchar(Columna& col);
+  // Offset of `valor` in the buffer, copying it to the end when it lies outside.
+  std::pair<uint64_t, uint64_t> _guardar(std::string_view valor);
 
   std::vector<std::string> columnas_;
-  std::vector<std::vector<Ref>> datos_;
+  std::vector<Columna> datos_;
+  std::vector<uint64_t> base_fila_;  // buffer offset each row's compact offsets count from
   std::string texto_;
-  size_t num_filas_ = 0;
 };
 
 // Longest cell text a table keeps (the rest of a longer cell is cut).
