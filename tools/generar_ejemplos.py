@@ -1046,8 +1046,9 @@ def sembrar_errores_icc(creditos, personas, relacion, analistas, obligaciones, c
     # ICC_Credito_Persona: relación con un crédito que no existe
     relacion.append({"id_credito": "MC-2026-02191", "id_persona": pers["María José López Martínez"]["id_persona"],
                      "id_tipo_documento": 1, "id_moneda": 2})
-    # ICC_Analista: género fuera de catálogo
+    # ICC_Analista: género fuera de catálogo; otro analista con el género escrito como texto
     analistas[3]["id_genero"] = 3
+    analistas[1]["id_genero"] = Crudo("F")
     # ICC_Obligacion: tasa con símbolo de porcentaje
     obl = {o["id_obligacion"]: o for o in obligaciones}
     obl["OB-2026-003"]["tasa_contrato"] = Crudo("12.00%")
