@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "../coverage/entorno_prueba.h"
+#include "comun/entorno_prueba.h"
 #include "intake/error.h"
 
 namespace zema {

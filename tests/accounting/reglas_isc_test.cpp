@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "../coverage/entorno_prueba.h"
+#include "comun/entorno_prueba.h"
 #include "intake/error.h"
 
 namespace zema {

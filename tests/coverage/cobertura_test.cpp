@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "entorno_prueba.h"
+#include "comun/entorno_prueba.h"
 #include "intake/error.h"
 #include "reglas_prueba.h"
 

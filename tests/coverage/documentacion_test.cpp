@@ -15,7 +15,7 @@
 
 #include "accounting/reglas_isc.h"
 #include "coverage/cobertura.h"
-#include "entorno_prueba.h"
+#include "comun/entorno_prueba.h"
 #include "intake/error.h"
 #include "reglas_prueba.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "entorno_prueba.h"
+#include "comun/entorno_prueba.h"
 #include "intake/error.h"
 
 namespace zema {

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "intake/error.h"
-#include "entorno_prueba.h"
+#include "comun/entorno_prueba.h"
 
 namespace zema {
 namespace {

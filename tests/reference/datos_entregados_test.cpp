@@ -12,7 +12,7 @@
 #include "reference/catalogos.h"
 #include "reference/estructura.h"
 #include "reference/recursos.h"
-#include "entorno_prueba.h"
+#include "comun/entorno_prueba.h"
 
 namespace zema {
 namespace {

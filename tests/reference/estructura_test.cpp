@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "entorno_prueba.h"
+#include "comun/entorno_prueba.h"
 #include "intake/error.h"
 
 namespace zema {

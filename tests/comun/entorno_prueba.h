@@ -79,4 +79,31 @@ inline std::string leer(const std::filesystem::path& ruta) {
   return std::string((std::istreambuf_iterator<char>(entrada)), std::istreambuf_iterator<char>());
 }
 
+// A temporary installation whose executable and resource directories both hold
+// ValidadorZEMA/, with helpers to write reference files into either.
+class EntornoReferenciaPrueba {
+public:
+  EntornoReferenciaPrueba() { std::filesystem::create_directories(entorno_.ejecutable / "ValidadorZEMA"); }
+
+  // The resource directory.
+  std::filesystem::path recursos() const { return entorno_.recursos; }
+  // The executable's directory.
+  std::filesystem::path ejecutable() const { return entorno_.ejecutable; }
+  // Writes ValidadorZEMA/{nombre} in the resource directory.
+  void escribir_recurso(const std::string& nombre, const std::string& contenido) const {
+    escribir(recursos() / "ValidadorZEMA" / nombre, contenido);
+  }
+  // Writes ValidadorZEMA/{nombre} in the executable's directory.
+  void escribir_ejecutable(const std::string& nombre, const std::string& contenido) const {
+    escribir(ejecutable() / "ValidadorZEMA" / nombre, contenido);
+  }
+  // Removes ValidadorZEMA/{nombre} from the resource directory.
+  void borrar_recurso(const std::string& nombre) const {
+    std::filesystem::remove(recursos() / "ValidadorZEMA" / nombre);
+  }
+
+private:
+  EntornoTemporal entorno_;
+};
+
 }  // namespace zema::prueba
