@@ -13,6 +13,8 @@
 namespace zema {
 namespace {
 
+using prueba::mensaje_error;
+
 using namespace std::chrono;
 using prueba::EntornoReferenciaPrueba;
 
@@ -51,15 +53,6 @@ constexpr const char* CATALOGO = R"({
     {"cuenta": "9", "denominacion": "Sin naturaleza"}
   ]
 })";
-
-std::string mensaje_error(const std::function<void()>& accion) {
-  try {
-    accion();
-  } catch (const ErrorZema& e) {
-    return e.what();
-  }
-  return "(sin error)";
-}
 
 class CatalogoCuentas : public ::testing::Test {
 protected:

@@ -14,6 +14,8 @@
 namespace zema {
 namespace {
 
+using prueba::mensaje_error;
+
 using prueba::EntornoReferenciaPrueba;
 
 // A reglas_isc.json document with the rules 02.001.001 to 02.001.{cantidad}.
@@ -24,15 +26,6 @@ nlohmann::ordered_json documento_reglas_isc(int cantidad, const std::string& pre
     lista.push_back({{"codigo", codigo}, {"archivo", "ISC_Saldos"}, {"descripcion", prefijo + " " + codigo}});
   }
   return {{"reglas", lista}};
-}
-
-std::string mensaje_error(const std::function<void()>& accion) {
-  try {
-    accion();
-  } catch (const ErrorZema& e) {
-    return e.what();
-  }
-  return "(sin error)";
 }
 
 class CargarReglasISC : public ::testing::Test {

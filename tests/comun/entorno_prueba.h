@@ -3,12 +3,14 @@
 // environment variables the program reads, and restored afterwards.
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "intake/error.h"
 #include "reference/recursos.h"
 
 namespace zema::prueba {
@@ -77,6 +79,16 @@ inline void escribir(const std::filesystem::path& ruta, std::string_view conteni
 inline std::string leer(const std::filesystem::path& ruta) {
   std::ifstream entrada(ruta, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(entrada)), std::istreambuf_iterator<char>());
+}
+
+// The message of the ErrorZema that `accion` throws, or "(sin error)".
+inline std::string mensaje_error(const std::function<void()>& accion) {
+  try {
+    accion();
+  } catch (const ErrorZema& e) {
+    return e.what();
+  }
+  return "(sin error)";
 }
 
 // A temporary installation whose executable and resource directories both hold

@@ -12,19 +12,12 @@
 namespace zema {
 namespace {
 
+using prueba::mensaje_error;
+
 using prueba::EntornoReferenciaPrueba;
 using prueba::documento_reglas_icc;
 using prueba::mapa_reglas_icc_de_prueba;
 using prueba::reglas_icc_de_prueba;
-
-std::string mensaje_error(const std::function<void()>& accion) {
-  try {
-    accion();
-  } catch (const ErrorZema& e) {
-    return e.what();
-  }
-  return "(sin error)";
-}
 
 TEST(CargarReglasICC, ReadsTheCatalogueInDocumentOrder) {
   EntornoReferenciaPrueba entorno;
