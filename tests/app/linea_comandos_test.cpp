@@ -4,6 +4,7 @@
 #include "app/linea_comandos.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,7 +62,10 @@ Proceso _ejecutar(const std::string& programa, const std::vector<std::string>& a
   std::vector<std::string> entorno;
   for (char** e = environ; *e; ++e) {
     const std::string_view v(*e);
-    if (v.starts_with("ZEMA_DIR_EJECUTABLE=") || v.starts_with("ZEMA_DIR_RECURSOS=")) continue;
+    // No display either: a run must never depend on one.
+    if (v.starts_with("ZEMA_DIR_EJECUTABLE=") || v.starts_with("ZEMA_DIR_RECURSOS=") || v.starts_with("DISPLAY=") ||
+        v.starts_with("WAYLAND_DISPLAY=") || v.starts_with("QT_QPA_PLATFORM="))
+      continue;
     entorno.emplace_back(v);
   }
   if (!dir_ejecutable.empty()) {
@@ -96,8 +100,18 @@ Proceso _ejecutar(const std::string& programa, const std::vector<std::string>& a
     p.error = fmt::format("posix_spawn falló ({})", fallo);
     return p;
   }
+  // A run that hangs is stopped after a minute instead of blocking the tests.
   int estado = 0;
-  while (::waitpid(pid, &estado, 0) < 0 && errno == EINTR) {
+  const auto limite = steady_clock::now() + minutes(1);
+  for (;;) {
+    const pid_t r = ::waitpid(pid, &estado, WNOHANG);
+    if (r == pid || (r < 0 && errno != EINTR)) break;
+    if (steady_clock::now() > limite) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &estado, 0);
+      break;
+    }
+    ::usleep(2000);
   }
   p.estado = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
   p.salida = _leer(ruta_salida);
@@ -177,9 +191,10 @@ std::string _csv(const std::string& archivo, const std::vector<std::map<std::str
 
 // Credits: three unquoted texts in two fields and one id "00123" with the value "=1+1" in a whole-number field.
 std::string _credito() {
-  return _csv("ICC_Credito", {{{"id_credito", "\"00123\""}, {"cantidad_cuotas", "=1+1"}, {"observaciones", "sin comillas"}},
-                              {{"id_credito", "\"00124\""}, {"observaciones", "otra"}},
-                              {{"id_credito", "\"00125\""}, {"cta_contable", "14010101"}}});
+  return _csv("ICC_Credito",
+              {{{"id_credito", "\"00123\""}, {"cantidad_cuotas", "=1+1"}, {"observaciones", "sin comillas"}},
+               {{"id_credito", "\"00124\""}, {"observaciones", "otra"}},
+               {{"id_credito", "\"00125\""}, {"cta_contable", "14010101"}}});
 }
 
 // Persons: four unreadable "pep" values and three rows with one field too many.
@@ -201,7 +216,8 @@ std::string _obligacion() {
 
 std::string _letras(size_t columna) {
   std::string letras;
-  for (size_t c = columna + 1; c > 0; c = (c - 1) / 26) letras.insert(letras.begin(), static_cast<char>('A' + (c - 1) % 26));
+  for (size_t c = columna + 1; c > 0; c = (c - 1) / 26)
+    letras.insert(letras.begin(), static_cast<char>('A' + (c - 1) % 26));
   return letras;
 }
 
@@ -211,8 +227,10 @@ std::string _coordenada(size_t columna, size_t fila) { return _letras(columna) +
 class Hoja {
 public:
   explicit Hoja(const json& j) : j_(j) {
-    for (const auto& [coordenada, celda] : j_.at("celdas").items())
-      ultima_fila_ = std::max(ultima_fila_, static_cast<size_t>(std::stoul(coordenada.substr(coordenada.find_first_of("0123456789")))));
+    for (const auto& [coordenada, celda] : j_.at("celdas").items()) {
+      const size_t fila = std::stoul(coordenada.substr(coordenada.find_first_of("0123456789")));
+      ultima_fila_ = std::max(ultima_fila_, fila);
+    }
   }
   std::string nombre() const { return j_.at("nombre"); }
   const json& datos() const { return j_; }
@@ -252,7 +270,7 @@ private:
 };
 
 // Where a sheet's table starts (1-based row of its header) and its data rows.
-struct Tabla1 {
+struct TablaHoja {
   const Hoja& hoja;
   size_t encabezado;
   size_t primera() const { return encabezado + 1; }
@@ -331,7 +349,7 @@ void _comprobar_hojas(const json& libro) {
     SCOPED_TRACE(e.nombre);
     ASSERT_EQ(hoja.nombre(), e.nombre);
     const size_t h = e.fila_encabezado + 1;
-    const Tabla1 t{hoja, h};
+    const TablaHoja t{hoja, h};
     const auto columnas = hoja.encabezado(h);
     ASSERT_FALSE(columnas.empty());
     if (!e.columnas.empty()) {
@@ -411,7 +429,7 @@ const std::vector<FilaExcluida> EXCLUIDAS_OBLIGACION = {{"ICC_Obligacion", "01.0
 // The excluded-validations sheet lists exactly `esperadas`, in order, for want of a previous folder.
 void _comprobar_excluidas(const json& libro, const std::vector<FilaExcluida>& esperadas) {
   const Hoja hoja = _hoja(libro, "Validaciones_Excluidas");
-  const Tabla1 t{hoja, 4};
+  const TablaHoja t{hoja, 4};
   ASSERT_EQ(t.filas(), esperadas.size());
   for (size_t i = 0; i < esperadas.size(); ++i) {
     const size_t f = t.primera() + i;
@@ -426,10 +444,11 @@ void _comprobar_excluidas(const json& libro, const std::vector<FilaExcluida>& es
 // The year accounts of written-off credits: 01 for 2009 and before, then one per year up to the cut-off year.
 void _comprobar_catalogo(const json& libro, int anio_corte) {
   const Hoja hoja = _hoja(libro, "Catalogo_Cuentas");
-  const Tabla1 t{hoja, 4};
+  const TablaHoja t{hoja, 4};
   std::vector<std::pair<std::string, std::string>> anuales, esperadas;
   for (size_t f = t.primera(); f <= t.ultima(); ++f)
-    if (t.texto(f, "Cuenta").starts_with("8-2-04-02-")) anuales.emplace_back(t.texto(f, "Cuenta"), t.texto(f, "Nombre de cuenta"));
+    if (t.texto(f, "Cuenta").starts_with("8-2-04-02-"))
+      anuales.emplace_back(t.texto(f, "Cuenta"), t.texto(f, "Nombre de cuenta"));
   esperadas.emplace_back("8-2-04-02-01", "Año 2009 y anteriores");
   for (int anio = 2010; anio <= anio_corte; ++anio)
     esperadas.emplace_back(fmt::format("8-2-04-02-{:02}", anio - 2008), fmt::format("Año {}", anio));
@@ -442,7 +461,7 @@ void _comprobar_catalogo(const json& libro, int anio_corte) {
 }
 
 // Coverage state of one official rule.
-void _comprobar_cobertura(const Tabla1& t, const std::string& regla, const std::string& estado, int64_t registros,
+void _comprobar_cobertura(const TablaHoja& t, const std::string& regla, const std::string& estado, int64_t registros,
                           const std::string& motivo) {
   const size_t f = t.buscar("Regla", regla);
   ASSERT_GT(f, 0u) << regla;
@@ -470,7 +489,8 @@ protected:
 
   // A fresh folder of this test, named with blanks.
   fs::path carpeta(const std::string& nombre) const {
-    const fs::path p = raiz_ / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + " " + nombre);
+    const std::string prueba = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const fs::path p = raiz_ / (prueba + " " + nombre);
     fs::remove_all(p);
     fs::create_directories(p);
     return p;
@@ -484,9 +504,8 @@ protected:
   }
 
   json leer_libro(const fs::path& libro) const {
-    const Proceso p = _ejecutar("/usr/bin/python3",
-                                {(fs::path(ZEMA_DIR_FUENTES) / "tests" / "app" / "leer_libro.py").string(), libro.string()},
-                                {}, {}, raiz_ / "salidas lector");
+    const fs::path lector = fs::path(ZEMA_DIR_FUENTES) / "tests" / "app" / "leer_libro.py";
+    const Proceso p = _ejecutar("/usr/bin/python3", {lector.string(), libro.string()}, {}, {}, raiz_ / "salidas lector");
     EXPECT_EQ(p.estado, 0) << p.error;
     return p.estado == 0 ? json::parse(p.salida) : json{{"hojas", json::array()}};
   }
@@ -515,7 +534,7 @@ TEST_F(LineaComandosE2E, WorkbookOfAPeriodWithFaults) {
   // Summary: by count, then file, then rule, whatever order the findings came in.
   {
     const Hoja hoja = _hoja(j, "Resumen");
-    const Tabla1 t{hoja, 1};
+    const TablaHoja t{hoja, 1};
     const auto cantidad = [&](size_t f) { return hoja.celda(f, 4)->at("valor").get<int64_t>(); };
     for (size_t f = t.primera(); f < t.ultima(); ++f) {
       const auto clave = [&](size_t g) { return std::make_tuple(-cantidad(g), hoja.texto(g, 0), hoja.texto(g, 1)); };
@@ -548,7 +567,7 @@ TEST_F(LineaComandosE2E, WorkbookOfAPeriodWithFaults) {
   // An identifier with leading zeros and a value that looks like a formula stay texts.
   {
     const Hoja hoja = _hoja(j, "Credito_Inconsistencias");
-    const Tabla1 t{hoja, 1};
+    const TablaHoja t{hoja, 1};
     const size_t f = t.buscar("Valor", "=1+1");
     ASSERT_GT(f, 0u);
     EXPECT_EQ(t.texto(f, "Registro"), "00123");
@@ -561,7 +580,7 @@ TEST_F(LineaComandosE2E, WorkbookOfAPeriodWithFaults) {
   // Coverage: the 272 official rules first, marked from the files and parameters given; then the informative rows.
   {
     const Hoja hoja = _hoja(j, "Cobertura");
-    const Tabla1 t{hoja, 4};
+    const TablaHoja t{hoja, 4};
     ASSERT_GT(t.filas(), 272u);
     const std::regex oficial(R"(01\.0(0[1-9]|10)\.\d{3})");
     for (size_t f = t.primera(); f < t.primera() + 272; ++f) {
@@ -604,10 +623,10 @@ TEST_F(LineaComandosE2E, WorkbookOfA2008CutOffWithOnlyCredits) {
   _comprobar_excluidas(j, EXCLUIDAS_CREDITO);
   _comprobar_catalogo(j, 2008);
   const Hoja cobertura = _hoja(j, "Cobertura");
-  const Tabla1 t{cobertura, 4};
+  const TablaHoja t{cobertura, 4};
   _comprobar_cobertura(t, "01.001.108", "No evaluada", 0, "No se proporcionó el tipo de cambio oficial de corte.");
   _comprobar_cobertura(t, "01.003.001", "No evaluada", 0, "No se seleccionó el archivo ICC_Persona.");
-  EXPECT_EQ(Tabla1(_hoja(j, "Otros_Inconsistencias"), 1).filas(), 0u);
+  EXPECT_EQ(TablaHoja(_hoja(j, "Otros_Inconsistencias"), 1).filas(), 0u);
 }
 
 TEST_F(LineaComandosE2E, MissingCreditFileStillWritesIntoItsFolder) {
@@ -621,8 +640,8 @@ TEST_F(LineaComandosE2E, MissingCreditFileStillWritesIntoItsFolder) {
   const json j = leer_libro(libro);
   _comprobar_hojas(j);
   _comprobar_excluidas(j, {});
-  EXPECT_EQ(Tabla1(_hoja(j, "Resumen"), 1).filas(), 0u);
-  _comprobar_cobertura(Tabla1{_hoja(j, "Cobertura"), 4}, "01.001.001", "No evaluada", 0,
+  EXPECT_EQ(TablaHoja(_hoja(j, "Resumen"), 1).filas(), 0u);
+  _comprobar_cobertura(TablaHoja{_hoja(j, "Cobertura"), 4}, "01.001.001", "No evaluada", 0,
                        "No se seleccionó el archivo ICC_Credito.");
 }
 
@@ -634,6 +653,10 @@ TEST_F(LineaComandosE2E, PositionalArguments) {
   _escribir(trabajo / "ICC_Credito.csv", _credito());
   _escribir(trabajo / "-" / "ICC_Obligacion.csv", _obligacion());
   _escribir(trabajo / " " / "ICC_Obligacion.csv", _obligacion());
+  // Additional files come only from the folder itself, and never the main ones.
+  _escribir(trabajo / "adicionales" / "ICC_Persona.csv", _persona());
+  _escribir(trabajo / "adicionales" / "sub" / "ICC_Obligacion.csv", _obligacion());
+  _escribir(trabajo / "periodo 1" / "ICC_Credito.csv", _credito());
   const auto base = _instantanea(trabajo);
   const year_month_day corte = _corte_por_defecto();
   const std::string por_defecto = fmt::format("{:04}{:02}{:02}", static_cast<int>(corte.year()),
@@ -644,9 +667,10 @@ TEST_F(LineaComandosE2E, PositionalArguments) {
   static const struct {
     const char* nombre;
     std::vector<std::string> argumentos;
-    const char* libro;    // workbook written, or null when the run must stop
-    std::string mensaje;  // stop: the exact message, or a part of it after "~"
-    bool leer = false;    // read the workbook: nothing found beyond the credit file
+    const char* libro;        // cut-off of the workbook written ("" today's default), or null when the run must stop
+    std::string mensaje;      // stop: the exact message, or a part of it after "~"
+    bool leer = false;        // read the workbook: nothing found beyond the credit file
+    const char* carpeta = "";  // folder of the workbook inside the working folder
   } casos[] = {
       {"guiones como ausentes", {c, "-", "-", "-", "-", "-", "18", "20250131", "36.5", "-"}, "20250131", "", true},
       {"blancos como ausentes", {c, " ", "", "\t", " - ", " ", "18", "20250131", "36.5", "  "}, "20250131", "", true},
@@ -656,6 +680,8 @@ TEST_F(LineaComandosE2E, PositionalArguments) {
       {"edad con blancos y signo", {c, "-", "-", "-", "-", "-", " +18 ", "20250131"}, "20250131", ""},
       {"edad -1", {c, "-", "-", "-", "-", "-", "-1", "20250131"}, nullptr, edad_fuera},
       {"edad 121", {c, "-", "-", "-", "-", "-", "121", "20250131"}, nullptr, edad_fuera},
+      {"edad enorme", {c, "-", "-", "-", "-", "-", "99999999999999999999", "20250131"}, nullptr, edad_fuera},
+      {"edad con dos signos", {c, "-", "-", "-", "-", "-", "+-0", "20250131"}, nullptr, "~+-0"},
       {"guion como edad", {c, "-", "-", "-", "-", "-", "-", "20250131"}, nullptr, "~edad"},
       {"edad decimal", {c, "-", "-", "-", "-", "-", "18.5", "20250131"}, nullptr, "~18.5"},
       {"fecha imposible", {c, "-", "-", "-", "-", "-", "18", "20240230"}, nullptr, "~20240230"},
@@ -666,14 +692,26 @@ TEST_F(LineaComandosE2E, PositionalArguments) {
       {"tipo de cambio no numerico", {c, "-", "-", "-", "-", "-", "18", "20250131", "abc"}, nullptr, "~abc"},
       {"tipo de cambio vacio", {c, "-", "-", "-", "-", "-", "18", "20250131", ""}, nullptr, "~cambio"},
       {"tipo de cambio negativo", {c, "-", "-", "-", "-", "-", "18", "20250131", "-3"}, "20250131", ""},
+      {"adicionales solo de la carpeta", {c, "-", "-", "-", "-", "adicionales", "18", "20250131"}, "20250131", "",
+       true},
+      {"adicionales en un archivo", {c, "-", "-", "-", "-", c, "18", "20250131"}, "20250131", "", true},
+      {"ruta relativa", {"periodo 1/ICC_Credito.csv", "-", "-", "-", "-", "-", "18", "20250131"}, "20250131", "",
+       false, "periodo 1"},
+      {"credito que es una carpeta", {"-", "-", "-", "-", "-", "-", "18", "20250131"}, nullptr,
+       "Formato no soportado para ICC_Credito: . Use .txt, .csv, .tsv o .xlsx.\n"},
+      {"carpeta del credito inexistente", {"no existe/ICC_Credito.csv", "-", "-", "-", "-", "-", "18", "20250131"},
+       nullptr, "~no existe/Resultado_Validacion_ICC_20250131.xlsx"},
       {"argumento 11 ignorado", {c, "-", "-", "-", "-", "-", "18", "20250131", "36.5", "-", "sobra"}, "20250131", ""},
   };
   for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
     const Proceso p = validar(caso.argumentos, trabajo);
     auto despues = _instantanea(trabajo);
     if (caso.libro) {
       const std::string nombre =
-          fmt::format("Resultado_Validacion_ICC_{}.xlsx", *caso.libro ? caso.libro : por_defecto.c_str());
+          (fs::path(caso.carpeta) /
+           fmt::format("Resultado_Validacion_ICC_{}.xlsx", *caso.libro ? caso.libro : por_defecto.c_str()))
+              .string();
       EXPECT_EQ(p.estado, 0) << caso.nombre << ": " << p.error;
       EXPECT_EQ(p.salida, "Resultado guardado en " + nombre + "\n") << caso.nombre;
       EXPECT_EQ(p.error, "") << caso.nombre;
@@ -681,8 +719,8 @@ TEST_F(LineaComandosE2E, PositionalArguments) {
       if (caso.leer) {
         const json j = leer_libro(trabajo / nombre);
         _comprobar_excluidas(j, EXCLUIDAS_CREDITO);
-        EXPECT_EQ(Tabla1(_hoja(j, "Otros_Inconsistencias"), 1).filas(), 0u) << caso.nombre;
-        EXPECT_EQ(Tabla1(_hoja(j, "Persona_Inconsistencias"), 1).filas(), 0u) << caso.nombre;
+        EXPECT_EQ(TablaHoja(_hoja(j, "Otros_Inconsistencias"), 1).filas(), 0u) << caso.nombre;
+        EXPECT_EQ(TablaHoja(_hoja(j, "Persona_Inconsistencias"), 1).filas(), 0u) << caso.nombre;
       }
       despues.erase(nombre);
       fs::remove(trabajo / nombre);
@@ -704,7 +742,8 @@ TEST_F(LineaComandosE2E, NoArgumentStopsWithAMessageAndWritesNothing) {
   const fs::path trabajo = carpeta("vacia");
   const Proceso p = validar({}, trabajo);
   EXPECT_NE(p.estado, 0);
-  EXPECT_NE(p.error.find("ICC_Credito"), std::string::npos) << p.error;
+  EXPECT_NE(p.error, "");
+  EXPECT_EQ(p.salida, "");
   EXPECT_TRUE(_instantanea(trabajo).empty());
 }
 
