@@ -33,10 +33,14 @@ namespace {
 
 int _leer_edad(const std::string& texto) {
   std::string_view t = recortar(texto);
+  // One optional sign, then decimal digits only.
+  const std::string_view digitos = t.substr(!t.empty() && (t.front() == '+' || t.front() == '-') ? 1 : 0);
+  const bool solo_digitos = !digitos.empty() && digitos.find_first_not_of("0123456789") == std::string_view::npos;
   if (!t.empty() && t.front() == '+') t.remove_prefix(1);
   int edad = 0;
   const auto res = std::from_chars(t.data(), t.data() + t.size(), edad);
-  const bool solo_digitos = !t.empty() && t.find_first_not_of("-0123456789") == std::string_view::npos;
+  // A whole number too large for an int is out of the accepted range, not unreadable.
+  if (solo_digitos && res.ec == std::errc::result_out_of_range) return t.front() == '-' ? -1 : 121;
   if (!solo_digitos || res.ec != std::errc() || res.ptr != t.data() + t.size())
     throw ErrorZema("La edad mínima debe ser un número entero: '" + texto + "'.");
   return edad;
