@@ -15,15 +15,6 @@ bool _contiene(const std::vector<std::string>& lista, const std::string& valor) 
   return std::find(lista.begin(), lista.end(), valor) != lista.end();
 }
 
-std::string _unir(const std::vector<std::string>& nombres, std::string_view separador) {
-  std::string r;
-  for (size_t i = 0; i < nombres.size(); ++i) {
-    if (i) r += separador;
-    r += nombres[i];
-  }
-  return r;
-}
-
 }  // namespace
 
 std::string extension_archivo(const std::string& ruta) {
@@ -82,16 +73,9 @@ void revisar_columnas(ResultadoCarga& carga, const std::vector<std::string>& col
   auto& hallazgos = carga.inconsistencias;
   if (faltantes.empty() && extras.empty() && columnas != columnas_esperadas)
     hallazgos.push_back(fila_inconsistencia(archivo, "encabezado", "ESTRUCTURA_COLUMNAS", "columnas",
-                                            _unir(columnas, "|"), _unir(columnas_esperadas, "|"),
+                                            unir_nombres(columnas, "|"), unir_nombres(columnas_esperadas, "|"),
                                             "El orden de columnas no coincide exactamente con la estructura del manual."));
-  if (!faltantes.empty())
-    hallazgos.push_back(fila_inconsistencia(archivo, "archivo", "ESTRUCTURA_FALTANTES", "columnas",
-                                            _unir(faltantes, ", "), "Sin columnas faltantes",
-                                            "Faltan columnas requeridas por el manual."));
-  if (!extras.empty())
-    hallazgos.push_back(fila_inconsistencia(archivo, "archivo", "ESTRUCTURA_EXTRAS", "columnas",
-                                            _unir(extras, ", "), "Sin columnas extra",
-                                            "El archivo contiene columnas no definidas en el manual."));
+  agregar_faltantes_y_extras(hallazgos, archivo, "archivo", faltantes, extras);
   for (const auto& f : faltantes)
     if (!tabla.tiene_columna(f)) tabla.agregar_columna(f);
 }

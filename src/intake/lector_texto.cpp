@@ -463,15 +463,6 @@ private:
   std::vector<ValorCrudo> valores_crudos_;
 };
 
-std::string _unir(const std::vector<std::string>& nombres, std::string_view separador) {
-  std::string r;
-  for (size_t i = 0; i < nombres.size(); ++i) {
-    if (i) r += separador;
-    r += nombres[i];
-  }
-  return r;
-}
-
 std::vector<std::string> _minusculas(const std::vector<std::string>& nombres) {
   std::vector<std::string> r;
   r.reserve(nombres.size());
@@ -489,21 +480,14 @@ void _hallazgos_encabezado(const std::vector<std::string>& encabezado, const std
   const std::vector<std::string> enc_min = _minusculas(encabezado), esp_min = _minusculas(esperadas);
   if (enc_min != esp_min)
     hallazgos.push_back(fila_inconsistencia(archivo, "encabezado", "ESTRUCTURA_COLUMNAS", "columnas",
-                                            _unir(encabezado, "|"), _unir(esperadas, "|"),
+                                            unir_nombres(encabezado, "|"), unir_nombres(esperadas, "|"),
                                             "El encabezado no coincide exactamente con la estructura del manual."));
   std::vector<std::string> faltantes, extras;
   for (size_t i = 0; i < esperadas.size(); ++i)
     if (!_contiene(enc_min, esp_min[i])) faltantes.push_back(esperadas[i]);
   for (size_t i = 0; i < encabezado.size(); ++i)
     if (!_contiene(esp_min, enc_min[i])) extras.push_back(encabezado[i]);
-  if (!faltantes.empty())
-    hallazgos.push_back(fila_inconsistencia(archivo, "encabezado", "ESTRUCTURA_FALTANTES", "columnas",
-                                            _unir(faltantes, ", "), "Sin columnas faltantes",
-                                            "Faltan columnas requeridas por el manual."));
-  if (!extras.empty())
-    hallazgos.push_back(fila_inconsistencia(archivo, "encabezado", "ESTRUCTURA_EXTRAS", "columnas",
-                                            _unir(extras, ", "), "Sin columnas extra",
-                                            "El archivo contiene columnas no definidas en el manual."));
+  agregar_faltantes_y_extras(hallazgos, archivo, "encabezado", faltantes, extras);
 }
 
 // Per column: true when a char/varchar definition names it exactly.
@@ -556,6 +540,28 @@ size_t _filas_a_reservar(const std::string& texto, size_t inicio, size_t num_col
 }
 
 }  // namespace
+
+std::string unir_nombres(const std::vector<std::string>& nombres, std::string_view separador) {
+  std::string r;
+  for (size_t i = 0; i < nombres.size(); ++i) {
+    if (i) r += separador;
+    r += nombres[i];
+  }
+  return r;
+}
+
+void agregar_faltantes_y_extras(std::vector<FilaInconsistencia>& hallazgos, const std::string& archivo,
+                                const std::string& registro, const std::vector<std::string>& faltantes,
+                                const std::vector<std::string>& extras) {
+  if (!faltantes.empty())
+    hallazgos.push_back(fila_inconsistencia(archivo, registro, "ESTRUCTURA_FALTANTES", "columnas",
+                                            unir_nombres(faltantes, ", "), "Sin columnas faltantes",
+                                            "Faltan columnas requeridas por el manual."));
+  if (!extras.empty())
+    hallazgos.push_back(fila_inconsistencia(archivo, registro, "ESTRUCTURA_EXTRAS", "columnas",
+                                            unir_nombres(extras, ", "), "Sin columnas extra",
+                                            "El archivo contiene columnas no definidas en el manual."));
+}
 
 char detectar_delimitador(std::string_view linea) {
   static constexpr char candidatos[] = {'|', '\t', ';', ','};

@@ -49,4 +49,13 @@ ResultadoCarga leer_texto_delimitado(std::string contenido, const std::vector<st
 // cannot be opened or read. `holgura` extra bytes of capacity are reserved.
 std::string leer_bytes_archivo(const std::string& ruta, const std::string& archivo, size_t holgura = 0);
 
+// The names joined with `separador`.
+std::string unir_nombres(const std::vector<std::string>& nombres, std::string_view separador);
+
+// Appends the ESTRUCTURA_FALTANTES and ESTRUCTURA_EXTRAS findings of a column
+// comparison (none for an empty list), with `registro` as the record.
+void agregar_faltantes_y_extras(std::vector<FilaInconsistencia>& hallazgos, const std::string& archivo,
+                                const std::string& registro, const std::vector<std::string>& faltantes,
+                                const std::vector<std::string>& extras);
+
 }  // namespace zema
