@@ -21,10 +21,4 @@ fs::path ubicar_referencia_contable(std::string_view nombre) {
   throw ErrorZema(fmt::format("No se encontró ValidadorZEMA/{}.", nombre));
 }
 
-std::string texto_json(const nlohmann::ordered_json& valor) {
-  if (valor.is_string()) return valor.get<std::string>();
-  if (valor.is_null()) return {};
-  return valor.dump();
-}
-
 }  // namespace zema

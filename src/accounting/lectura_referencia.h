@@ -19,10 +19,6 @@ namespace zema {
 // "No se encontró ValidadorZEMA/{nombre}." when neither exists.
 std::filesystem::path ubicar_referencia_contable(std::string_view nombre);
 
-// A JSON value as text: a string as it stands, null as empty text, anything else
-// as its JSON text (a whole number gives its digits).
-std::string texto_json(const nlohmann::ordered_json& valor);
-
 // A value loaded once per process and then only read. The first load is safe
 // from any thread; a load that throws keeps nothing, so the next call retries.
 template <typename T>

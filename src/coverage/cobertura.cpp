@@ -29,17 +29,6 @@ fs::path _ruta_catalogo() {
   throw ErrorZema(fmt::format("No se encontró ValidadorZEMA/{}.", _NOMBRE_CATALOGO));
 }
 
-// Required text field of a rule entry; a number is taken as its JSON text.
-std::string _campo_texto(const nlohmann::ordered_json& entrada, const char* clave, size_t posicion) {
-  auto it = entrada.find(clave);
-  if (it == entrada.end())
-    throw ErrorZema(fmt::format("La regla {} de ValidadorZEMA/{} no tiene el campo {}.", posicion, _NOMBRE_CATALOGO,
-                                clave));
-  if (it->is_string()) return it->get<std::string>();
-  if (it->is_null()) return {};
-  return it->dump();
-}
-
 // Whole records from a count: cut toward zero, never below 0.
 int64_t _registros(double registros) {
   if (!(registros > 0)) return 0;
@@ -52,25 +41,9 @@ int64_t _registros(double registros) {
 
 MapaReglasICC cargar_reglas_icc() {
   const nlohmann::ordered_json documento = leer_json_referencia(_ruta_catalogo());
-  if (!documento.is_object())
-    throw ErrorZema(fmt::format("ValidadorZEMA/{} debe contener un objeto JSON.", _NOMBRE_CATALOGO));
   MapaReglasICC reglas;
-  auto lista = documento.find("reglas");
-  if (lista != documento.end() && !lista->is_null()) {
-    if (!lista->is_array())
-      throw ErrorZema(fmt::format("La clave reglas de ValidadorZEMA/{} debe ser una lista.", _NOMBRE_CATALOGO));
-    size_t posicion = 0;
-    for (const auto& entrada : *lista) {
-      ++posicion;
-      if (!entrada.is_object())
-        throw ErrorZema(
-            fmt::format("La regla {} de ValidadorZEMA/{} no es un objeto JSON.", posicion, _NOMBRE_CATALOGO));
-      ReglaICC regla{_campo_texto(entrada, "codigo", posicion), _campo_texto(entrada, "archivo", posicion),
-                     _campo_texto(entrada, "descripcion", posicion)};
-      const std::string codigo = regla.codigo;
-      reglas.fijar(codigo, std::move(regla));
-    }
-  }
+  for (auto& r : leer_reglas_catalogo(documento, _NOMBRE_CATALOGO))
+    reglas.fijar(r.codigo, ReglaICC{r.codigo, std::move(r.archivo), std::move(r.descripcion)});
   if (reglas.size() != CANTIDAD_REGLAS_ICC)
     throw ErrorZema(fmt::format("El catálogo debe contener {} reglas oficiales; contiene {}.", CANTIDAD_REGLAS_ICC,
                                 reglas.size()));

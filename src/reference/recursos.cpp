@@ -1,6 +1,8 @@
 #include "reference/recursos.h"
 
 #include <cstdlib>
+
+#include <fmt/format.h>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -81,6 +83,40 @@ nlohmann::ordered_json leer_json_referencia(const fs::path& ruta) {
   } catch (const nlohmann::json::exception& e) {
     throw ErrorZema("El archivo " + ruta.string() + " no es un JSON válido: " + descripcion_error_json(e));
   }
+}
+
+std::string texto_json(const nlohmann::ordered_json& valor) {
+  if (valor.is_string()) return valor.get<std::string>();
+  if (valor.is_null()) return {};
+  return valor.dump();
+}
+
+std::vector<ReglaCatalogo> leer_reglas_catalogo(const nlohmann::ordered_json& documento,
+                                                std::string_view nombre_catalogo) {
+  if (!documento.is_object())
+    throw ErrorZema(fmt::format("ValidadorZEMA/{} debe contener un objeto JSON.", nombre_catalogo));
+  std::vector<ReglaCatalogo> reglas;
+  auto lista = documento.find("reglas");
+  if (lista == documento.end() || lista->is_null()) return reglas;
+  if (!lista->is_array())
+    throw ErrorZema(fmt::format("La clave reglas de ValidadorZEMA/{} debe ser una lista.", nombre_catalogo));
+  size_t posicion = 0;
+  for (const auto& entrada : *lista) {
+    ++posicion;
+    if (!entrada.is_object())
+      throw ErrorZema(fmt::format("La regla {} de ValidadorZEMA/{} no es un objeto JSON.", posicion, nombre_catalogo));
+    auto campo = [&](const char* clave) {
+      auto it = entrada.find(clave);
+      if (it == entrada.end())
+        throw ErrorZema(
+            fmt::format("La regla {} de ValidadorZEMA/{} no tiene el campo {}.", posicion, nombre_catalogo, clave));
+      return texto_json(*it);
+    };
+    std::string codigo = campo("codigo");
+    std::string archivo = campo("archivo");
+    reglas.push_back(ReglaCatalogo{std::move(codigo), std::move(archivo), campo("descripcion")});
+  }
+  return reglas;
 }
 
 }  // namespace zema

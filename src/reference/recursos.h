@@ -5,7 +5,9 @@
 // run on their own temporary copies.
 #include <filesystem>
 #include <string>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -38,5 +40,23 @@ std::string descripcion_error_json(const std::exception& error);
 // Reads a reference JSON file (UTF-8, byte-order mark accepted). A file that
 // cannot be read or parsed throws ErrorZema naming the file.
 nlohmann::ordered_json leer_json_referencia(const std::filesystem::path& ruta);
+
+// A JSON value as text: a string as it stands, null as empty text, anything
+// else as its JSON text (a whole number gives its digits).
+std::string texto_json(const nlohmann::ordered_json& valor);
+
+// One entry of the `reglas` list of a rule catalogue.
+struct ReglaCatalogo {
+  std::string codigo;
+  std::string archivo;
+  std::string descripcion;
+};
+
+// The entries of the `reglas` list of a rule catalogue document, in order
+// (a missing list is empty). A document that is not an object, a list that is
+// not a list, an entry that is not an object or lacks one of the three keys
+// throws ErrorZema naming ValidadorZEMA/{nombre_catalogo}.
+std::vector<ReglaCatalogo> leer_reglas_catalogo(const nlohmann::ordered_json& documento,
+                                                std::string_view nombre_catalogo);
 
 }  // namespace zema
