@@ -19,7 +19,10 @@ const std::filesystem::path& _archivo_credito() {
     opciones.carpeta = std::filesystem::temp_directory_path() / "zema_bench_periodo_1000000";
     opciones.creditos = kCreditos;
     const auto archivo = opciones.carpeta / "ICC_Credito.txt";
-    if (!std::filesystem::exists(archivo)) zema::generar_periodo(opciones);
+    if (!std::filesystem::exists(archivo)) {
+      std::filesystem::create_directories(opciones.carpeta);
+      zema::escribir_icc_credito(opciones);
+    }
     return archivo;
   }();
   return ruta;
@@ -30,7 +33,7 @@ zema::EspecificacionesArchivo _definiciones() {
   zema::EspecificacionesArchivo defs;
   for (const auto& nombre : zema::COLUMNAS_CREDITO_GENERADAS) {
     const bool texto = nombre == "id_credito" || nombre == "id_credito_anterior" || nombre == "id_linea" ||
-                       nombre == "observaciones" || nombre == "cta_contable" || nombre == "id_credito_grupo" ||
+                       nombre == "id_oficina" || nombre == "observaciones" || nombre == "cta_contable" || nombre == "id_credito_grupo" ||
                        nombre == "id_analista";
     defs.push_back({nombre, texto ? "varchar" : "numeric", 0, 0, 1});
   }

@@ -1,6 +1,8 @@
 #pragma once
 // Synthetic period folders for benchmarks: report files with realistic,
-// deterministic values (same rows and seed give the same bytes).
+// deterministic values (same rows and seed give the same bytes). Columns, types
+// and quoting come from estructura.json; codes from catalogos.json; accounts
+// from cuentas_muc.json.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -11,19 +13,29 @@ namespace zema {
 // The 73 columns of the credit file, in file order.
 extern const std::vector<std::string> COLUMNAS_CREDITO_GENERADAS;
 
-// What to generate: the folder, the number of credits and the seed.
+// What to generate: the folder, the number of credits, the seed and, optionally,
+// the folder of the previous period (same credits mostly continuing).
 struct OpcionesPeriodo {
   std::filesystem::path carpeta;
   size_t creditos = 1000;
   uint64_t semilla = 20240131;
+  // Empty: no previous period is written.
+  std::filesystem::path carpeta_anterior;
+  // Folder holding estructura.json, catalogos.json and cuentas_muc.json.
+  std::filesystem::path dir_referencia = ZEMA_DIR_REFERENCIA_GENERADOR;
 };
+
+// Cut-off dates (yyyymmdd) of the generated current and previous periods.
+inline constexpr int64_t FECHA_CORTE_GENERADA = 20240131;
+inline constexpr int64_t FECHA_CORTE_ANTERIOR_GENERADA = 20231231;
 
 // Writes ICC_Credito.txt into the folder: pipe-delimited, a header line, one
 // line per credit, text fields in double quotes. Returns the file's path.
 // The file appears complete or not at all (written beside it, then renamed).
 std::filesystem::path escribir_icc_credito(const OpcionesPeriodo& opciones);
 
-// Writes every file of the period that the generator knows, creating the folder.
+// Writes the ten ICC files and ISC_Saldos.txt of the period (and of the previous
+// period when asked), creating the folders. Returns the paths written.
 std::vector<std::filesystem::path> generar_periodo(const OpcionesPeriodo& opciones);
 
 }  // namespace zema
