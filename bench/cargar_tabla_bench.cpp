@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "app/validacion_icc.h"
 #include "generador_periodo.h"
 #include "intake/carga.h"
 
@@ -31,7 +32,7 @@ const std::filesystem::path& _archivo_credito() {
 // Field definitions in which the quoted columns of the generated file are varchar.
 zema::EspecificacionesArchivo _definiciones() {
   zema::EspecificacionesArchivo defs;
-  for (const auto& nombre : zema::COLUMNAS_CREDITO_GENERADAS) {
+  for (const auto& nombre : zema::COLUMNAS_CREDITO_ESPERADAS) {
     const bool texto = nombre == "id_credito" || nombre == "id_credito_anterior" || nombre == "id_linea" ||
                        nombre == "id_oficina" || nombre == "observaciones" || nombre == "cta_contable" || nombre == "id_credito_grupo" ||
                        nombre == "id_analista";
@@ -46,7 +47,7 @@ void BM_CargarTablaCredito(benchmark::State& estado) {
   const auto defs = _definiciones();
   size_t filas = 0, hallazgos = 0;
   for (auto _ : estado) {
-    auto carga = zema::cargar_tabla(archivo.string(), zema::COLUMNAS_CREDITO_GENERADAS, "ICC_Credito", nullptr,
+    auto carga = zema::cargar_tabla(archivo.string(), zema::COLUMNAS_CREDITO_ESPERADAS, "ICC_Credito", nullptr,
                                     false, estado.range(0) ? &defs : nullptr);
     filas = carga.tabla.num_filas();
     hallazgos = carga.inconsistencias.size();

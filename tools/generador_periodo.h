@@ -10,8 +10,6 @@
 
 namespace zema {
 
-// The 73 columns of the credit file, in file order.
-extern const std::vector<std::string> COLUMNAS_CREDITO_GENERADAS;
 
 // What to generate: the folder, the number of credits, the seed and, optionally,
 // the folder of the previous period (same credits mostly continuing).

@@ -52,19 +52,8 @@ void _agregar(std::vector<FilaInconsistencia>& destino, std::vector<FilaInconsis
   destino.insert(destino.end(), std::make_move_iterator(origen.begin()), std::make_move_iterator(origen.end()));
 }
 
-// Cleans every cell. Most cells are already clean (plain ASCII ends that are neither
-// blank nor a quote, no ".0" ending) and are kept as they are without the full pass.
 void _limpiar_celdas(Tabla& tabla) {
-  tabla.transformar_celdas([](std::string_view v) {
-    if (v.size() >= 1) {
-      const unsigned char primero = static_cast<unsigned char>(v.front());
-      const unsigned char ultimo = static_cast<unsigned char>(v.back());
-      if (primero > 0x20 && primero < 0x80 && primero != '"' && ultimo > 0x20 && ultimo < 0x80 && ultimo != '"' &&
-          (ultimo != '0' || v.size() < 3 || v[v.size() - 2] != '.'))
-        return v;
-    }
-    return limpiar_texto(v);
-  });
+  tabla.transformar_celdas([](std::string_view v) { return limpiar_texto(v); });
 }
 
 // Loads one main file: an absent file is an empty table with the expected columns.

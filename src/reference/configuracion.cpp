@@ -304,7 +304,10 @@ ConfiguracionProvision cargar_configuracion_provision(const fs::path& ruta_confi
     }
   if (ruta.empty()) {
     std::string mensaje = "No se encontró config.json. Ubicaciones revisadas:\n";
-    for (size_t i = 0; i < candidatas.size(); ++i) mensaje += (i ? "\n" : "") + candidatas[i].string();
+    for (size_t i = 0; i < candidatas.size(); ++i) {
+      if (i) mensaje += '\n';
+      mensaje += candidatas[i].string();
+    }
     throw ErrorZema(mensaje);
   }
   return {_validar_porcentajes(_leer_documento(ruta, true)), ruta};
