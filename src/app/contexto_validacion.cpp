@@ -10,31 +10,36 @@ const Tabla* ContextoValidacion::tabla_adicional(std::string_view clave) const {
   return nullptr;
 }
 
+namespace {
+// Appends the finding to `lista` unless its rule is disabled.
+void _agregar_si_activa(std::vector<FilaInconsistencia>& lista, const std::set<std::string>& excluidas,
+                        std::string archivo, std::string registro, std::string regla, std::string campo,
+                        std::string valor, std::string esperado, std::string detalle) {
+  if (validacion_esta_excluida(regla, excluidas)) return;
+  lista.push_back(fila_inconsistencia(std::move(archivo), std::move(registro), std::move(regla), std::move(campo),
+                                      std::move(valor), std::move(esperado), std::move(detalle)));
+}
+}  // namespace
+
 void ContextoValidacion::agregar_inconsistencia_credito(std::string cid, std::string regla, std::string campo,
                                                         std::string valor, std::string esperado,
                                                         std::string detalle) {
-  if (validacion_esta_excluida(regla, validaciones_excluidas)) return;
-  inconsistencias_credito.push_back(fila_inconsistencia("ICC_Credito", std::move(cid), std::move(regla),
-                                                        std::move(campo), std::move(valor), std::move(esperado),
-                                                        std::move(detalle)));
+  _agregar_si_activa(inconsistencias_credito, validaciones_excluidas, "ICC_Credito", std::move(cid), std::move(regla),
+                     std::move(campo), std::move(valor), std::move(esperado), std::move(detalle));
 }
 
 void ContextoValidacion::agregar_inconsistencia_persona(std::string pid, std::string regla, std::string campo,
                                                         std::string valor, std::string esperado,
                                                         std::string detalle) {
-  if (validacion_esta_excluida(regla, validaciones_excluidas)) return;
-  inconsistencias_persona.push_back(fila_inconsistencia("ICC_Persona", std::move(pid), std::move(regla),
-                                                        std::move(campo), std::move(valor), std::move(esperado),
-                                                        std::move(detalle)));
+  _agregar_si_activa(inconsistencias_persona, validaciones_excluidas, "ICC_Persona", std::move(pid), std::move(regla),
+                     std::move(campo), std::move(valor), std::move(esperado), std::move(detalle));
 }
 
 void ContextoValidacion::agregar_inconsistencia_cruce(std::string file_label, std::string id_, std::string regla,
                                                       std::string campo, std::string valor, std::string esperado,
                                                       std::string detalle) {
-  if (validacion_esta_excluida(regla, validaciones_excluidas)) return;
-  inconsistencias_cruces.push_back(fila_inconsistencia(std::move(file_label), std::move(id_), std::move(regla),
-                                                       std::move(campo), std::move(valor), std::move(esperado),
-                                                       std::move(detalle)));
+  _agregar_si_activa(inconsistencias_cruces, validaciones_excluidas, std::move(file_label), std::move(id_),
+                     std::move(regla), std::move(campo), std::move(valor), std::move(esperado), std::move(detalle));
 }
 
 std::string ContextoValidacion::valor_catalogo_descrito(std::string_view nombre_catalogo,

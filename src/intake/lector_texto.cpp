@@ -158,15 +158,13 @@ private:
 
 // ---------------------------------------------------------------- fields
 
-// Calls `f(inicio, fin)` for each raw field of the line: split at delimiters
-// outside double quotes; inside quotes a doubled quote does not switch.
+// Calls `f(i)` for each position of the line that stands outside double quotes
+// (quote characters excluded); inside quotes a doubled quote does not switch.
 template <typename F>
-void _recorrer_crudos(std::string_view linea, char delimitador, F&& f) {
+void _recorrer_fuera_de_comillas(std::string_view linea, F&& f) {
   bool fuera = true;
-  size_t inicio = 0;
   for (size_t i = 0; i < linea.size(); ++i) {
-    const char c = linea[i];
-    if (c == _COMILLA) {
+    if (linea[i] == _COMILLA) {
       if (fuera) {
         fuera = false;
       } else if (i + 1 < linea.size() && linea[i + 1] == _COMILLA) {
@@ -174,11 +172,23 @@ void _recorrer_crudos(std::string_view linea, char delimitador, F&& f) {
       } else {
         fuera = true;
       }
-    } else if (c == delimitador && fuera) {
+    } else if (fuera) {
+      f(i);
+    }
+  }
+}
+
+// Calls `f(inicio, fin)` for each raw field of the line: split at delimiters
+// outside double quotes.
+template <typename F>
+void _recorrer_crudos(std::string_view linea, char delimitador, F&& f) {
+  size_t inicio = 0;
+  _recorrer_fuera_de_comillas(linea, [&](size_t i) {
+    if (linea[i] == delimitador) {
       f(inicio, i);
       inicio = i + 1;
     }
-  }
+  });
   f(inicio, linea.size());
 }
 
@@ -566,23 +576,10 @@ void agregar_faltantes_y_extras(std::vector<FilaInconsistencia>& hallazgos, cons
 char detectar_delimitador(std::string_view linea) {
   static constexpr char candidatos[] = {'|', '\t', ';', ','};
   size_t cuentas[4] = {0, 0, 0, 0};
-  bool fuera = true;
-  for (size_t i = 0; i < linea.size(); ++i) {
-    const char c = linea[i];
-    if (c == _COMILLA) {
-      if (fuera) {
-        fuera = false;
-      } else if (i + 1 < linea.size() && linea[i + 1] == _COMILLA) {
-        ++i;
-      } else {
-        fuera = true;
-      }
-      continue;
-    }
-    if (!fuera) continue;
+  _recorrer_fuera_de_comillas(linea, [&](size_t i) {
     for (int k = 0; k < 4; ++k)
-      if (c == candidatos[k]) ++cuentas[k];
-  }
+      if (linea[i] == candidatos[k]) ++cuentas[k];
+  });
   int mejor = 0;
   for (int k = 1; k < 4; ++k)
     if (cuentas[k] > cuentas[mejor]) mejor = k;
