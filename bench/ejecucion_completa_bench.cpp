@@ -26,12 +26,12 @@ namespace fs = std::filesystem;
 constexpr size_t kCreditos = 250'000;
 
 // Current and previous period folders, generated once per machine in the temporary folder.
-struct _Periodos {
+struct Periodos {
   fs::path actual, anterior;
 };
 
-const _Periodos& _periodos() {
-  static const _Periodos periodos = [] {
+const Periodos& _periodos() {
+  static const Periodos periodos = [] {
     const fs::path base = fs::temp_directory_path() / "zema_bench_ejecucion_250000";
     zema::OpcionesPeriodo opciones;
     opciones.carpeta = base / "actual";
@@ -39,7 +39,7 @@ const _Periodos& _periodos() {
     opciones.creditos = kCreditos;
     // The last file written marks a complete pair of folders.
     if (!fs::exists(opciones.carpeta_anterior / "ISC_Saldos.txt")) zema::generar_periodo(opciones);
-    return _Periodos{opciones.carpeta, opciones.carpeta_anterior};
+    return Periodos{opciones.carpeta, opciones.carpeta_anterior};
   }();
   return periodos;
 }
@@ -52,7 +52,7 @@ uint64_t _tamano_carpeta(const fs::path& carpeta) {
 }
 
 // Runs the validator on the period and returns its resource use; false when it failed.
-bool _ejecutar(const _Periodos& p, rusage& uso) {
+bool _ejecutar(const Periodos& p, rusage& uso) {
   const fs::path& a = p.actual;
   std::vector<std::string> args = {ZEMA_VALIDADOR,
                                    (a / "ICC_Credito.txt").string(),

@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 // Small fast deterministic generator (splitmix64).
-class _Azar {
+class Azar {
 public:
-  explicit _Azar(uint64_t semilla) : estado_(semilla) {}
+  explicit Azar(uint64_t semilla) : estado_(semilla) {}
   uint64_t siguiente() {
     uint64_t z = (estado_ += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -45,15 +45,15 @@ private:
 
 // Seed of a record from the run's seed, a stream tag and the record's number.
 uint64_t _semilla(uint64_t semilla, uint64_t flujo, uint64_t numero) {
-  _Azar a(semilla ^ (flujo * 0xD1B54A32D192ED03ull) ^ (numero * 0x9E3779B97F4A7C15ull));
+  Azar a(semilla ^ (flujo * 0xD1B54A32D192ED03ull) ^ (numero * 0x9E3779B97F4A7C15ull));
   a.siguiente();
   return a.siguiente();
 }
 
 // Output buffer written to the file in large blocks.
-class _Salida {
+class Salida {
 public:
-  explicit _Salida(std::FILE* f) : f_(f) { texto_.reserve(kBloque + 4096); }
+  explicit Salida(std::FILE* f) : f_(f) { texto_.reserve(kBloque + 4096); }
   void texto(std::string_view s) { texto_.append(s); }
   void caracter(char c) { texto_.push_back(c); }
   void entero(int64_t v) {
@@ -128,7 +128,7 @@ fs::path _escribir_atomico(const fs::path& destino, F&& escribir) {
   std::FILE* f = std::fopen(temporal.c_str(), "wb");
   if (!f) throw std::runtime_error("No se pudo crear " + temporal.string() + ".");
   try {
-    _Salida salida(f);
+    Salida salida(f);
     escribir(salida);
     salida.vaciar();
   } catch (...) {
@@ -146,22 +146,22 @@ fs::path _escribir_atomico(const fs::path& destino, F&& escribir) {
 
 // ---------------------------------------------------------------- reference data
 
-enum class _Tipo { entero, decimal, fecha, texto, otro };
+enum class Tipo { entero, decimal, fecha, texto, otro };
 
-struct _Campo {
+struct Campo {
   std::string nombre;
-  _Tipo tipo = _Tipo::otro;
+  Tipo tipo = Tipo::otro;
   int precision = 0;
 };
 
 // What the generator reads of the shipped reference files.
-struct _Referencia {
-  std::map<std::string, std::vector<_Campo>, std::less<>> archivos;
+struct Referencia {
+  std::map<std::string, std::vector<Campo>, std::less<>> archivos;
   std::map<std::string, std::vector<std::string>, std::less<>> catalogos;
   std::map<std::string, std::string, std::less<>> niveles_municipio;  // code -> "Departamento"/"Municipio"
   std::vector<std::string> cuentas;                                   // last-level accounts
 
-  const std::vector<_Campo>& campos(std::string_view archivo) const {
+  const std::vector<Campo>& campos(std::string_view archivo) const {
     const auto it = archivos.find(archivo);
     if (it == archivos.end())
       throw std::runtime_error("estructura.json no define el archivo " + std::string(archivo) + ".");
@@ -206,21 +206,21 @@ int _entero_json(const json& valor) {
   return v;
 }
 
-_Referencia _cargar_referencia(const fs::path& dir) {
-  _Referencia ref;
+Referencia _cargar_referencia(const fs::path& dir) {
+  Referencia ref;
   const json estructura = _leer_json(dir / "estructura.json");
   for (const auto& envio : estructura.value("tipos_envio", json::array()))
     for (const auto& archivo : envio.value("archivos", json::array())) {
-      std::vector<_Campo> campos;
+      std::vector<Campo> campos;
       for (const auto& c : archivo.value("campos", json::array())) {
-        _Campo campo;
+        Campo campo;
         campo.nombre = _texto_json(c.value("nombre", json()));
         const std::string tipo = _texto_json(c.value("tipo_dato", json()));
-        campo.tipo = tipo == "int"       ? _Tipo::entero
-                     : tipo == "numeric" ? _Tipo::decimal
-                     : tipo == "date"    ? _Tipo::fecha
-                     : tipo == "varchar" || tipo == "char" ? _Tipo::texto
-                                                            : _Tipo::otro;
+        campo.tipo = tipo == "int"       ? Tipo::entero
+                     : tipo == "numeric" ? Tipo::decimal
+                     : tipo == "date"    ? Tipo::fecha
+                     : tipo == "varchar" || tipo == "char" ? Tipo::texto
+                                                            : Tipo::otro;
         campo.precision = _entero_json(c.value("precision", json(0)));
         if (!campo.nombre.empty()) campos.push_back(std::move(campo));
       }
@@ -250,23 +250,23 @@ _Referencia _cargar_referencia(const fs::path& dir) {
 
 // One cell of a record, written by the field's declared type: texts in double
 // quotes, dates yyyymmdd, decimals with the declared precision.
-class _Celda {
+class Celda {
 public:
-  _Celda(_Salida& s, const _Campo& c) : s_(s), c_(c) {}
+  Celda(Salida& s, const Campo& c) : s_(s), c_(c) {}
   void entero(int64_t v) {
     abrir();
-    if (c_.tipo == _Tipo::decimal) s_.fijo(v * _potencia10(c_.precision), c_.precision);
+    if (c_.tipo == Tipo::decimal) s_.fijo(v * _potencia10(c_.precision), c_.precision);
     else s_.entero(v);
     cerrar();
   }
   // A number given in units of 10^-escala.
   void fijo(int64_t unidades, int escala) {
     abrir();
-    if (c_.tipo == _Tipo::decimal) {
+    if (c_.tipo == Tipo::decimal) {
       if (escala > c_.precision) unidades /= _potencia10(escala - c_.precision);
       else unidades *= _potencia10(c_.precision - escala);
       s_.fijo(unidades, c_.precision);
-    } else if (c_.tipo == _Tipo::entero || c_.tipo == _Tipo::fecha) {
+    } else if (c_.tipo == Tipo::entero || c_.tipo == Tipo::fecha) {
       s_.entero(unidades / _potencia10(escala));
     } else {
       s_.fijo(unidades, escala);
@@ -274,7 +274,7 @@ public:
     cerrar();
   }
   void texto(std::string_view t) {
-    if (c_.tipo != _Tipo::texto) return s_.texto(t);
+    if (c_.tipo != Tipo::texto) return s_.texto(t);
     s_.caracter('"');
     for (const char ch : t) {
       s_.caracter(ch);
@@ -296,21 +296,21 @@ public:
 
 private:
   void abrir() {
-    if (c_.tipo == _Tipo::texto) s_.caracter('"');
+    if (c_.tipo == Tipo::texto) s_.caracter('"');
   }
   void cerrar() {
-    if (c_.tipo == _Tipo::texto) s_.caracter('"');
+    if (c_.tipo == Tipo::texto) s_.caracter('"');
   }
-  _Salida& s_;
-  const _Campo& c_;
+  Salida& s_;
+  const Campo& c_;
 };
 
 // Column name -> how to write it from a record.
 template <typename Fila>
-using _Emisores = std::map<std::string, std::function<void(const Fila&, _Celda&)>, std::less<>>;
+using Emisores = std::map<std::string, std::function<void(const Fila&, Celda&)>, std::less<>>;
 
 // Catalogues looked up under another name than the column's.
-const std::map<std::string, std::string, std::less<>> _ALIAS_CATALOGO = {
+const std::map<std::string, std::string, std::less<>> ALIAS_CATALOGO = {
     {"id_forma_entrega", "id_forma_pago"},
     {"id_lugar_pago", "id_tipo_lugar"},
     {"id_tipo_movimiento", "id_tipo_trx_obligacion"},
@@ -322,11 +322,11 @@ const std::map<std::string, std::string, std::less<>> _ALIAS_CATALOGO = {
 // code of its catalogue, any other column stays empty. `producir(i, fila)` fills
 // record i and answers whether it is written.
 template <typename Fila, typename Producir>
-fs::path _escribir_archivo(const _Referencia& ref, std::string_view archivo, const fs::path& carpeta,
-                           const _Emisores<Fila>& emisores, size_t registros, Producir&& producir) {
+fs::path _escribir_archivo(const Referencia& ref, std::string_view archivo, const fs::path& carpeta,
+                           const Emisores<Fila>& emisores, size_t registros, Producir&& producir) {
   const auto& campos = ref.campos(archivo);
   struct Plan {
-    const std::function<void(const Fila&, _Celda&)>* emisor = nullptr;
+    const std::function<void(const Fila&, Celda&)>* emisor = nullptr;
     const std::vector<std::string>* catalogo = nullptr;
   };
   std::vector<Plan> plan(campos.size());
@@ -335,11 +335,11 @@ fs::path _escribir_archivo(const _Referencia& ref, std::string_view archivo, con
       plan[k].emisor = &it->second;
       continue;
     }
-    const auto alias = _ALIAS_CATALOGO.find(campos[k].nombre);
-    plan[k].catalogo = ref.catalogo(alias == _ALIAS_CATALOGO.end() ? std::string_view(campos[k].nombre)
+    const auto alias = ALIAS_CATALOGO.find(campos[k].nombre);
+    plan[k].catalogo = ref.catalogo(alias == ALIAS_CATALOGO.end() ? std::string_view(campos[k].nombre)
                                                                     : std::string_view(alias->second));
   }
-  return _escribir_atomico(carpeta / (std::string(archivo) + ".txt"), [&](_Salida& s) {
+  return _escribir_atomico(carpeta / (std::string(archivo) + ".txt"), [&](Salida& s) {
     for (size_t k = 0; k < campos.size(); ++k) {
       if (k) s.caracter('|');
       s.texto(campos[k].nombre);
@@ -350,11 +350,11 @@ fs::path _escribir_archivo(const _Referencia& ref, std::string_view archivo, con
       if (!producir(i, fila)) continue;
       for (size_t k = 0; k < campos.size(); ++k) {
         if (k) s.caracter('|');
-        _Celda celda(s, campos[k]);
+        Celda celda(s, campos[k]);
         if (plan[k].emisor) {
           (*plan[k].emisor)(fila, celda);
         } else if (plan[k].catalogo) {
-          _Azar a(_semilla(fila.semilla, 0xCA7, k));
+          Azar a(_semilla(fila.semilla, 0xCA7, k));
           celda.texto((*plan[k].catalogo)[a.indice(plan[k].catalogo->size())]);
         } else {
           celda.nulo();
@@ -402,7 +402,7 @@ std::string _cedula(int64_t prefijo, int64_t nacimiento, int64_t secuencia) {
   return texto;
 }
 
-std::string _nombre_persona(_Azar& a) {
+std::string _nombre_persona(Azar& a) {
   std::string n(kNombres[a.indice(kNombres.size())]);
   n += ' ';
   n += kApellidos[a.indice(kApellidos.size())];
@@ -415,8 +415,8 @@ std::string _nombre_persona(_Azar& a) {
 std::string _id_analista(int64_t a) { return _cedula(900 + a / 10'000 % 99, 19850101 + a % 28, a % 10'000); }
 
 // Sizes of the period and the reference codes the records draw from.
-struct _Modelo {
-  const _Referencia* ref = nullptr;
+struct Modelo {
+  const Referencia* ref = nullptr;
   uint64_t semilla = 0;
   size_t creditos = 0, personas = 0, lineas = 0, analistas = 0, obligaciones = 0, adjudicaciones = 0;
   size_t solo_anteriores = 0;  // credits reported cancelled in the previous period only
@@ -429,12 +429,12 @@ struct _Modelo {
 int64_t _corte(int periodo) { return periodo == 0 ? kCorte : kCorteAnterior; }
 int64_t _tipo_cambio(int periodo) { return periodo == 0 ? 366'243 : 365'442; }
 
-const std::vector<std::string>& _o_todas(const std::vector<std::string>& lista, const _Referencia& ref) {
+const std::vector<std::string>& _o_todas(const std::vector<std::string>& lista, const Referencia& ref) {
   return lista.empty() ? ref.cuentas : lista;
 }
 
-_Modelo _modelo(const _Referencia& ref, const OpcionesPeriodo& opciones) {
-  _Modelo m;
+Modelo _modelo(const Referencia& ref, const OpcionesPeriodo& opciones) {
+  Modelo m;
   m.ref = &ref;
   m.semilla = opciones.semilla;
   const size_t n = opciones.creditos;
@@ -469,7 +469,7 @@ _Modelo _modelo(const _Referencia& ref, const OpcionesPeriodo& opciones) {
 }
 
 // A debtor; the same in every period.
-struct _Persona {
+struct Persona {
   uint64_t semilla = 0;
   bool natural = true;
   int documento = 1;
@@ -477,10 +477,10 @@ struct _Persona {
   std::string id;
 };
 
-_Persona _persona(const _Modelo& m, size_t p) {
-  _Persona persona;
+Persona _persona(const Modelo& m, size_t p) {
+  Persona persona;
   persona.semilla = _semilla(m.semilla, 0x9E, p);
-  _Azar a(persona.semilla);
+  Azar a(persona.semilla);
   persona.natural = a.probabilidad(850);
   if (persona.natural) {
     persona.nacimiento = _fecha(kCorte - a.entre(19 * 365 + 30, 80 * 365));
@@ -500,7 +500,7 @@ _Persona _persona(const _Modelo& m, size_t p) {
 }
 
 // A credit line; the same in every period.
-struct _Linea {
+struct Linea {
   uint64_t semilla = 0;
   size_t numero = 0;
   int moneda = 1;
@@ -508,11 +508,11 @@ struct _Linea {
   int64_t monto = 0;  // cents
 };
 
-_Linea _linea(const _Modelo& m, size_t l) {
-  _Linea linea;
+Linea _linea(const Modelo& m, size_t l) {
+  Linea linea;
   linea.semilla = _semilla(m.semilla, 0x11, l);
   linea.numero = l;
-  _Azar a(linea.semilla);
+  Azar a(linea.semilla);
   linea.moneda = a.probabilidad(700) ? 1 : static_cast<int>(a.entre(2, 3));
   linea.persona = a.indice(m.personas);
   linea.monto = a.entre(50'000, 20'000'000) * 100;
@@ -520,7 +520,7 @@ _Linea _linea(const _Modelo& m, size_t l) {
 }
 
 // The contractual data of a credit: the same in every period it is reported in.
-struct _Contrato {
+struct Contrato {
   uint64_t semilla = 0;
   size_t numero = 0;
   bool nuevo = false;            // granted after the previous cut-off
@@ -536,11 +536,11 @@ struct _Contrato {
   int64_t oficina = 1, destino = 100;
 };
 
-_Contrato _contrato(const _Modelo& m, size_t numero) {
-  _Contrato c;
+Contrato _contrato(const Modelo& m, size_t numero) {
+  Contrato c;
   c.semilla = _semilla(m.semilla, 0xC0, numero);
   c.numero = numero;
-  _Azar a(c.semilla);
+  Azar a(c.semilla);
   const bool solo_anterior = numero >= m.creditos;
   c.otorgamiento = kCorte - (solo_anterior ? a.entre(62, 1800) : a.entre(0, 1800));
   c.nuevo = c.otorgamiento > kCorteAnterior;
@@ -553,7 +553,7 @@ _Contrato _contrato(const _Modelo& m, size_t numero) {
   c.tasa_costo = c.tasa + a.entre(0, 30'000);
   c.grupo = static_cast<int>(a.entre(1, 4));
   if (a.probabilidad(300)) {
-    const _Linea linea = _linea(m, a.indice(m.lineas));
+    const Linea linea = _linea(m, a.indice(m.lineas));
     c.linea = static_cast<int64_t>(linea.numero);
     c.moneda = c.moneda_linea = linea.moneda;
   } else {
@@ -580,10 +580,10 @@ _Contrato _contrato(const _Modelo& m, size_t numero) {
 }
 
 // A credit as reported in one period.
-struct _FilaCredito {
+struct FilaCredito {
   uint64_t semilla = 0;
   int periodo = 0;
-  _Contrato c;
+  Contrato c;
   int estado = 6, situacion = 1, clasificacion = 1;
   int64_t dias_mora = 0, cuotas_vencidas = 0, saldo = 0, vencido = 0, interes = 0, interes_vencido = 0;
   int64_t provision = 0, fecha_estado = 0, comision = 0, otras_comisiones = 0;
@@ -592,13 +592,13 @@ struct _FilaCredito {
 };
 
 // Fills the credit `numero` as reported in `periodo`; false when it is not reported then.
-bool _fila_credito(const _Modelo& m, size_t numero, int periodo, _FilaCredito& f) {
+bool _fila_credito(const Modelo& m, size_t numero, int periodo, FilaCredito& f) {
   f.c = _contrato(m, numero);
   if (periodo == 0 && numero >= m.creditos) return false;
   if (periodo == 1 && f.c.nuevo) return false;
   f.periodo = periodo;
   f.semilla = _semilla(m.semilla, 0xC1 + static_cast<uint64_t>(periodo), numero);
-  _Azar a(f.semilla);
+  Azar a(f.semilla);
   const bool cancelado = periodo == 0 ? f.c.cancela_actual : numero >= m.creditos;
   std::fill(std::begin(f.por_vencer), std::end(f.por_vencer), 0);
   std::fill(std::begin(f.vencidos), std::end(f.vencidos), 0);
@@ -633,15 +633,15 @@ bool _fila_credito(const _Modelo& m, size_t numero, int periodo, _FilaCredito& f
   }
   const auto it = m.cuentas_credito.find(f.situacion * 10 + f.c.grupo);
   const auto& cuentas = it != m.cuentas_credito.end() ? it->second : _o_todas(m.cuentas_cartera, *m.ref);
-  f.cuenta = cuentas[_Azar(f.c.semilla ^ 0xA5).indice(cuentas.size())];
+  f.cuenta = cuentas[Azar(f.c.semilla ^ 0xA5).indice(cuentas.size())];
   return true;
 }
 
 // Emitters of the credit file, by column name.
-_Emisores<_FilaCredito> _emisores_credito(const _Modelo& m) {
-  _Emisores<_FilaCredito> e;
-  using F = const _FilaCredito&;
-  using C = _Celda&;
+Emisores<FilaCredito> _emisores_credito(const Modelo& m) {
+  Emisores<FilaCredito> e;
+  using F = const FilaCredito&;
+  using C = Celda&;
   const auto* municipios = &m.municipios;
   e["cantidad_cuotas"] = [](F f, C c) { c.entero(f.c.cuotas); };
   e["cantidad_prorrogas"] = [](F f, C c) { c.entero(f.c.prorrogas); };
@@ -704,27 +704,27 @@ _Emisores<_FilaCredito> _emisores_credito(const _Modelo& m) {
 }
 
 // A debtor record.
-struct _FilaPersona {
+struct FilaPersona {
   uint64_t semilla = 0;
-  _Persona p;
+  Persona p;
 };
 
 // A credit-debtor pair.
-struct _FilaRelacion {
+struct FilaRelacion {
   uint64_t semilla = 0;
-  _Contrato c;
-  _Persona p;
+  Contrato c;
+  Persona p;
 };
 
 // Generic record of the small files: its number and seed.
-struct _Fila {
+struct FilaGenerada {
   uint64_t semilla = 0;
   size_t numero = 0;
   int periodo = 0;
 };
 
 // An obligation as reported in one period, with the movements of that period.
-struct _FilaObligacion {
+struct FilaObligacion {
   uint64_t semilla = 0;
   size_t numero = 0;
   int periodo = 0;
@@ -741,9 +741,9 @@ struct _FilaObligacion {
 };
 
 // Movements of obligation `o` during `periodo` from a starting balance.
-std::vector<_FilaObligacion::Movimiento> _movimientos(const _Modelo& m, size_t o, int periodo, int64_t inicial) {
-  _Azar a(_semilla(m.semilla, 0x0B1 + static_cast<uint64_t>(periodo), o));
-  std::vector<_FilaObligacion::Movimiento> lista(static_cast<size_t>(a.entre(1, 14)));
+std::vector<FilaObligacion::Movimiento> _movimientos(const Modelo& m, size_t o, int periodo, int64_t inicial) {
+  Azar a(_semilla(m.semilla, 0x0B1 + static_cast<uint64_t>(periodo), o));
+  std::vector<FilaObligacion::Movimiento> lista(static_cast<size_t>(a.entre(1, 14)));
   for (auto& mov : lista) {
     mov.tipo = a.probabilidad(200) ? 2 : 1;
     mov.monto = std::max<int64_t>(100, inicial * a.entre(1, 4) / 100);
@@ -751,16 +751,16 @@ std::vector<_FilaObligacion::Movimiento> _movimientos(const _Modelo& m, size_t o
   return lista;
 }
 
-int64_t _saldo_tras(int64_t inicial, const std::vector<_FilaObligacion::Movimiento>& movimientos) {
+int64_t _saldo_tras(int64_t inicial, const std::vector<FilaObligacion::Movimiento>& movimientos) {
   for (const auto& mov : movimientos) inicial += mov.tipo == 2 ? mov.monto : -mov.monto;
   return std::max<int64_t>(0, inicial);
 }
 
-void _fila_obligacion(const _Modelo& m, size_t o, int periodo, _FilaObligacion& f) {
+void _fila_obligacion(const Modelo& m, size_t o, int periodo, FilaObligacion& f) {
   f.numero = o;
   f.periodo = periodo;
   f.semilla = _semilla(m.semilla, 0x0B0, o);
-  _Azar a(f.semilla);
+  Azar a(f.semilla);
   f.moneda = a.probabilidad(400) ? 1 : 3;
   f.otorgamiento = kCorteAnterior - a.entre(60, 2000);
   f.cuotas = a.entre(12, 120);
@@ -783,22 +783,22 @@ void _fila_obligacion(const _Modelo& m, size_t o, int periodo, _FilaObligacion& 
 }
 
 // Writes every file of one period into `carpeta`; returns their paths.
-std::vector<fs::path> _escribir_periodo(const _Modelo& m, const fs::path& carpeta, int periodo) {
-  const _Referencia& ref = *m.ref;
+std::vector<fs::path> _escribir_periodo(const Modelo& m, const fs::path& carpeta, int periodo) {
+  const Referencia& ref = *m.ref;
   fs::create_directories(carpeta);
   std::vector<fs::path> rutas;
   const int64_t corte = _corte(periodo);
 
   // ICC_Credito: the current credits, or the previous ones plus those cancelled then.
   const size_t universo = periodo == 0 ? m.creditos : m.creditos + m.solo_anteriores;
-  rutas.push_back(_escribir_archivo<_FilaCredito>(ref, "ICC_Credito", carpeta, _emisores_credito(m), universo,
-                                                  [&](size_t i, _FilaCredito& f) { return _fila_credito(m, i, periodo, f); }));
+  rutas.push_back(_escribir_archivo<FilaCredito>(ref, "ICC_Credito", carpeta, _emisores_credito(m), universo,
+                                                  [&](size_t i, FilaCredito& f) { return _fila_credito(m, i, periodo, f); }));
 
   // ICC_Persona.
   {
-    _Emisores<_FilaPersona> e;
-    using F = const _FilaPersona&;
-    using C = _Celda&;
+    Emisores<FilaPersona> e;
+    using F = const FilaPersona&;
+    using C = Celda&;
     e["fecha_nacimiento"] = [](F f, C c) { c.entero(f.p.nacimiento); };
     e["id_actividad_economica"] = [&m](F f, C c) { c.texto(m.actividades[f.semilla % m.actividades.size()]); };
     e["id_cedula_residencia"] = [](F, C c) { c.nulo(); };
@@ -810,14 +810,14 @@ std::vector<fs::path> _escribir_periodo(const _Modelo& m, const fs::path& carpet
     e["id_tipo_documento"] = [](F f, C c) { c.entero(f.p.documento); };
     e["id_tipo_grupo"] = [](F, C c) { c.entero(1); };
     e["nombre"] = [](F f, C c) {
-      _Azar a(f.semilla ^ 0x4E);
+      Azar a(f.semilla ^ 0x4E);
       if (f.p.natural) return c.texto(_nombre_persona(a));
       c.texto("Comercial " + std::string(kApellidos[a.indice(kApellidos.size())]) + " S.A.");
     };
     e["id_pais"] = [](F, C c) { c.entero(159); };  // Nicaragua
     e["pep"] = [](F f, C c) { c.entero((f.semilla >> 32) % 1000 < 5 ? 1 : 0); };
     e["id_tipo_persona_juridica"] = [](F f, C c) { c.entero(f.p.natural ? 0 : 1); };
-    rutas.push_back(_escribir_archivo<_FilaPersona>(ref, "ICC_Persona", carpeta, e, m.personas, [&](size_t i, _FilaPersona& f) {
+    rutas.push_back(_escribir_archivo<FilaPersona>(ref, "ICC_Persona", carpeta, e, m.personas, [&](size_t i, FilaPersona& f) {
       f.p = _persona(m, i);
       f.semilla = f.p.semilla;
       return true;
@@ -826,15 +826,15 @@ std::vector<fs::path> _escribir_periodo(const _Modelo& m, const fs::path& carpet
 
   // ICC_Credito_Persona: the debtor of every reported credit and, for some, a co-debtor.
   {
-    _Emisores<_FilaRelacion> e;
-    using F = const _FilaRelacion&;
-    using C = _Celda&;
+    Emisores<FilaRelacion> e;
+    using F = const FilaRelacion&;
+    using C = Celda&;
     e["id_credito"] = [](F f, C c) { c.codigo("CR", static_cast<int64_t>(f.c.numero + 1), 10); };
     e["id_persona"] = [](F f, C c) { c.texto(f.p.id); };
     e["id_tipo_documento"] = [](F f, C c) { c.entero(f.p.documento); };
     e["id_moneda"] = [](F f, C c) { c.entero(f.c.moneda); };
-    rutas.push_back(_escribir_archivo<_FilaRelacion>(ref, "ICC_Credito_Persona", carpeta, e, universo * 2,
-                                                     [&](size_t i, _FilaRelacion& f) {
+    rutas.push_back(_escribir_archivo<FilaRelacion>(ref, "ICC_Credito_Persona", carpeta, e, universo * 2,
+                                                     [&](size_t i, FilaRelacion& f) {
       f.c = _contrato(m, i / 2);
       if (periodo == 1 && f.c.nuevo) return false;
       if (i % 2 == 1 && f.c.codeudor < 0) return false;
@@ -846,17 +846,17 @@ std::vector<fs::path> _escribir_periodo(const _Modelo& m, const fs::path& carpet
 
   // ICC_Analista.
   {
-    _Emisores<_Fila> e;
-    using F = const _Fila&;
-    using C = _Celda&;
+    Emisores<FilaGenerada> e;
+    using F = const FilaGenerada&;
+    using C = Celda&;
     e["id_analista"] = [](F f, C c) { c.texto(_id_analista(static_cast<int64_t>(f.numero))); };
     e["id_tipo_documento"] = [](F, C c) { c.entero(1); };
     e["nombre"] = [](F f, C c) {
-      _Azar a(f.semilla);
+      Azar a(f.semilla);
       c.texto(_nombre_persona(a));
     };
     e["id_genero"] = [](F f, C c) { c.entero(1 + static_cast<int64_t>(f.semilla % 2)); };
-    rutas.push_back(_escribir_archivo<_Fila>(ref, "ICC_Analista", carpeta, e, m.analistas, [&](size_t i, _Fila& f) {
+    rutas.push_back(_escribir_archivo<FilaGenerada>(ref, "ICC_Analista", carpeta, e, m.analistas, [&](size_t i, FilaGenerada& f) {
       f = {_semilla(m.semilla, 0xA1, i), i, periodo};
       return true;
     }));
@@ -866,12 +866,12 @@ std::vector<fs::path> _escribir_periodo(const _Modelo& m, const fs::path& carpet
   {
     struct FilaLinea {
       uint64_t semilla = 0;
-      _Linea l;
-      _Persona p;
+      Linea l;
+      Persona p;
     };
-    _Emisores<FilaLinea> e;
+    Emisores<FilaLinea> e;
     using F = const FilaLinea&;
-    using C = _Celda&;
+    using C = Celda&;
     e["id_linea"] = [](F f, C c) { c.codigo("LN", static_cast<int64_t>(f.l.numero + 1), 6); };
     e["id_persona"] = [](F f, C c) { c.texto(f.p.id); };
     e["id_tipo_documento"] = [](F f, C c) { c.entero(f.p.documento); };
@@ -893,9 +893,9 @@ std::vector<fs::path> _escribir_periodo(const _Modelo& m, const fs::path& carpet
 
   // ICC_Obligacion and ICC_Trx_Obligaciones.
   {
-    _Emisores<_FilaObligacion> e;
-    using F = const _FilaObligacion&;
-    using C = _Celda&;
+    Emisores<FilaObligacion> e;
+    using F = const FilaObligacion&;
+    using C = Celda&;
     e["id_obligacion"] = [](F f, C c) { c.codigo("OB", static_cast<int64_t>(f.numero + 1), 6); };
     e["propietario"] = [](F f, C c) { c.texto(kFondeadores[f.fondeador]); };
     e["id_tipo_persona"] = [](F, C c) { c.entero(3); };
@@ -922,22 +922,22 @@ std::vector<fs::path> _escribir_periodo(const _Modelo& m, const fs::path& carpet
     e["interes_corriente"] = [](F f, C c) { c.fijo(f.saldo * f.tasa / 1'000'000 / 12, 2); };
     const auto& pasivos = _o_todas(m.cuentas_pasivo, ref);
     e["cta_contable"] = [&pasivos](F f, C c) { c.texto(pasivos[(f.semilla >> 12) % pasivos.size()]); };
-    rutas.push_back(_escribir_archivo<_FilaObligacion>(ref, "ICC_Obligacion", carpeta, e, m.obligaciones,
-                                                       [&](size_t i, _FilaObligacion& f) {
+    rutas.push_back(_escribir_archivo<FilaObligacion>(ref, "ICC_Obligacion", carpeta, e, m.obligaciones,
+                                                       [&](size_t i, FilaObligacion& f) {
       _fila_obligacion(m, i, periodo, f);
       return true;
     }));
 
-    _Emisores<_FilaObligacion> t;
+    Emisores<FilaObligacion> t;
     t["id_obligacion"] = e["id_obligacion"];
     t["fecha"] = [corte](F f, C c) { c.entero(_fecha(corte - 27 + static_cast<int64_t>(f.movimiento))); };
     t["id_tipo_movimiento"] = [](F f, C c) { c.entero(f.movimientos[f.movimiento].tipo); };
     t["id_moneda"] = e["id_moneda"];
     t["id_origen_recursos"] = [](F, C c) { c.entero(2); };
     t["mto_mto_principal"] = [](F f, C c) { c.fijo(f.movimientos[f.movimiento].monto, 2); };
-    _FilaObligacion actual;
-    rutas.push_back(_escribir_archivo<_FilaObligacion>(ref, "ICC_Trx_Obligaciones", carpeta, t, m.obligaciones * 16,
-                                                       [&](size_t i, _FilaObligacion& f) {
+    FilaObligacion actual;
+    rutas.push_back(_escribir_archivo<FilaObligacion>(ref, "ICC_Trx_Obligaciones", carpeta, t, m.obligaciones * 16,
+                                                       [&](size_t i, FilaObligacion& f) {
       if (i % 16 == 0 || actual.numero != i / 16) _fila_obligacion(m, i / 16, periodo, actual);
       if (i % 16 >= actual.movimientos.size()) return false;
       f = actual;
@@ -951,9 +951,9 @@ std::vector<fs::path> _escribir_periodo(const _Modelo& m, const fs::path& carpet
     const auto& carteras = ref.catalogo_requerido("id_tipo_cartera");
     const auto& lugares = ref.catalogo_requerido("id_tipo_lugar");
     const auto& formas = ref.catalogo_requerido("id_forma_pago");
-    _Emisores<_Fila> e;
-    using F = const _Fila&;
-    using C = _Celda&;
+    Emisores<FilaGenerada> e;
+    using F = const FilaGenerada&;
+    using C = Celda&;
     const size_t nl = lugares.size(), nf = formas.size();
     e["id_tipo_cartera"] = [&, nl, nf](F f, C c) { c.texto(carteras[f.numero / (nl * nf)]); };
     e["id_lugar_pago"] = [&, nl, nf](F f, C c) { c.texto(lugares[f.numero / nf % nl]); };
@@ -963,8 +963,8 @@ std::vector<fs::path> _escribir_periodo(const _Modelo& m, const fs::path& carpet
     e["mto_interes_cor"] = [](F f, C c) { c.fijo(static_cast<int64_t>((f.semilla >> 20) % 90'000'000), 2); };
     e["mto_principal_dol"] = [](F f, C c) { c.fijo(static_cast<int64_t>((f.semilla >> 8) % 20'000'000), 2); };
     e["mto_interes_dol"] = [](F f, C c) { c.fijo(static_cast<int64_t>((f.semilla >> 28) % 2'000'000), 2); };
-    rutas.push_back(_escribir_archivo<_Fila>(ref, "ICC_Recuperaciones", carpeta, e, carteras.size() * nl * nf,
-                                             [&](size_t i, _Fila& f) {
+    rutas.push_back(_escribir_archivo<FilaGenerada>(ref, "ICC_Recuperaciones", carpeta, e, carteras.size() * nl * nf,
+                                             [&](size_t i, FilaGenerada& f) {
       f = {_semilla(m.semilla, 0x4EC + static_cast<uint64_t>(periodo), i), i, periodo};
       return true;
     }));
@@ -976,9 +976,9 @@ std::vector<fs::path> _escribir_periodo(const _Modelo& m, const fs::path& carpet
     const auto& fondos = ref.catalogo_requerido("id_tipo_fondo_colocacion");
     const auto& formas = ref.catalogo_requerido("id_forma_pago");
     const auto& lugares = ref.catalogo_requerido("id_tipo_lugar");
-    _Emisores<_Fila> e;
-    using F = const _Fila&;
-    using C = _Celda&;
+    Emisores<FilaGenerada> e;
+    using F = const FilaGenerada&;
+    using C = Celda&;
     const size_t nf = fondos.size(), nm = formas.size(), nl = lugares.size();
     e["id_tipo_colocacion"] = [&, nf, nm, nl](F f, C c) { c.texto(tipos[f.numero / (nf * nm * nl)]); };
     e["id_tipo_fondo"] = [&, nf, nm, nl](F f, C c) { c.texto(fondos[f.numero / (nm * nl) % nf]); };
@@ -992,8 +992,8 @@ std::vector<fs::path> _escribir_periodo(const _Modelo& m, const fs::path& carpet
     e["mto_prestamo_dol"] = [](F f, C c) { c.fijo(10'000 + static_cast<int64_t>((f.semilla >> 8) % 20'000'000), 2); };
     e["mto_desembolsado_cor"] = [](F f, C c) { c.fijo(100'000 + static_cast<int64_t>(f.semilla % 900'000'000) * 9 / 10, 2); };
     e["mto_desembolsado_dol"] = [](F f, C c) { c.fijo(10'000 + static_cast<int64_t>((f.semilla >> 8) % 20'000'000) * 9 / 10, 2); };
-    rutas.push_back(_escribir_archivo<_Fila>(ref, "ICC_Colocaciones", carpeta, e, tipos.size() * nf * nm * nl,
-                                             [&](size_t i, _Fila& f) {
+    rutas.push_back(_escribir_archivo<FilaGenerada>(ref, "ICC_Colocaciones", carpeta, e, tipos.size() * nf * nm * nl,
+                                             [&](size_t i, FilaGenerada& f) {
       f = {_semilla(m.semilla, 0xC01 + static_cast<uint64_t>(periodo), i), i, periodo};
       return true;
     }));
@@ -1001,16 +1001,16 @@ std::vector<fs::path> _escribir_periodo(const _Modelo& m, const fs::path& carpet
 
   // ICC_Adjudicaciones: assets received in payment of current credits.
   {
-    _Emisores<_Fila> e;
-    using F = const _Fila&;
-    using C = _Celda&;
+    Emisores<FilaGenerada> e;
+    using F = const FilaGenerada&;
+    using C = Celda&;
     auto vendido = [](F f) { return (f.semilla >> 40) % 10 == 0; };
     e["id_bien"] = [](F f, C c) { c.codigo("BN", static_cast<int64_t>(f.numero + 1), 6); };
     e["id_tipo_bien"] = [](F f, C c) { c.entero(1 + static_cast<int64_t>(f.semilla % 7)); };
     e["descripcion"] = [](F f, C c) { c.texto(kBienes[(f.semilla >> 4) % kBienes.size()]); };
     e["id_creditos"] = [&m](F f, C c) {
       std::string lista;
-      _Azar a(f.semilla);
+      Azar a(f.semilla);
       const int n = a.probabilidad(200) ? 2 : 1;
       for (int k = 0; k < n; ++k) {
         char buf[24];
@@ -1023,7 +1023,7 @@ std::vector<fs::path> _escribir_periodo(const _Modelo& m, const fs::path& carpet
       c.texto(lista);
     };
     e["propietario_anterior"] = [](F f, C c) {
-      _Azar a(f.semilla ^ 0x77);
+      Azar a(f.semilla ^ 0x77);
       c.texto(_nombre_persona(a));
     };
     e["nro_doc_propietario_anterior"] = [&m](F f, C c) { c.texto(_persona(m, f.semilla % m.personas).id); };
@@ -1041,14 +1041,14 @@ std::vector<fs::path> _escribir_periodo(const _Modelo& m, const fs::path& carpet
       vendido(f) ? c.fijo(1'000'000 + static_cast<int64_t>((f.semilla >> 24) % 300'000'000), 2) : c.nulo();
     };
     e["comprador"] = [vendido](F f, C c) {
-      _Azar a(f.semilla ^ 0x99);
+      Azar a(f.semilla ^ 0x99);
       vendido(f) ? c.texto(_nombre_persona(a)) : c.nulo();
     };
     e["nro_doc_comprador"] = [vendido, &m](F f, C c) {
       vendido(f) ? c.texto(_persona(m, (f.semilla >> 3) % m.personas).id) : c.nulo();
     };
-    rutas.push_back(_escribir_archivo<_Fila>(ref, "ICC_Adjudicaciones", carpeta, e, m.adjudicaciones,
-                                             [&](size_t i, _Fila& f) {
+    rutas.push_back(_escribir_archivo<FilaGenerada>(ref, "ICC_Adjudicaciones", carpeta, e, m.adjudicaciones,
+                                             [&](size_t i, FilaGenerada& f) {
       f = {_semilla(m.semilla, 0xAD, i), i, periodo};
       return true;
     }));
@@ -1062,9 +1062,9 @@ std::vector<fs::path> _escribir_periodo(const _Modelo& m, const fs::path& carpet
       int moneda = 1;
       int64_t inicial = 0, creditos = 0, debitos = 0, saldo = 0;
     };
-    _Emisores<FilaSaldo> e;
+    Emisores<FilaSaldo> e;
     using F = const FilaSaldo&;
-    using C = _Celda&;
+    using C = Celda&;
     e["cta_contable"] = [](F f, C c) { c.texto(f.cuenta); };
     e["id_moneda"] = [](F f, C c) { c.entero(f.moneda); };
     e["saldo_inicial"] = [](F f, C c) { c.fijo(f.inicial, 2); };
@@ -1074,7 +1074,7 @@ std::vector<fs::path> _escribir_periodo(const _Modelo& m, const fs::path& carpet
     rutas.push_back(_escribir_archivo<FilaSaldo>(ref, "ISC_Saldos", carpeta, e, ref.cuentas.size() * 2,
                                                  [&](size_t i, FilaSaldo& f) {
       f.semilla = _semilla(m.semilla, 0x15C + static_cast<uint64_t>(periodo), i);
-      _Azar a(f.semilla);
+      Azar a(f.semilla);
       f.cuenta = ref.cuentas[i / 2];
       f.moneda = i % 2 == 0 ? 1 : 3;
       if (f.moneda == 3 && !a.probabilidad(400)) return false;
@@ -1093,16 +1093,16 @@ std::vector<fs::path> _escribir_periodo(const _Modelo& m, const fs::path& carpet
 }  // namespace
 
 fs::path escribir_icc_credito(const OpcionesPeriodo& opciones) {
-  const _Referencia ref = _cargar_referencia(opciones.dir_referencia);
-  const _Modelo m = _modelo(ref, opciones);
+  const Referencia ref = _cargar_referencia(opciones.dir_referencia);
+  const Modelo m = _modelo(ref, opciones);
   fs::create_directories(opciones.carpeta);
-  return _escribir_archivo<_FilaCredito>(ref, "ICC_Credito", opciones.carpeta, _emisores_credito(m), m.creditos,
-                                         [&](size_t i, _FilaCredito& f) { return _fila_credito(m, i, 0, f); });
+  return _escribir_archivo<FilaCredito>(ref, "ICC_Credito", opciones.carpeta, _emisores_credito(m), m.creditos,
+                                         [&](size_t i, FilaCredito& f) { return _fila_credito(m, i, 0, f); });
 }
 
 std::vector<fs::path> generar_periodo(const OpcionesPeriodo& opciones) {
-  const _Referencia ref = _cargar_referencia(opciones.dir_referencia);
-  const _Modelo m = _modelo(ref, opciones);
+  const Referencia ref = _cargar_referencia(opciones.dir_referencia);
+  const Modelo m = _modelo(ref, opciones);
   auto rutas = _escribir_periodo(m, opciones.carpeta, 0);
   if (!opciones.carpeta_anterior.empty()) {
     auto anteriores = _escribir_periodo(m, opciones.carpeta_anterior, 1);

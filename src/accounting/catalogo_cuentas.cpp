@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "accounting/lectura_referencia.h"
+#include "reference/lectura_referencia.h"
 #include "intake/error.h"
 #include "intake/texto.h"
 #include "reference/recursos.h"
@@ -17,8 +17,8 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr std::string_view _NOMBRE_CATALOGO = "cuentas_muc.json";
-constexpr std::string_view _PREFIJO_SANEADOS = "820402";
+constexpr std::string_view NOMBRE_CATALOGO = "cuentas_muc.json";
+constexpr std::string_view PREFIJO_SANEADOS = "820402";
 
 CacheProceso<MapaCuentas>& _cache_muc() {
   static CacheProceso<MapaCuentas> cache;
@@ -36,7 +36,7 @@ bool _son_digitos(std::string_view s) {
 
 // Number of the last two characters of an 8-digit written-off year account, or -1.
 int _anio_saneado(std::string_view codigo) {
-  if (codigo.size() != 8 || !_son_digitos(codigo) || !codigo.starts_with(_PREFIJO_SANEADOS)) return -1;
+  if (codigo.size() != 8 || !_son_digitos(codigo) || !codigo.starts_with(PREFIJO_SANEADOS)) return -1;
   return (codigo[6] - '0') * 10 + (codigo[7] - '0');
 }
 
@@ -57,12 +57,12 @@ int64_t _nivel(const json& valor, std::string_view cuenta) {
     if (_son_digitos(texto) && error == std::errc() && fin == texto.data() + texto.size()) return n;
   }
   throw ErrorZema(fmt::format("El nivel de la cuenta {} en ValidadorZEMA/{} no es un número entero: {}.", cuenta,
-                              _NOMBRE_CATALOGO, valor.dump()));
+                              NOMBRE_CATALOGO, valor.dump()));
 }
 
 CuentaMUC _cuenta(const json& entrada) {
   if (!entrada.is_object())
-    throw ErrorZema(fmt::format("Una cuenta de ValidadorZEMA/{} no es un objeto JSON: {}.", _NOMBRE_CATALOGO,
+    throw ErrorZema(fmt::format("Una cuenta de ValidadorZEMA/{} no es un objeto JSON: {}.", NOMBRE_CATALOGO,
                                 entrada.dump()));
   CuentaMUC c;
   c.datos = entrada;
@@ -73,7 +73,7 @@ CuentaMUC _cuenta(const json& entrada) {
   if (auto it = entrada.find("nivel_1"); it != entrada.end() && !it->is_null()) {
     if (!it->is_object())
       throw ErrorZema(fmt::format("El nivel_1 de la cuenta {} en ValidadorZEMA/{} no es un objeto JSON.", c.cuenta,
-                                  _NOMBRE_CATALOGO));
+                                  NOMBRE_CATALOGO));
     if (auto codigo = it->find("codigo"); codigo != it->end() && !codigo->is_null())
       c.codigo_nivel_1 = texto_json(*codigo);
   }
@@ -88,14 +88,14 @@ const json& _lista(const json& documento, const char* clave) {
   auto it = documento.find(clave);
   if (it == documento.end() || it->is_null()) return vacia;
   if (!it->is_array())
-    throw ErrorZema(fmt::format("La clave {} de ValidadorZEMA/{} debe ser una lista.", clave, _NOMBRE_CATALOGO));
+    throw ErrorZema(fmt::format("La clave {} de ValidadorZEMA/{} debe ser una lista.", clave, NOMBRE_CATALOGO));
   return *it;
 }
 
 json _leer_documento() {
-  json documento = leer_json_referencia(ubicar_referencia_contable(_NOMBRE_CATALOGO));
+  json documento = leer_json_referencia(ubicar_referencia_contable(NOMBRE_CATALOGO));
   if (!documento.is_object())
-    throw ErrorZema(fmt::format("ValidadorZEMA/{} debe contener un objeto JSON.", _NOMBRE_CATALOGO));
+    throw ErrorZema(fmt::format("ValidadorZEMA/{} debe contener un objeto JSON.", NOMBRE_CATALOGO));
   return documento;
 }
 
@@ -178,10 +178,10 @@ void reiniciar_cache_cuentas_para_pruebas() {
 
 std::optional<std::string> cuenta_saneado_por_anio(std::optional<int64_t> anio) {
   if (!anio) return std::nullopt;
-  if (*anio <= 2009) return std::string(_PREFIJO_SANEADOS) + "01";
+  if (*anio <= 2009) return std::string(PREFIJO_SANEADOS) + "01";
   const int64_t n = *anio - 2008;
   if (n < 2 || n > 99) return std::nullopt;
-  return std::string(_PREFIJO_SANEADOS) + _dos_digitos(static_cast<int>(n));
+  return std::string(PREFIJO_SANEADOS) + _dos_digitos(static_cast<int>(n));
 }
 
 std::set<std::string> cuentas_credito_esperadas(std::optional<int64_t> agrupacion, std::optional<int64_t> situacion,
@@ -260,10 +260,10 @@ TablaValores crear_dataframe_catalogo_cuentas(std::chrono::year_month_day fecha_
   std::erase_if(catalogo, [&](const auto& par) { return _anio_saneado(par.first) > anios; });
   for (int k = 1; k <= anios; ++k) {
     CuentaMUC cuenta;
-    cuenta.cuenta = std::string(_PREFIJO_SANEADOS) + _dos_digitos(k);
+    cuenta.cuenta = std::string(PREFIJO_SANEADOS) + _dos_digitos(k);
     cuenta.denominacion = k == 1 ? std::string("Año 2009 y anteriores") : fmt::format("Año {}", 2008 + k);
     cuenta.nivel = 5;
-    cuenta.cuenta_padre = std::string(_PREFIJO_SANEADOS);
+    cuenta.cuenta_padre = std::string(PREFIJO_SANEADOS);
     cuenta.datos = json{{"cuenta", cuenta.cuenta},
                         {"denominacion", cuenta.denominacion},
                         {"nivel", 5},

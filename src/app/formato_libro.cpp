@@ -57,21 +57,21 @@ const std::vector<std::pair<std::string, double>> ANCHOS_COBERTURA = {
 // Values of the first non-empty cells that decide a column's width.
 constexpr size_t MUESTRA_ANCHO = 200;
 
-enum class _Clase { vacia, texto, entero, decimal, booleano };
-enum class _TipoColumna { texto, booleana, entera, decimal };
+enum class Clase { vacia, texto, entero, decimal, booleano };
+enum class TipoColumna { texto, booleana, entera, decimal };
 
 // Kind of a cell as the sheet stores it: a NaN is empty and an infinity is written as text.
-_Clase _clase(const Valor& v) {
+Clase _clase(const Valor& v) {
   switch (v.index()) {
-    case 0: return _Clase::vacia;
-    case 1: return _Clase::texto;
-    case 2: return _Clase::entero;
+    case 0: return Clase::vacia;
+    case 1: return Clase::texto;
+    case 2: return Clase::entero;
     case 3: {
       const double d = std::get<double>(v);
-      if (std::isnan(d)) return _Clase::vacia;
-      return std::isinf(d) ? _Clase::texto : _Clase::decimal;
+      if (std::isnan(d)) return Clase::vacia;
+      return std::isinf(d) ? Clase::texto : Clase::decimal;
     }
-    default: return _Clase::booleano;
+    default: return Clase::booleano;
   }
 }
 
@@ -81,20 +81,20 @@ const Valor& _celda(const TablaValores& t, size_t fila, size_t col) {
   return col < f.size() ? f[col] : vacio;
 }
 
-_TipoColumna _tipo_columna(const TablaValores& t, size_t col) {
+TipoColumna _tipo_columna(const TablaValores& t, size_t col) {
   bool hay_numero = false, solo_numeros = true, todos_enteros = true, solo_booleanos = true;
   for (size_t i = 0; i < t.filas.size(); ++i) {
-    const _Clase c = _clase(_celda(t, i, col));
-    if (c != _Clase::booleano) solo_booleanos = false;
-    if (c != _Clase::entero) todos_enteros = false;
-    if (c == _Clase::entero || c == _Clase::decimal)
+    const Clase c = _clase(_celda(t, i, col));
+    if (c != Clase::booleano) solo_booleanos = false;
+    if (c != Clase::entero) todos_enteros = false;
+    if (c == Clase::entero || c == Clase::decimal)
       hay_numero = true;
-    else if (c != _Clase::vacia)
+    else if (c != Clase::vacia)
       solo_numeros = false;
   }
-  if (hay_numero && solo_numeros) return todos_enteros ? _TipoColumna::entera : _TipoColumna::decimal;
-  if (solo_booleanos && !t.filas.empty()) return _TipoColumna::booleana;
-  return _TipoColumna::texto;
+  if (hay_numero && solo_numeros) return todos_enteros ? TipoColumna::entera : TipoColumna::decimal;
+  if (solo_booleanos && !t.filas.empty()) return TipoColumna::booleana;
+  return TipoColumna::texto;
 }
 
 // Length in characters of a value as shown in the sheet.
@@ -119,7 +119,7 @@ double _ancho_contenido(const TablaValores& t, size_t col) {
   size_t vistos = 0;
   for (size_t i = 0; i < t.filas.size() && vistos < MUESTRA_ANCHO; ++i) {
     const Valor& v = _celda(t, i, col);
-    if (_clase(v) == _Clase::vacia) continue;
+    if (_clase(v) == Clase::vacia) continue;
     ++vistos;
     largo = std::max(largo, _largo_valor(v));
   }
@@ -200,7 +200,7 @@ FormatoHoja formato_hoja(const std::string& hoja, const TablaValores& tabla, siz
   f.columnas.resize(num_columnas);
   for (size_t c = 0; c < num_columnas; ++c) _fijar_columna(f, c, _ancho_contenido(tabla, c), EstiloCelda::texto);
 
-  std::vector<_TipoColumna> tipos(num_columnas);
+  std::vector<TipoColumna> tipos(num_columnas);
   for (size_t c = 0; c < num_columnas; ++c) tipos[c] = _tipo_columna(tabla, c);
   const auto es_porcentaje = [&](size_t c) { return _contiene(texto_plano(tabla.columnas[c]), "%"); };
 
@@ -219,12 +219,12 @@ FormatoHoja formato_hoja(const std::string& hoja, const TablaValores& tabla, siz
   // Pass 4: every number column.
   if (con_filas)
     for (size_t c = 0; c < num_columnas; ++c) {
-      if (tipos[c] != _TipoColumna::entera && tipos[c] != _TipoColumna::decimal) continue;
+      if (tipos[c] != TipoColumna::entera && tipos[c] != TipoColumna::decimal) continue;
       if (es_porcentaje(c))
         _fijar_y_reescribir(f, c, 12, EstiloCelda::porcentaje);
       else
         _fijar_y_reescribir(f, c, 16,
-                            tipos[c] == _TipoColumna::decimal ? EstiloCelda::dinero : EstiloCelda::numero);
+                            tipos[c] == TipoColumna::decimal ? EstiloCelda::dinero : EstiloCelda::numero);
     }
 
   // Pass 5: centred classification columns.
@@ -233,11 +233,11 @@ FormatoHoja formato_hoja(const std::string& hoja, const TablaValores& tabla, siz
       const size_t largo_nombre = contar_caracteres(tabla.columnas[c]) + 2;
       if (es_porcentaje(c))
         _fijar_y_reescribir(f, c, 12, EstiloCelda::porcentaje_centrado);
-      else if (tipos[c] == _TipoColumna::booleana)
+      else if (tipos[c] == TipoColumna::booleana)
         _fijar_y_reescribir(f, c, _acotar(largo_nombre, 12, 18), EstiloCelda::centrado);
-      else if (tipos[c] == _TipoColumna::decimal)
+      else if (tipos[c] == TipoColumna::decimal)
         _fijar_y_reescribir(f, c, 16, EstiloCelda::dinero_centrado);
-      else if (tipos[c] == _TipoColumna::entera)
+      else if (tipos[c] == TipoColumna::entera)
         _fijar_y_reescribir(f, c, 12, EstiloCelda::numero_centrado);
       else
         _fijar_y_reescribir(f, c, _acotar(largo_nombre, 12, 26), EstiloCelda::centrado);

@@ -130,12 +130,12 @@ Formatos _crear_formatos(lxw_workbook* libro) {
 }
 
 // Owns the workbook being built and its temporary file until the final rename.
-class _LibroTemporal {
+class LibroTemporal {
 public:
-  explicit _LibroTemporal(const fs::path& destino) : destino_(destino) {}
-  _LibroTemporal(const _LibroTemporal&) = delete;
-  _LibroTemporal& operator=(const _LibroTemporal&) = delete;
-  ~_LibroTemporal() {
+  explicit LibroTemporal(const fs::path& destino) : destino_(destino) {}
+  LibroTemporal(const LibroTemporal&) = delete;
+  LibroTemporal& operator=(const LibroTemporal&) = delete;
+  ~LibroTemporal() {
     if (libro_) lxw_workbook_free(libro_);
     if (!temporal_.empty()) {
       std::error_code ec;
@@ -200,9 +200,9 @@ private:
 };
 
 // Writes one sheet: note, column settings, header row, data rows in order, highlights.
-class _EscritorHoja {
+class EscritorHoja {
 public:
-  _EscritorHoja(const fs::path& destino, const std::string& hoja, lxw_worksheet* ws, const Formatos& formatos)
+  EscritorHoja(const fs::path& destino, const std::string& hoja, lxw_worksheet* ws, const Formatos& formatos)
       : destino_(destino), hoja_(hoja), ws_(ws), formatos_(formatos) {}
 
   void escribir(const TablaValores& tabla, const FormatoHoja& f) {
@@ -349,7 +349,7 @@ void escribir_libro_resultado(const std::filesystem::path& ruta_salida,
   const std::vector<FormatoHoja> formatos = aplicar_formatos_excel(dfs_hojas, filas_inicio);
   _comprobar_tamanos(ruta_salida, dfs_hojas, formatos);
 
-  _LibroTemporal temporal(ruta_salida);
+  LibroTemporal temporal(ruta_salida);
   temporal.abrir();
   lxw_workbook* libro = temporal.libro();
   const Formatos estilos = _crear_formatos(libro);
@@ -360,7 +360,7 @@ void escribir_libro_resultado(const std::filesystem::path& ruta_salida,
     errno = 0;
     lxw_worksheet* ws = workbook_add_worksheet(libro, hoja.c_str());
     if (!ws) _fallar(ruta_salida, _motivo_libreria(LXW_ERROR_CREATING_TMPFILE, errno));
-    _EscritorHoja(ruta_salida, hoja, ws, estilos).escribir(tabla, formatos[i]);
+    EscritorHoja(ruta_salida, hoja, ws, estilos).escribir(tabla, formatos[i]);
   }
   temporal.confirmar();
 }

@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "app/linea_comandos.h"
 
 #include <charconv>

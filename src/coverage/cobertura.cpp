@@ -16,17 +16,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* _NOMBRE_CATALOGO = "reglas_icc.json";
+constexpr const char* NOMBRE_CATALOGO = "reglas_icc.json";
 
 // The catalogue beside the executable overrides the shipped one.
 fs::path _ruta_catalogo() {
-  const fs::path relativa = fs::path("ValidadorZEMA") / _NOMBRE_CATALOGO;
+  const fs::path relativa = fs::path("ValidadorZEMA") / NOMBRE_CATALOGO;
   for (const fs::path& base : {directorio_ejecutable(), directorio_recursos()}) {
     std::error_code ec;
     const fs::path ruta = base / relativa;
     if (fs::is_regular_file(ruta, ec)) return ruta;
   }
-  throw ErrorZema(fmt::format("No se encontró ValidadorZEMA/{}.", _NOMBRE_CATALOGO));
+  throw ErrorZema(fmt::format("No se encontró ValidadorZEMA/{}.", NOMBRE_CATALOGO));
 }
 
 // Whole records from a count: cut toward zero, never below 0.
@@ -42,7 +42,7 @@ int64_t _registros(double registros) {
 MapaReglasICC cargar_reglas_icc() {
   const nlohmann::ordered_json documento = leer_json_referencia(_ruta_catalogo());
   MapaReglasICC reglas;
-  for (auto& r : leer_reglas_catalogo(documento, _NOMBRE_CATALOGO))
+  for (auto& r : leer_reglas_catalogo(documento, NOMBRE_CATALOGO))
     reglas.fijar(r.codigo, ReglaICC{r.codigo, std::move(r.archivo), std::move(r.descripcion)});
   if (reglas.size() != CANTIDAD_REGLAS_ICC)
     throw ErrorZema(fmt::format("El catálogo debe contener {} reglas oficiales; contiene {}.", CANTIDAD_REGLAS_ICC,

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <utility>
 
-#include "accounting/reglas_isc.h"
+#include "coverage/reglas_isc.h"
 #include "intake/archivos.h"
 #include "intake/conversiones.h"
 #include "intake/texto.h"
@@ -26,12 +26,12 @@ struct CriterioDocumentado {
   std::string_view criterio;
 };
 
-constexpr std::string_view _CODIGO_CONFIGURACION = "CONFIG_PROVISION";
-constexpr std::string_view _CODIGO_AUTOR = "AUTOR";
+constexpr std::string_view CODIGO_CONFIGURACION = "CONFIG_PROVISION";
+constexpr std::string_view CODIGO_AUTOR = "AUTOR";
 
 // Documentation rows before the author's credit. The criterion of CONFIG_PROVISION
 // is completed with the path of the settings file in use.
-constexpr CriterioDocumentado _CRITERIOS[] = {
+constexpr CriterioDocumentado CRITERIOS[] = {
     {"01.001.004", "El código de Municipio del crédito debe existir como nivel Municipio en el Catálogo de Municipios"},
     {"01.001.018", "Moneda nacional sin mantenimiento de valor debe reportar tipo_cambio_oficial igual a 0"},
     {"01.001.023", "Moneda extranjera o con MV debe tener tipo_cambio>0"},
@@ -218,7 +218,7 @@ DatosInformativos _datos_informativos(std::string_view codigo, const MapaOrdenad
     return {"General", "Limitación conocida del alcance del validador.", "Limitación"};
   if (codigo.starts_with("CONFIG_"))
     return {"Configuración", "Configuración utilizada durante la validación.", "Configuración"};
-  if (codigo == _CODIGO_AUTOR) return {"General", "Información del autor y contacto.", "Información"};
+  if (codigo == CODIGO_AUTOR) return {"General", "Información del autor y contacto.", "Información"};
   if (const EntradaCatalogo* entrada = catalogo.buscar(codigo))
     return {entrada->archivo, entrada->descripcion, entrada->tipo};
   if (codigo.starts_with("02.") || codigo.starts_with("ISC_"))
@@ -340,12 +340,12 @@ TablaValores crear_dataframe_validaciones_excluidas(
 TablaValores crear_dataframe_documentacion_cobertura(const std::string& ruta_configuracion_provision) {
   TablaValores tabla;
   tabla.columnas = {"Regla", "Criterio"};
-  for (const CriterioDocumentado& c : _CRITERIOS) {
+  for (const CriterioDocumentado& c : CRITERIOS) {
     std::string criterio(c.criterio);
-    if (c.codigo == _CODIGO_CONFIGURACION) criterio += ruta_configuracion_provision;
+    if (c.codigo == CODIGO_CONFIGURACION) criterio += ruta_configuracion_provision;
     tabla.filas.push_back({std::string(c.codigo), std::move(criterio)});
   }
-  tabla.filas.push_back({std::string(_CODIGO_AUTOR), pie_autor_vigente() + " | Web: " + sitio_web_vigente()});
+  tabla.filas.push_back({std::string(CODIGO_AUTOR), pie_autor_vigente() + " | Web: " + sitio_web_vigente()});
   return tabla;
 }
 
@@ -362,7 +362,7 @@ TablaValores integrar_documentacion_en_cobertura(const TablaValores& cobertura,
   constexpr size_t columna_criterio = 3;
   TablaValores tabla;
   tabla.columnas = COLUMNAS_COBERTURA_DOCUMENTADA;
-  tabla.filas.reserve(cobertura.filas.size() + std::size(_CRITERIOS) + 1);
+  tabla.filas.reserve(cobertura.filas.size() + std::size(CRITERIOS) + 1);
   std::map<std::string, std::vector<size_t>> filas_por_regla;
   for (const std::vector<Valor>& fila : cobertura.filas) {
     std::string regla = _texto_celda(fila, col_regla);

@@ -50,7 +50,7 @@ bool _fecha_real(int anio, int mes, int dia) {
 
 int _dos_digitos(std::string_view t, size_t pos) { return (t[pos] - '0') * 10 + (t[pos + 1] - '0'); }
 
-constexpr std::string_view _LETRAS_CEDULA = "ABCDEFGHJKLMNPQRSTUVWXY";
+constexpr std::string_view LETRAS_CEDULA = "ABCDEFGHJKLMNPQRSTUVWXY";
 
 }  // namespace
 
@@ -63,7 +63,7 @@ bool cedula_nicaraguense_valida(std::string_view valor) {
   if (!_fecha_real(1900 + anio, mes, dia) && !_fecha_real(2000 + anio, mes, dia)) return false;
   int64_t numero = 0;
   for (const char c : t.substr(0, 13)) numero = numero * 10 + (c - '0');
-  return _LETRAS_CEDULA[static_cast<size_t>(numero % 23)] == t[13];
+  return LETRAS_CEDULA[static_cast<size_t>(numero % 23)] == t[13];
 }
 
 bool texto_nombre_valido(std::string_view valor) {

@@ -17,9 +17,9 @@ namespace zema {
 
 namespace {
 
-constexpr char _COMILLA = '"';
-constexpr uint64_t _ALTOS = 0x8080808080808080ull;
-constexpr uint64_t _ESPACIOS = 0x2020202020202020ull;
+constexpr char COMILLA = '"';
+constexpr uint64_t ALTOS = 0x8080808080808080ull;
+constexpr uint64_t ESPACIOS = 0x2020202020202020ull;
 
 uint64_t _palabra(const char* p) {
   uint64_t x;
@@ -54,7 +54,7 @@ size_t _limpiar_utf8_en_sitio(char* datos, size_t inicio, size_t fin) {
   auto* s = reinterpret_cast<unsigned char*>(datos);
   size_t r = inicio;
   while (r < fin) {
-    if (fin - r >= 8 && (_palabra(datos + r) & _ALTOS) == 0) {
+    if (fin - r >= 8 && (_palabra(datos + r) & ALTOS) == 0) {
       r += 8;
       continue;
     }
@@ -93,9 +93,9 @@ bool _en_blanco(std::string_view s) {
 
 // Hands out the non-blank lines of a text, splitting at LF, CR, CR LF, VT, FF,
 // the separators 28-30, NEL and the Unicode line and paragraph separators.
-class _FuenteLineas {
+class FuenteLineas {
 public:
-  _FuenteLineas(const std::string& texto, size_t inicio, size_t fin) : texto_(texto), pos_(inicio), fin_(fin) {}
+  FuenteLineas(const std::string& texto, size_t inicio, size_t fin) : texto_(texto), pos_(inicio), fin_(fin) {}
 
   // Next kept line; false at the end of the text.
   bool siguiente(Linea& linea) {
@@ -106,7 +106,7 @@ public:
       while (i < fin_) {
         if (fin_ - i >= 8) {
           const uint64_t x = _palabra(p + i);
-          if ((((x - _ESPACIOS) | x) & _ALTOS) == 0) {
+          if ((((x - ESPACIOS) | x) & ALTOS) == 0) {
             i += 8;
             continue;
           }
@@ -164,10 +164,10 @@ template <typename F>
 void _recorrer_fuera_de_comillas(std::string_view linea, F&& f) {
   bool fuera = true;
   for (size_t i = 0; i < linea.size(); ++i) {
-    if (linea[i] == _COMILLA) {
+    if (linea[i] == COMILLA) {
       if (fuera) {
         fuera = false;
-      } else if (i + 1 < linea.size() && linea[i + 1] == _COMILLA) {
+      } else if (i + 1 < linea.size() && linea[i + 1] == COMILLA) {
         ++i;
       } else {
         fuera = true;
@@ -212,14 +212,14 @@ bool _partir_rapido(const char* p, Linea linea, char d, std::vector<Campo>& camp
   size_t i = linea.inicio;
   for (;;) {
     const size_t s = i;
-    if (i < f && p[i] == _COMILLA) {
+    if (i < f && p[i] == COMILLA) {
       size_t j = i + 1;
       bool reescribir = false;
       for (;;) {
-        const void* q = j < f ? std::memchr(p + j, _COMILLA, f - j) : nullptr;
+        const void* q = j < f ? std::memchr(p + j, COMILLA, f - j) : nullptr;
         if (!q) return false;  // the quoted field runs on to the next line
         j = static_cast<size_t>(static_cast<const char*>(q) - p);
-        if (j + 1 < f && p[j + 1] == _COMILLA) {
+        if (j + 1 < f && p[j + 1] == COMILLA) {
           reescribir = true;
           j += 2;
           continue;
@@ -231,7 +231,7 @@ bool _partir_rapido(const char* p, Linea linea, char d, std::vector<Campo>& camp
       campos.push_back(Campo{s, s + 1, j, true, reescribir});
     } else {
       while (i < f && p[i] != d) {
-        if (p[i] == _COMILLA) regular = false;
+        if (p[i] == COMILLA) regular = false;
         ++i;
       }
       campos.push_back(Campo{s, s, i, false, false});
@@ -269,7 +269,7 @@ std::string_view _limpiar_valor(std::string_view v, bool entre_comillas) {
 
 // Parser states of a delimited record (double quote as quote character,
 // doubled quotes inside quoted fields, lenient about text after a closing quote).
-enum class _Estado { inicio_campo, en_campo, en_comillas, comilla_en_comillas };
+enum class Estado { inicio_campo, en_campo, en_comillas, comilla_en_comillas };
 
 // ---------------------------------------------------------------- reader
 
@@ -283,9 +283,9 @@ struct Registro {
 // Reads the records of the kept lines, pairing record k with kept line k for
 // the raw-field analysis. Values are unescaped over their own raw bytes when no
 // pending line can be harmed, otherwise appended to the end of the buffer.
-class _LectorRegistros {
+class LectorRegistros {
 public:
-  _LectorRegistros(std::string& texto, _FuenteLineas& fuente, char delimitador, bool analizar_crudos)
+  LectorRegistros(std::string& texto, FuenteLineas& fuente, char delimitador, bool analizar_crudos)
       : b_(texto), fuente_(fuente), d_(delimitador), analizar_(analizar_crudos) {}
 
   // Reads the next record; false when no kept line is left.
@@ -339,7 +339,7 @@ private:
     size_t w = c.inicio;
     for (size_t r = c.inicio; r < c.fin; ++r) {
       p[w++] = p[r];
-      if (p[r] == _COMILLA) ++r;
+      if (p[r] == COMILLA) ++r;
     }
     return {c.inicio, w - c.inicio};
   }
@@ -349,7 +349,7 @@ private:
     const size_t inicio = b_.size();
     for (size_t r = c.inicio; r < c.fin; ++r) {
       b_.push_back(b_[r]);
-      if (b_[r] == _COMILLA) ++r;
+      if (b_[r] == COMILLA) ++r;
     }
     return {inicio, b_.size() - inicio};
   }
@@ -383,7 +383,7 @@ private:
       abrir();
     };
     abrir();
-    _Estado estado = _Estado::inicio_campo;
+    Estado estado = Estado::inicio_campo;
     for (size_t n = 0;; ++n) {
       Linea linea;
       if (n < lineas_registro_.size()) {
@@ -398,47 +398,47 @@ private:
       for (size_t i = linea.inicio; i < linea.fin; ++i) {
         const char c = b_[i];
         switch (estado) {
-          case _Estado::inicio_campo:
-            if (c == _COMILLA) {
-              estado = _Estado::en_comillas;
+          case Estado::inicio_campo:
+            if (c == COMILLA) {
+              estado = Estado::en_comillas;
               entre_comillas = true;
             } else if (c == d_) {
               guardar();
             } else {
               agregar(c);
-              estado = _Estado::en_campo;
+              estado = Estado::en_campo;
             }
             break;
-          case _Estado::en_campo:
+          case Estado::en_campo:
             if (c == d_) {
               guardar();
-              estado = _Estado::inicio_campo;
+              estado = Estado::inicio_campo;
             } else {
               agregar(c);
             }
             break;
-          case _Estado::en_comillas:
-            if (c == _COMILLA) {
-              estado = _Estado::comilla_en_comillas;
+          case Estado::en_comillas:
+            if (c == COMILLA) {
+              estado = Estado::comilla_en_comillas;
             } else {
               agregar(c);
             }
             break;
-          case _Estado::comilla_en_comillas:
-            if (c == _COMILLA) {
+          case Estado::comilla_en_comillas:
+            if (c == COMILLA) {
               agregar(c);
-              estado = _Estado::en_comillas;
+              estado = Estado::en_comillas;
             } else if (c == d_) {
               guardar();
-              estado = _Estado::inicio_campo;
+              estado = Estado::inicio_campo;
             } else {
               agregar(c);
-              estado = _Estado::en_campo;
+              estado = Estado::en_campo;
             }
             break;
         }
       }
-      if (estado != _Estado::en_comillas) {
+      if (estado != Estado::en_comillas) {
         guardar();
         return num_campos;
       }
@@ -457,13 +457,13 @@ private:
     const std::string_view linea(b_.data() + pareada.inicio, pareada.fin - pareada.inicio);
     _recorrer_crudos(linea, d_, [&](size_t a, size_t z) {
       const std::string_view t = recortar(linea.substr(a, z - a));
-      reg.crudo_ok.push_back(t.size() >= 2 && t.front() == _COMILLA && t.back() == _COMILLA);
+      reg.crudo_ok.push_back(t.size() >= 2 && t.front() == COMILLA && t.back() == COMILLA);
       if (reg.crudo_ok.size() > num_valores) reg.crudo_sobrante.emplace_back(t);
     });
   }
 
   std::string& b_;
-  _FuenteLineas& fuente_;
+  FuenteLineas& fuente_;
   const char d_;
   const bool analizar_;
   size_t contador_ = 0;
@@ -662,10 +662,10 @@ ResultadoCarga leer_texto_delimitado(std::string contenido, const std::vector<st
   if (b.size() >= 3 && b.compare(0, 3, "\xEF\xBB\xBF") == 0) inicio = 3;
   b.resize(_limpiar_utf8_en_sitio(b.data(), inicio, b.size()));
 
-  _FuenteLineas fuente(b, inicio, b.size());
+  FuenteLineas fuente(b, inicio, b.size());
   Linea primera;
   {
-    _FuenteLineas prueba = fuente;
+    FuenteLineas prueba = fuente;
     if (!prueba.siguiente(primera)) {
       for (const auto& c : columnas_esperadas) tabla.agregar_columna(c);
       if (!allow_empty)
@@ -676,7 +676,7 @@ ResultadoCarga leer_texto_delimitado(std::string contenido, const std::vector<st
   }
   const char delimitador = detectar_delimitador(std::string_view(b.data() + primera.inicio, primera.fin - primera.inicio));
 
-  _LectorRegistros lector(b, fuente, delimitador, _hay_campos_texto(especificaciones));
+  LectorRegistros lector(b, fuente, delimitador, _hay_campos_texto(especificaciones));
   Registro reg;
   lector.siguiente(reg);
 

@@ -27,19 +27,19 @@ namespace zema {
 namespace {
 
 // Limits that keep a hostile or broken workbook from exhausting the machine.
-constexpr uint64_t _MAXIMO_BYTES_PARTE = uint64_t{4} << 30;  // inflated bytes of one part
-constexpr uint64_t _MAXIMO_CELDAS = 100'000'000;               // rows x columns of the grid
-constexpr uint64_t _MAXIMO_FILAS = 1'048'576;
-constexpr uint64_t _MAXIMO_COLUMNAS = 16'384;                  // column XFD
-constexpr size_t _TROZO = 64 * 1024;
+constexpr uint64_t MAXIMO_BYTES_PARTE = uint64_t{4} << 30;  // inflated bytes of one part
+constexpr uint64_t MAXIMO_CELDAS = 100'000'000;               // rows x columns of the grid
+constexpr uint64_t MAXIMO_FILAS = 1'048'576;
+constexpr uint64_t MAXIMO_COLUMNAS = 16'384;                  // column XFD
+constexpr size_t TROZO = 64 * 1024;
 
 // A reason why the workbook cannot be read; leer_hoja_xlsx turns it into the
 // message that names the file.
-struct _Fallo {
+struct Fallo {
   std::string motivo;
 };
 
-[[noreturn]] void _fallar(std::string motivo) { throw _Fallo{std::move(motivo)}; }
+[[noreturn]] void _fallar(std::string motivo) { throw Fallo{std::move(motivo)}; }
 
 std::string _motivo_zip(int codigo) {
   switch (codigo) {
@@ -76,9 +76,9 @@ std::string _motivo_zip(int codigo) {
 // ---------------------------------------------------------------------------
 // Zip container and streamed XML parts.
 
-class _Zip {
+class Zip {
 public:
-  explicit _Zip(const std::string& ruta) {
+  explicit Zip(const std::string& ruta) {
     int error = 0;
     zip_ = zip_open(ruta.c_str(), ZIP_RDONLY, &error);
     if (zip_ == nullptr) {
@@ -87,9 +87,9 @@ public:
       _fallar(_motivo_zip(error));
     }
   }
-  ~_Zip() { zip_discard(zip_); }
-  _Zip(const _Zip&) = delete;
-  _Zip& operator=(const _Zip&) = delete;
+  ~Zip() { zip_discard(zip_); }
+  Zip(const Zip&) = delete;
+  Zip& operator=(const Zip&) = delete;
 
   // Index of the part named `nombre` (letter case ignored, as OOXML part names are), or -1.
   zip_int64_t buscar(const std::string& nombre) const {
@@ -122,9 +122,9 @@ private:
 // Receives the events of one XML part. Elements arrive by local name (any
 // prefix dropped); each receptor only looks at them inside the context where
 // the spreadsheet schema puts them.
-class _Receptor {
+class Receptor {
 public:
-  virtual ~_Receptor() = default;
+  virtual ~Receptor() = default;
   virtual void inicio(std::string_view nombre, const XML_Char** atributos) = 0;
   virtual void fin(std::string_view nombre) = 0;
   virtual void texto(std::string_view) {}
@@ -152,19 +152,19 @@ const char* _atributo(const XML_Char** atributos, std::string_view nombre, bool 
   return nullptr;
 }
 
-struct _EstadoXml {
-  _Receptor* receptor = nullptr;
+struct EstadoXml {
+  Receptor* receptor = nullptr;
   XML_Parser parser = nullptr;
   std::exception_ptr excepcion;
   std::string motivo;
 };
 
-void _detener(_EstadoXml& e) { XML_StopParser(e.parser, XML_FALSE); }
+void _detener(EstadoXml& e) { XML_StopParser(e.parser, XML_FALSE); }
 
 // Runs a callback body, keeping any exception away from expat's C frames.
 template <typename F>
 void _proteger(void* datos, F&& f) {
-  auto& e = *static_cast<_EstadoXml*>(datos);
+  auto& e = *static_cast<EstadoXml*>(datos);
   if (e.excepcion || !e.motivo.empty()) return;
   try {
     f(e);
@@ -175,51 +175,51 @@ void _proteger(void* datos, F&& f) {
 }
 
 void XMLCALL _al_iniciar(void* datos, const XML_Char* nombre, const XML_Char** atributos) {
-  _proteger(datos, [&](_EstadoXml& e) {
+  _proteger(datos, [&](EstadoXml& e) {
     e.receptor->inicio(_nombre_local(nombre), atributos);
   });
 }
 
 void XMLCALL _al_terminar(void* datos, const XML_Char* nombre) {
-  _proteger(datos, [&](_EstadoXml& e) {
+  _proteger(datos, [&](EstadoXml& e) {
     e.receptor->fin(_nombre_local(nombre));
   });
 }
 
 void XMLCALL _al_leer_texto(void* datos, const XML_Char* s, int largo) {
-  _proteger(datos, [&](_EstadoXml& e) { e.receptor->texto(std::string_view(s, static_cast<size_t>(largo))); });
+  _proteger(datos, [&](EstadoXml& e) { e.receptor->texto(std::string_view(s, static_cast<size_t>(largo))); });
 }
 
 // Document type declarations are refused outright: they are never needed in a
 // workbook and are the door to entity-expansion attacks.
 void XMLCALL _al_declarar_doctype(void* datos, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-  auto& e = *static_cast<_EstadoXml*>(datos);
+  auto& e = *static_cast<EstadoXml*>(datos);
   e.motivo = "declara un DOCTYPE, que no se admite";
   _detener(e);
 }
 
 void XMLCALL _al_declarar_entidad(void* datos, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
                                   const XML_Char*, const XML_Char*, const XML_Char*) {
-  auto& e = *static_cast<_EstadoXml*>(datos);
+  auto& e = *static_cast<EstadoXml*>(datos);
   e.motivo = "declara entidades, que no se admiten";
   _detener(e);
 }
 
-struct _LiberarParser {
+struct LiberarParser {
   void operator()(XML_Parser p) const { XML_ParserFree(p); }
 };
-struct _CerrarArchivoZip {
+struct CerrarArchivoZip {
   void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
 // Inflates the part in chunks and feeds it to expat; never trusts the sizes
 // the container declares.
-void _leer_parte(const _Zip& zip, zip_int64_t indice, const std::string& nombre, _Receptor& receptor) {
-  std::unique_ptr<zip_file_t, _CerrarArchivoZip> archivo(zip_fopen_index(zip.get(), static_cast<zip_uint64_t>(indice), 0));
+void _leer_parte(const Zip& zip, zip_int64_t indice, const std::string& nombre, Receptor& receptor) {
+  std::unique_ptr<zip_file_t, CerrarArchivoZip> archivo(zip_fopen_index(zip.get(), static_cast<zip_uint64_t>(indice), 0));
   if (!archivo) _fallar(fmt::format("no se pudo abrir la parte {} ({})", nombre, _motivo_zip(zip_error_code_zip(zip_get_error(zip.get())))));
-  std::unique_ptr<XML_ParserStruct, _LiberarParser> parser(XML_ParserCreate(nullptr));
+  std::unique_ptr<XML_ParserStruct, LiberarParser> parser(XML_ParserCreate(nullptr));
   if (!parser) throw std::bad_alloc();
-  _EstadoXml estado;
+  EstadoXml estado;
   estado.receptor = &receptor;
   estado.parser = parser.get();
   XML_SetUserData(parser.get(), &estado);
@@ -230,14 +230,14 @@ void _leer_parte(const _Zip& zip, zip_int64_t indice, const std::string& nombre,
 
   uint64_t total = 0;
   for (;;) {
-    void* bufer = XML_GetBuffer(parser.get(), static_cast<int>(_TROZO));
+    void* bufer = XML_GetBuffer(parser.get(), static_cast<int>(TROZO));
     if (bufer == nullptr) throw std::bad_alloc();
-    const zip_int64_t leidos = zip_fread(archivo.get(), bufer, _TROZO);
+    const zip_int64_t leidos = zip_fread(archivo.get(), bufer, TROZO);
     if (leidos < 0)
       _fallar(fmt::format("no se pudo descomprimir la parte {} ({})", nombre,
                           _motivo_zip(zip_error_code_zip(zip_file_get_error(archivo.get())))));
     total += static_cast<uint64_t>(leidos);
-    if (total > _MAXIMO_BYTES_PARTE) _fallar(fmt::format("la parte {} supera el tamaño máximo admitido de 4 GiB", nombre));
+    if (total > MAXIMO_BYTES_PARTE) _fallar(fmt::format("la parte {} supera el tamaño máximo admitido de 4 GiB", nombre));
     const bool final = leidos == 0;
     if (XML_ParseBuffer(parser.get(), static_cast<int>(leidos), final) != XML_STATUS_OK) {
       if (estado.excepcion) std::rethrow_exception(estado.excepcion);
@@ -252,7 +252,7 @@ void _leer_parte(const _Zip& zip, zip_int64_t indice, const std::string& nombre,
 // ---------------------------------------------------------------------------
 // Package structure: relationships, workbook, styles.
 
-struct _Relacion {
+struct Relacion {
   std::string id, tipo, destino;
 };
 
@@ -303,9 +303,9 @@ std::string _parte_relaciones(const std::string& parte) {
   return _carpeta(parte) + "_rels/" + nombre + ".rels";
 }
 
-class _ReceptorRelaciones : public _Receptor {
+class ReceptorRelaciones : public Receptor {
 public:
-  explicit _ReceptorRelaciones(std::string carpeta) : carpeta_(std::move(carpeta)) {}
+  explicit ReceptorRelaciones(std::string carpeta) : carpeta_(std::move(carpeta)) {}
   void inicio(std::string_view nombre, const XML_Char** a) override {
     if (nombre != "Relationship") return;
     const char* modo = _atributo(a, "TargetMode");
@@ -317,29 +317,29 @@ public:
     relaciones.push_back({id, tipo ? tipo : "", _resolver_destino(carpeta_, destino)});
   }
   void fin(std::string_view) override {}
-  std::vector<_Relacion> relaciones;
+  std::vector<Relacion> relaciones;
 
 private:
   std::string carpeta_;
 };
 
 // Relationships of `parte`, empty when the package has none for it.
-std::vector<_Relacion> _leer_relaciones(const _Zip& zip, const std::string& parte) {
+std::vector<Relacion> _leer_relaciones(const Zip& zip, const std::string& parte) {
   const std::string nombre = _parte_relaciones(parte);
   const zip_int64_t i = zip.buscar(nombre);
   if (i < 0) return {};
-  _ReceptorRelaciones r(_carpeta(parte));
+  ReceptorRelaciones r(_carpeta(parte));
   _leer_parte(zip, i, nombre, r);
   return std::move(r.relaciones);
 }
 
-const _Relacion* _relacion_de_tipo(const std::vector<_Relacion>& rels, std::string_view sufijo) {
+const Relacion* _relacion_de_tipo(const std::vector<Relacion>& rels, std::string_view sufijo) {
   for (const auto& r : rels)
     if (_termina_en(r.tipo, sufijo)) return &r;
   return nullptr;
 }
 
-class _ReceptorLibro : public _Receptor {
+class ReceptorLibro : public Receptor {
 public:
   void inicio(std::string_view nombre, const XML_Char** a) override {
     if (nombre == "workbookPr") {
@@ -361,22 +361,22 @@ public:
 };
 
 // How a number format shows a number.
-enum class _Clase : uint8_t { numero, fecha, hora };
+enum class Clase : uint8_t { numero, fecha, hora };
 
 // Built-in formats that show dates or times.
-_Clase _clase_formato_integrado(uint32_t id) {
+Clase _clase_formato_integrado(uint32_t id) {
   if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 54) ||
       id == 57 || id == 58)
-    return _Clase::fecha;
+    return Clase::fecha;
   if ((id >= 18 && id <= 21) || (id >= 32 && id <= 35) || (id >= 45 && id <= 47) || id == 55 || id == 56)
-    return _Clase::hora;
-  return _Clase::numero;
+    return Clase::hora;
+  return Clase::numero;
 }
 
 // A custom format shows a date when it holds a date or time token outside
 // quoted text, escaped characters and bracketed sections ([Red], [$-409]);
 // elapsed-time brackets ([h], [mm], [ss]) count as time.
-_Clase _clase_formato(std::string_view codigo) {
+Clase _clase_formato(std::string_view codigo) {
   bool fecha = false, hora = false, mes = false;
   for (size_t i = 0; i < codigo.size(); ++i) {
     const char c = codigo[i];
@@ -408,9 +408,9 @@ _Clase _clase_formato(std::string_view codigo) {
       }
     }
   }
-  if (fecha) return _Clase::fecha;
-  if (hora) return _Clase::hora;
-  return mes ? _Clase::fecha : _Clase::numero;
+  if (fecha) return Clase::fecha;
+  if (hora) return Clase::hora;
+  return mes ? Clase::fecha : Clase::numero;
 }
 
 std::optional<uint64_t> _leer_natural(std::string_view t) {
@@ -420,7 +420,7 @@ std::optional<uint64_t> _leer_natural(std::string_view t) {
   return v;
 }
 
-class _ReceptorEstilos : public _Receptor {
+class ReceptorEstilos : public Receptor {
 public:
   void inicio(std::string_view nombre, const XML_Char** a) override {
     if (nombre == "numFmts") {
@@ -443,8 +443,8 @@ public:
     if (nombre == "numFmts") en_formatos_ = false;
   }
   // Class of every cell format, by its position in cellXfs.
-  std::vector<_Clase> clases() const {
-    std::vector<_Clase> r;
+  std::vector<Clase> clases() const {
+    std::vector<Clase> r;
     r.reserve(ids_.size());
     for (uint64_t id : ids_) {
       const auto f = formatos_.find(id);
@@ -455,7 +455,7 @@ public:
 
 private:
   bool en_xfs_ = false, en_formatos_ = false;  // numFmt of differential formats is not a cell format
-  std::map<uint64_t, _Clase> formatos_;
+  std::map<uint64_t, Clase> formatos_;
   std::vector<uint64_t> ids_;
 };
 
@@ -583,7 +583,7 @@ std::optional<std::string> _texto_fecha(double serie, bool fecha1904, bool solo_
 // ---------------------------------------------------------------------------
 // Shared strings and the worksheet, written straight into the table buffer.
 
-struct _Trozo {
+struct Trozo {
   uint64_t inicio;
   uint64_t largo;
 };
@@ -597,9 +597,9 @@ void _anexar_limitado(std::string& bufer, size_t inicio, std::string_view t) {
 }
 
 // Reads every <si> (plain or rich text, phonetic runs skipped) into the buffer.
-class _ReceptorCadenas : public _Receptor {
+class ReceptorCadenas : public Receptor {
 public:
-  _ReceptorCadenas(std::string& bufer, std::vector<_Trozo>& cadenas) : bufer_(bufer), cadenas_(cadenas) {}
+  ReceptorCadenas(std::string& bufer, std::vector<Trozo>& cadenas) : bufer_(bufer), cadenas_(cadenas) {}
   void inicio(std::string_view nombre, const XML_Char**) override {
     if (nombre == "si") {
       en_si_ = true;
@@ -627,24 +627,24 @@ public:
 
 private:
   std::string& bufer_;
-  std::vector<_Trozo>& cadenas_;
+  std::vector<Trozo>& cadenas_;
   bool en_si_ = false, en_t_ = false;
   int fonetica_ = 0;
   size_t inicio_ = 0;
 };
 
-enum class _Tipo : uint8_t { numero, compartida, en_linea, formula_texto, booleano, error, fecha_iso };
+enum class Tipo : uint8_t { numero, compartida, en_linea, formula_texto, booleano, error, fecha_iso };
 
-_Tipo _tipo_celda(const char* t) {
-  if (t == nullptr) return _Tipo::numero;
+Tipo _tipo_celda(const char* t) {
+  if (t == nullptr) return Tipo::numero;
   const std::string_view v(t);
-  if (v == "s") return _Tipo::compartida;
-  if (v == "inlineStr") return _Tipo::en_linea;
-  if (v == "str") return _Tipo::formula_texto;
-  if (v == "b") return _Tipo::booleano;
-  if (v == "e") return _Tipo::error;
-  if (v == "d") return _Tipo::fecha_iso;
-  return _Tipo::numero;
+  if (v == "s") return Tipo::compartida;
+  if (v == "inlineStr") return Tipo::en_linea;
+  if (v == "str") return Tipo::formula_texto;
+  if (v == "b") return Tipo::booleano;
+  if (v == "e") return Tipo::error;
+  if (v == "d") return Tipo::fecha_iso;
+  return Tipo::numero;
 }
 
 // Column (0-based) of a reference such as "AB12", or nothing when the letters
@@ -654,16 +654,16 @@ std::optional<uint64_t> _columna_de_referencia(std::string_view ref) {
   size_t i = 0;
   while (i < ref.size() && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
     col = col * 26 + static_cast<uint64_t>((ref[i] | 0x20) - 'a' + 1);
-    if (col > _MAXIMO_COLUMNAS) _fallar(fmt::format("la referencia de celda {} está fuera de la hoja (más allá de XFD)", ref));
+    if (col > MAXIMO_COLUMNAS) _fallar(fmt::format("la referencia de celda {} está fuera de la hoja (más allá de XFD)", ref));
     ++i;
   }
   if (i == 0) return std::nullopt;
   return col - 1;
 }
 
-class _ReceptorHoja : public _Receptor {
+class ReceptorHoja : public Receptor {
 public:
-  _ReceptorHoja(Tabla& tabla, const std::vector<_Trozo>& cadenas, const std::vector<_Clase>& clases, bool fecha1904)
+  ReceptorHoja(Tabla& tabla, const std::vector<Trozo>& cadenas, const std::vector<Clase>& clases, bool fecha1904)
       : tabla_(tabla), bufer_(tabla.buffer()), cadenas_(cadenas), clases_(clases), fecha1904_(fecha1904) {}
 
   void inicio(std::string_view nombre, const XML_Char** a) override {
@@ -675,13 +675,13 @@ public:
       const char* r = _atributo(a, "r");
       if (r != nullptr) {
         const auto n = _leer_natural(r);
-        if (!n || *n == 0 || *n > _MAXIMO_FILAS)
+        if (!n || *n == 0 || *n > MAXIMO_FILAS)
           _fallar(fmt::format("el número de fila {} está fuera de la hoja (1 a 1048576)", r));
         fila_ = *n - 1;
       } else {
         fila_ = fila_siguiente_;
       }
-      if (fila_ >= _MAXIMO_FILAS) _fallar("la hoja tiene más de 1048576 filas");
+      if (fila_ >= MAXIMO_FILAS) _fallar("la hoja tiene más de 1048576 filas");
       refs_.clear();
       columna_siguiente_ = 0;
     } else if (nombre == "c") {
@@ -695,11 +695,11 @@ public:
       const auto col = r ? _columna_de_referencia(r) : std::nullopt;
       if (r != nullptr && !col) _fallar(fmt::format("la referencia de celda {} no es válida", r));
       columna_ = col.value_or(columna_siguiente_);
-      if (columna_ >= _MAXIMO_COLUMNAS) _fallar("la hoja tiene más de 16384 columnas (más allá de XFD)");
+      if (columna_ >= MAXIMO_COLUMNAS) _fallar("la hoja tiene más de 16384 columnas (más allá de XFD)");
       columna_siguiente_ = columna_ + 1;
       tipo_ = _tipo_celda(t);
       const auto estilo = s ? _leer_natural(s) : std::nullopt;
-      clase_ = estilo && *estilo < clases_.size() ? clases_[*estilo] : _Clase::numero;
+      clase_ = estilo && *estilo < clases_.size() ? clases_[*estilo] : Clase::numero;
       en_celda_ = true;
       inicio_ = bufer_.size();
     } else if (!en_celda_) {
@@ -753,7 +753,7 @@ private:
     size_t inicio = inicio_;
     const std::string_view crudo(bufer_.data() + inicio_, bufer_.size() - inicio_);
     switch (tipo_) {
-      case _Tipo::compartida: {
+      case Tipo::compartida: {
         const auto i = _leer_natural(_recortar_espacios(crudo));
         bufer_.resize(inicio_);
         if (!i) return;
@@ -763,19 +763,19 @@ private:
         _guardar(inicio, cadenas_[*i].largo);
         return;
       }
-      case _Tipo::en_linea:
-      case _Tipo::formula_texto:
+      case Tipo::en_linea:
+      case Tipo::formula_texto:
         _decodificar_escapes(bufer_, inicio_);
         break;
-      case _Tipo::error:
+      case Tipo::error:
         break;  // the error text itself, such as #N/A
-      case _Tipo::booleano: {
+      case Tipo::booleano: {
         const std::string_view v = _recortar_espacios(crudo);
         if (v == "1" || v == "true") _reemplazar("True");
         else if (v == "0" || v == "false") _reemplazar("False");
         break;
       }
-      case _Tipo::fecha_iso: {
+      case Tipo::fecha_iso: {
         std::string v(_recortar_espacios(crudo));
         if (v.size() > 10 && v[10] == 'T') v[10] = ' ';
         if (v.size() == 10) v += " 00:00:00";
@@ -783,11 +783,11 @@ private:
         _reemplazar(v);
         break;
       }
-      case _Tipo::numero: {
+      case Tipo::numero: {
         const auto n = _leer_numero(crudo);
         if (!n) break;  // not a number: keep the stored text
         std::optional<std::string> fecha;
-        if (clase_ != _Clase::numero) fecha = _texto_fecha(*n, fecha1904_, clase_ == _Clase::hora);
+        if (clase_ != Clase::numero) fecha = _texto_fecha(*n, fecha1904_, clase_ == Clase::hora);
         _reemplazar(fecha ? *fecha : _texto_numero(*n));
         break;
       }
@@ -808,9 +808,9 @@ private:
     if (refs_.empty()) return;
     const uint64_t columnas = std::max<uint64_t>(tabla_.num_columnas(), refs_.size());
     const uint64_t filas = std::max<uint64_t>(tabla_.num_filas(), fila_ + 1);
-    if (filas * columnas > _MAXIMO_CELDAS)
+    if (filas * columnas > MAXIMO_CELDAS)
       _fallar(fmt::format("la hoja es demasiado grande ({} filas por {} columnas; el máximo es {} celdas)", filas,
-                          columnas, _MAXIMO_CELDAS));
+                          columnas, MAXIMO_CELDAS));
     while (tabla_.num_columnas() < refs_.size()) tabla_.agregar_columna("");
     if (fila_ < tabla_.num_filas()) {
       // A row repeated or out of order: its values join the row already read.
@@ -826,30 +826,30 @@ private:
 
   Tabla& tabla_;
   std::string& bufer_;
-  const std::vector<_Trozo>& cadenas_;
-  const std::vector<_Clase>& clases_;
+  const std::vector<Trozo>& cadenas_;
+  const std::vector<Clase>& clases_;
   const bool fecha1904_;
 
   bool en_datos_ = false, en_celda_ = false, en_v_ = false, en_is_ = false, en_t_ = false;
   int fonetica_ = 0;
   uint64_t fila_ = 0, fila_siguiente_ = 0, columna_ = 0, columna_siguiente_ = 0;
-  _Tipo tipo_ = _Tipo::numero;
-  _Clase clase_ = _Clase::numero;
+  Tipo tipo_ = Tipo::numero;
+  Clase clase_ = Clase::numero;
   size_t inicio_ = 0;
   std::vector<std::pair<size_t, size_t>> refs_;
 };
 
 Tabla _leer_libro(const std::string& ruta) {
-  _Zip zip(ruta);
+  Zip zip(ruta);
 
   std::string parte_libro = "xl/workbook.xml";
-  const std::vector<_Relacion> rels_paquete = _leer_relaciones(zip, "");
+  const std::vector<Relacion> rels_paquete = _leer_relaciones(zip, "");
   if (const auto* r = _relacion_de_tipo(rels_paquete, "/officeDocument")) parte_libro = r->destino;
   const zip_int64_t indice_libro = zip.buscar(parte_libro);
   if (indice_libro < 0) _fallar(fmt::format("no contiene el libro de trabajo ({})", parte_libro));
-  _ReceptorLibro libro;
+  ReceptorLibro libro;
   _leer_parte(zip, indice_libro, parte_libro, libro);
-  const std::vector<_Relacion> rels = _leer_relaciones(zip, parte_libro);
+  const std::vector<Relacion> rels = _leer_relaciones(zip, parte_libro);
 
   // The first sheet in the workbook's order that is a worksheet (chart sheets are skipped).
   std::string parte_hoja;
@@ -872,21 +872,21 @@ Tabla _leer_libro(const std::string& ruta) {
   };
 
   Tabla tabla{std::vector<std::string>{}};
-  std::vector<_Trozo> cadenas;
+  std::vector<Trozo> cadenas;
   const std::string parte_cadenas = parte_de("/sharedStrings", "xl/sharedStrings.xml");
   if (const zip_int64_t i = zip.buscar(parte_cadenas); i >= 0) {
-    _ReceptorCadenas receptor(tabla.buffer(), cadenas);
+    ReceptorCadenas receptor(tabla.buffer(), cadenas);
     _leer_parte(zip, i, parte_cadenas, receptor);
   }
-  std::vector<_Clase> clases;
+  std::vector<Clase> clases;
   const std::string parte_estilos = parte_de("/styles", "xl/styles.xml");
   if (const zip_int64_t i = zip.buscar(parte_estilos); i >= 0) {
-    _ReceptorEstilos receptor;
+    ReceptorEstilos receptor;
     _leer_parte(zip, i, parte_estilos, receptor);
     clases = receptor.clases();
   }
 
-  _ReceptorHoja hoja(tabla, cadenas, clases, libro.fecha1904);
+  ReceptorHoja hoja(tabla, cadenas, clases, libro.fecha1904);
   _leer_parte(zip, indice_hoja, parte_hoja, hoja);
   return tabla;
 }
@@ -904,7 +904,7 @@ Tabla leer_hoja_xlsx(const std::string& ruta) {
   if (!std::filesystem::is_regular_file(estado)) throw ErrorZema(_mensaje(ruta, "no es un archivo"));
   try {
     return _leer_libro(ruta);
-  } catch (const _Fallo& f) {
+  } catch (const Fallo& f) {
     throw ErrorZema(_mensaje(ruta, f.motivo));
   } catch (const std::bad_alloc&) {
     throw ErrorZema(_mensaje(ruta, "memoria insuficiente"));

@@ -10,14 +10,14 @@ namespace zema {
 
 namespace {
 
-const std::string _REGLA_REQUERIDO = "ESTRUCTURA_CAMPO_REQUERIDO";
-const std::string _REGLA_TIPO = "ESTRUCTURA_TIPO_DATO";
-const std::string _NO_VACIO = "No vacío";
-const std::string _CAMPO_VACIO = "Campo obligatorio vacío.";
-const std::string _FORMATO_NUMERICO = "Dato numérico no contiene un formato válido";
-const std::string _ENTERO_NO_NUMERICO = "Dato entero no contiene solo números";
-const std::string _FECHA_FORMATO = "Fecha debe tener formato yyyymmdd";
-const std::string _FECHA_CALENDARIO = "Fecha no válida en el calendario";
+const std::string REGLA_REQUERIDO = "ESTRUCTURA_CAMPO_REQUERIDO";
+const std::string REGLA_TIPO = "ESTRUCTURA_TIPO_DATO";
+const std::string NO_VACIO = "No vacío";
+const std::string CAMPO_VACIO = "Campo obligatorio vacío.";
+const std::string FORMATO_NUMERICO = "Dato numérico no contiene un formato válido";
+const std::string ENTERO_NO_NUMERICO = "Dato entero no contiene solo números";
+const std::string FECHA_FORMATO = "Fecha debe tener formato yyyymmdd";
+const std::string FECHA_CALENDARIO = "Fecha no válida en el calendario";
 
 bool _es_digito(char c) { return c >= '0' && c <= '9'; }
 
@@ -35,25 +35,25 @@ std::string _mensaje_decimales(int64_t precision) {
 }
 std::string _mensaje_entera(int64_t d) { return fmt::format("Parte entera mayor a la longitud permitida ({})", d); }
 
-enum class _FallaNumerica { ninguna, formato, decimales, entera };
+enum class FallaNumerica { ninguna, formato, decimales, entera };
 
 // Classifies a numeric value without allocating; the caller words the message.
-_FallaNumerica _falla_numerica(std::string_view v, int64_t longitud, int64_t precision) {
+FallaNumerica _falla_numerica(std::string_view v, int64_t longitud, int64_t precision) {
   if (!v.empty() && v.front() == '-') v.remove_prefix(1);
   const size_t punto = v.find('.');
   const std::string_view entera = v.substr(0, punto);
   const std::string_view decimales = punto == std::string_view::npos ? std::string_view() : v.substr(punto + 1);
   for (const char c : entera)
-    if (!_es_digito(c)) return _FallaNumerica::formato;
+    if (!_es_digito(c)) return FallaNumerica::formato;
   for (const char c : decimales)
-    if (!_es_digito(c)) return _FallaNumerica::formato;
+    if (!_es_digito(c)) return FallaNumerica::formato;
   // Digits with an optional point and decimals, or a point followed by digits.
-  if (entera.empty() && decimales.empty()) return _FallaNumerica::formato;
-  if (static_cast<int64_t>(decimales.size()) > precision) return _FallaNumerica::decimales;
+  if (entera.empty() && decimales.empty()) return FallaNumerica::formato;
+  if (static_cast<int64_t>(decimales.size()) > precision) return FallaNumerica::decimales;
   const int64_t digitos_enteros = entera.empty() ? 1 : static_cast<int64_t>(entera.size());
   const int64_t maximo = longitud - precision < 0 ? 0 : longitud - precision;
-  if (digitos_enteros > maximo) return _FallaNumerica::entera;
-  return _FallaNumerica::ninguna;
+  if (digitos_enteros > maximo) return FallaNumerica::entera;
+  return FallaNumerica::ninguna;
 }
 
 bool _fecha_real(int anio, unsigned mes, unsigned dia) {
@@ -69,28 +69,28 @@ int _numero(std::string_view digitos) {
 }
 
 const std::string* _falla_fecha(std::string_view v) {
-  if (v.size() != 8 || !_solo_digitos(v)) return &_FECHA_FORMATO;
+  if (v.size() != 8 || !_solo_digitos(v)) return &FECHA_FORMATO;
   if (!_fecha_real(_numero(v.substr(0, 4)), static_cast<unsigned>(_numero(v.substr(4, 2))),
                    static_cast<unsigned>(_numero(v.substr(6, 2)))))
-    return &_FECHA_CALENDARIO;
+    return &FECHA_CALENDARIO;
   return nullptr;
 }
 
-enum class _Tipo { numerico, entero, fecha, caracter, otro };
+enum class Tipo { numerico, entero, fecha, caracter, otro };
 
-_Tipo _tipo(std::string_view tipo) {
-  if (tipo == "numeric") return _Tipo::numerico;
-  if (tipo == "int") return _Tipo::entero;
-  if (tipo == "date") return _Tipo::fecha;
-  if (tipo == "char" || tipo == "varchar") return _Tipo::caracter;
-  return _Tipo::otro;
+Tipo _tipo(std::string_view tipo) {
+  if (tipo == "numeric") return Tipo::numerico;
+  if (tipo == "int") return Tipo::entero;
+  if (tipo == "date") return Tipo::fecha;
+  if (tipo == "char" || tipo == "varchar") return Tipo::caracter;
+  return Tipo::otro;
 }
 
 // One definition resolved against the table, with its texts worded once.
-struct _Campo {
+struct Campo {
   size_t columna;
   const EspecificacionCampo* especificacion;
-  _Tipo tipo;
+  Tipo tipo;
   bool requerido;
   std::string esperado;
   std::string mensaje_longitud;
@@ -98,23 +98,23 @@ struct _Campo {
   std::string mensaje_entera;
 };
 
-std::vector<_Campo> _resolver_campos(const Tabla& tabla, const EspecificacionesArchivo& especificaciones) {
-  std::vector<_Campo> campos;
+std::vector<Campo> _resolver_campos(const Tabla& tabla, const EspecificacionesArchivo& especificaciones) {
+  std::vector<Campo> campos;
   campos.reserve(especificaciones.size());
   for (const auto& esp : especificaciones) {
     if (esp.nombre.empty()) continue;
     const int columna = tabla.indice_columna(esp.nombre);
     if (columna < 0) continue;
     const std::string tipo_texto = a_minusculas(recortar(esp.tipo_dato));
-    _Campo c{static_cast<size_t>(columna), &esp, _tipo(tipo_texto), esp.acepta_nulo != 1, {}, {}, {}, {}};
-    if (c.tipo != _Tipo::otro) c.esperado = fmt::format("{}({},{})", tipo_texto, esp.longitud, esp.precision);
+    Campo c{static_cast<size_t>(columna), &esp, _tipo(tipo_texto), esp.acepta_nulo != 1, {}, {}, {}, {}};
+    if (c.tipo != Tipo::otro) c.esperado = fmt::format("{}({},{})", tipo_texto, esp.longitud, esp.precision);
     switch (c.tipo) {
-      case _Tipo::numerico:
+      case Tipo::numerico:
         c.mensaje_decimales = _mensaje_decimales(esp.precision);
         c.mensaje_entera = _mensaje_entera(esp.longitud - esp.precision);
         break;
-      case _Tipo::entero:
-      case _Tipo::caracter:
+      case Tipo::entero:
+      case Tipo::caracter:
         c.mensaje_longitud = _mensaje_longitud(esp.longitud);
         break;
       default:
@@ -126,24 +126,24 @@ std::vector<_Campo> _resolver_campos(const Tabla& tabla, const EspecificacionesA
 }
 
 // Message of the value's type fault, or null when it fits.
-const std::string* _falla_tipo(const _Campo& c, std::string_view v) {
+const std::string* _falla_tipo(const Campo& c, std::string_view v) {
   const int64_t longitud = c.especificacion->longitud;
   switch (c.tipo) {
-    case _Tipo::numerico:
+    case Tipo::numerico:
       switch (_falla_numerica(v, longitud, c.especificacion->precision)) {
-        case _FallaNumerica::formato: return &_FORMATO_NUMERICO;
-        case _FallaNumerica::decimales: return &c.mensaje_decimales;
-        case _FallaNumerica::entera: return &c.mensaje_entera;
-        case _FallaNumerica::ninguna: return nullptr;
+        case FallaNumerica::formato: return &FORMATO_NUMERICO;
+        case FallaNumerica::decimales: return &c.mensaje_decimales;
+        case FallaNumerica::entera: return &c.mensaje_entera;
+        case FallaNumerica::ninguna: return nullptr;
       }
       return nullptr;
-    case _Tipo::entero:
-      if (!_solo_digitos(v)) return &_ENTERO_NO_NUMERICO;
+    case Tipo::entero:
+      if (!_solo_digitos(v)) return &ENTERO_NO_NUMERICO;
       if (longitud > 0 && static_cast<int64_t>(v.size()) > longitud) return &c.mensaje_longitud;
       return nullptr;
-    case _Tipo::fecha:
+    case Tipo::fecha:
       return _falla_fecha(v);
-    case _Tipo::caracter: {
+    case Tipo::caracter: {
       if (longitud <= 0) return nullptr;
       std::string_view contado = v;
       if (!v.empty() && v.front() == '"' && v.back() == '"')
@@ -154,7 +154,7 @@ const std::string* _falla_tipo(const _Campo& c, std::string_view v) {
         return &c.mensaje_longitud;
       return nullptr;
     }
-    case _Tipo::otro:
+    case Tipo::otro:
       return nullptr;
   }
   return nullptr;
@@ -187,7 +187,7 @@ std::vector<FilaInconsistencia> validar_datos_genericos_archivo(const Tabla& tab
                                                                 const EspecificacionesArchivo& especificaciones,
                                                                 const std::string& archivo) {
   std::vector<FilaInconsistencia> hallazgos;
-  const std::vector<_Campo> campos = _resolver_campos(tabla, especificaciones);
+  const std::vector<Campo> campos = _resolver_campos(tabla, especificaciones);
   if (campos.empty()) return hallazgos;
   const std::vector<size_t> columnas_id = columnas_id_registro(tabla);
 
@@ -195,7 +195,7 @@ std::vector<FilaInconsistencia> validar_datos_genericos_archivo(const Tabla& tab
   for (size_t fila = 0; fila < tabla.num_filas(); ++fila) {
     // The row's identifier is worded only when the row has a finding.
     bool registro_listo = false;
-    auto agregar = [&](const _Campo& c, std::string_view valor, const std::string& regla,
+    auto agregar = [&](const Campo& c, std::string_view valor, const std::string& regla,
                        const std::string& esperado, const std::string& detalle) {
       if (!registro_listo) {
         registro = id_registro(tabla, fila, columnas_id, fila + 1);
@@ -204,13 +204,13 @@ std::vector<FilaInconsistencia> validar_datos_genericos_archivo(const Tabla& tab
       hallazgos.push_back(fila_inconsistencia(archivo, registro, regla, c.especificacion->nombre,
                                               std::string(valor), esperado, detalle));
     };
-    for (const _Campo& c : campos) {
+    for (const Campo& c : campos) {
       const std::string_view valor = limpiar_texto(tabla.celda(fila, c.columna));
       if (_es_nulo(valor)) {
-        if (c.requerido) agregar(c, valor, _REGLA_REQUERIDO, _NO_VACIO, _CAMPO_VACIO);
+        if (c.requerido) agregar(c, valor, REGLA_REQUERIDO, NO_VACIO, CAMPO_VACIO);
         continue;
       }
-      if (const std::string* falla = _falla_tipo(c, valor)) agregar(c, valor, _REGLA_TIPO, c.esperado, *falla);
+      if (const std::string* falla = _falla_tipo(c, valor)) agregar(c, valor, REGLA_TIPO, c.esperado, *falla);
     }
   }
   return hallazgos;
@@ -218,10 +218,10 @@ std::vector<FilaInconsistencia> validar_datos_genericos_archivo(const Tabla& tab
 
 std::optional<std::string> validar_valor_numerico(std::string_view valor, int64_t longitud, int64_t precision) {
   switch (_falla_numerica(valor, longitud, precision)) {
-    case _FallaNumerica::formato: return _FORMATO_NUMERICO;
-    case _FallaNumerica::decimales: return _mensaje_decimales(precision);
-    case _FallaNumerica::entera: return _mensaje_entera(longitud - precision);
-    case _FallaNumerica::ninguna: break;
+    case FallaNumerica::formato: return FORMATO_NUMERICO;
+    case FallaNumerica::decimales: return _mensaje_decimales(precision);
+    case FallaNumerica::entera: return _mensaje_entera(longitud - precision);
+    case FallaNumerica::ninguna: break;
   }
   return std::nullopt;
 }

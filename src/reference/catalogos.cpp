@@ -34,8 +34,8 @@ using nlohmann::ordered_json;
 
 namespace {
 
-constexpr const char* _MUNICIPIO = "id_municipio";
-constexpr const char* _ACTIVIDAD = "id_actividad_economica";
+constexpr const char* MUNICIPIO = "id_municipio";
+constexpr const char* ACTIVIDAD = "id_actividad_economica";
 
 // A code or description as text, normalised like a report cell.
 std::string _texto(const ordered_json& valor) {
@@ -99,7 +99,7 @@ bool _recorrer_catalogos(const std::function<void(const std::string&, const orde
 std::set<std::string> _municipios_por_nivel(const char* nivel_buscado) {
   std::set<std::string> codigos;
   _recorrer_catalogos([&](const std::string& nombre, const ordered_json& items) {
-    if (nombre != _MUNICIPIO) return;
+    if (nombre != MUNICIPIO) return;
     for (const auto& item : items) {
       const auto nivel = item.find("nivel");
       if (nivel == item.end() || !nivel->is_string()) continue;
@@ -139,9 +139,9 @@ void _agregar_lineas(std::string_view texto, std::vector<std::string>& lineas) {
 }
 
 // An empty temporary file with the suffix ".txt", removed when the object goes away.
-class _ArchivoTemporal {
+class ArchivoTemporal {
 public:
-  _ArchivoTemporal() {
+  ArchivoTemporal() {
     std::error_code ec;
     fs::path carpeta = fs::temp_directory_path(ec);
     if (ec) carpeta = "/tmp";
@@ -151,13 +151,13 @@ public:
     ::close(fd);
     ruta_ = plantilla;
   }
-  ~_ArchivoTemporal() {
+  ~ArchivoTemporal() {
     if (ruta_.empty()) return;
     std::error_code ec;
     fs::remove(ruta_, ec);
   }
-  _ArchivoTemporal(const _ArchivoTemporal&) = delete;
-  _ArchivoTemporal& operator=(const _ArchivoTemporal&) = delete;
+  ArchivoTemporal(const ArchivoTemporal&) = delete;
+  ArchivoTemporal& operator=(const ArchivoTemporal&) = delete;
   const fs::path& ruta() const { return ruta_; }
 
 private:
@@ -188,7 +188,7 @@ bool _ejecutar(const std::vector<std::string>& argumentos) {
 }
 
 std::optional<std::vector<std::string>> _lineas_pdftotext(const fs::path& manual) {
-  _ArchivoTemporal temporal;
+  ArchivoTemporal temporal;
   if (temporal.ruta().empty()) return std::nullopt;
   if (!_ejecutar({"pdftotext", "-layout", manual.string(), temporal.ruta().string()})) return std::nullopt;
   std::ifstream entrada(temporal.ruta(), std::ios::binary);
@@ -290,7 +290,7 @@ fs::path ruta_catalogos() {
 CatalogosLocales cargar_catalogos_locales() {
   CatalogosLocales catalogos;
   _recorrer_catalogos([&](const std::string& nombre, const ordered_json& items) {
-    const bool rellenar = nombre == _MUNICIPIO || nombre == _ACTIVIDAD;
+    const bool rellenar = nombre == MUNICIPIO || nombre == ACTIVIDAD;
     std::set<std::string> codigos;
     for (const auto& item : items) {
       std::string codigo = _miembro_texto(item, "identificador");

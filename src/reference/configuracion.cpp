@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "reference/configuracion.h"
 
 #include <fcntl.h>
@@ -88,15 +90,15 @@ int _crear_con_contenido(const std::string& ruta, const std::string& contenido, 
 }
 
 // Removes a temporary file when the scope ends, whatever happened.
-class _TemporalBorrado {
+class TemporalBorrado {
 public:
-  explicit _TemporalBorrado(fs::path ruta) : ruta_(std::move(ruta)) {}
-  ~_TemporalBorrado() {
+  explicit TemporalBorrado(fs::path ruta) : ruta_(std::move(ruta)) {}
+  ~TemporalBorrado() {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(ruta_, ec))) fs::remove(ruta_, ec);
   }
-  _TemporalBorrado(const _TemporalBorrado&) = delete;
-  _TemporalBorrado& operator=(const _TemporalBorrado&) = delete;
+  TemporalBorrado(const TemporalBorrado&) = delete;
+  TemporalBorrado& operator=(const TemporalBorrado&) = delete;
 
 private:
   fs::path ruta_;
@@ -264,7 +266,7 @@ fs::path crear_configuracion_provision_predeterminada(const fs::path& ruta_desti
   const int fd = ::mkostemp(temporal.data(), O_CLOEXEC);
   int error = 0;
   if (fd >= 0) {
-    _TemporalBorrado borrado{fs::path(temporal)};
+    TemporalBorrado borrado{fs::path(temporal)};
     ::fchmod(fd, 0644);
     error = _escribir_todo(fd, contenido);
     if (::close(fd) != 0 && error == 0) error = errno;
@@ -336,7 +338,7 @@ fs::path guardar_validaciones_excluidas(const std::set<std::string>& validacione
   const std::string contenido = texto_configuracion(documento);
 
   const fs::path temporal = fs::path(ruta.string() + ".tmp");
-  _TemporalBorrado borrado{temporal};
+  TemporalBorrado borrado{temporal};
   struct stat datos{};
   const mode_t modo = ::stat(ruta.c_str(), &datos) == 0 ? (datos.st_mode & 07777) : 0644;
   int error = _crear_con_contenido(temporal.string(), contenido, O_TRUNC | O_NOFOLLOW, modo);

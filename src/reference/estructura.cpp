@@ -18,10 +18,10 @@ using nlohmann::ordered_json;
 
 namespace {
 
-constexpr const char* _UBICACION = "ValidadorZEMA/estructura.json";
+constexpr const char* UBICACION = "ValidadorZEMA/estructura.json";
 
 [[noreturn]] void _forma_invalida(const std::string& detalle) {
-  throw ErrorZema("El archivo " + std::string(_UBICACION) + " no tiene la forma esperada: " + detalle + ".");
+  throw ErrorZema("El archivo " + std::string(UBICACION) + " no tiene la forma esperada: " + detalle + ".");
 }
 
 // A member taken as text: strings as they stand, other scalars in their JSON form, missing as empty.
@@ -96,7 +96,7 @@ EspecificacionCampo _campo(const ordered_json& objeto, const std::string& archiv
     const auto valor = _entero(objeto, e.clave, e.acepta_booleano);
     if (!valor)
       throw ErrorZema("Valor no entero en '" + std::string(e.clave) + "' del campo " + campo.nombre + " de " +
-                      archivo + " en " + _UBICACION + ".");
+                      archivo + " en " + UBICACION + ".");
     campo.*e.destino = *valor;
   }
   return campo;
@@ -128,10 +128,10 @@ MapaEspecificaciones cargar_especificaciones_archivos(const std::optional<std::s
       EspecificacionesArchivo lista;
       if (campos != archivo.end() && !campos->is_null()) {
         if (!campos->is_array())
-          throw ErrorZema("\"campos\" de " + nombre + " en " + _UBICACION + " debe ser una lista.");
+          throw ErrorZema("\"campos\" de " + nombre + " en " + UBICACION + " debe ser una lista.");
         for (const auto& campo : *campos) {
           if (!campo.is_object())
-            throw ErrorZema("Un elemento de \"campos\" de " + nombre + " en " + _UBICACION + " no es un objeto.");
+            throw ErrorZema("Un elemento de \"campos\" de " + nombre + " en " + UBICACION + " no es un objeto.");
           lista.push_back(_campo(campo, nombre));
         }
       }

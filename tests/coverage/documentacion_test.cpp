@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "accounting/reglas_isc.h"
+#include "coverage/reglas_isc.h"
 #include "coverage/cobertura.h"
 #include "comun/entorno_prueba.h"
 #include "intake/error.h"

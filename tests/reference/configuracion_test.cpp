@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "reference/configuracion.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "accounting/catalogo_cuentas.h"
-#include "accounting/reglas_isc.h"
+#include "coverage/reglas_isc.h"
 #include "coverage/cobertura.h"
 #include "reference/catalogos.h"
 #include "reference/estructura.h"

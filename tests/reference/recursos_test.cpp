@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "reference/recursos.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "accounting/lectura_referencia.h"
+#include "reference/lectura_referencia.h"
 
 #include <fmt/format.h>
 

@@ -1,9 +1,9 @@
-#include "accounting/reglas_isc.h"
+#include "coverage/reglas_isc.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "accounting/lectura_referencia.h"
+#include "reference/lectura_referencia.h"
 #include "intake/error.h"
 #include "reference/recursos.h"
 
@@ -11,7 +11,7 @@ namespace zema {
 
 namespace {
 
-constexpr std::string_view _NOMBRE_CATALOGO = "reglas_isc.json";
+constexpr std::string_view NOMBRE_CATALOGO = "reglas_isc.json";
 
 CacheProceso<MapaReglasISC>& _cache() {
   static CacheProceso<MapaReglasISC> cache;
@@ -19,9 +19,9 @@ CacheProceso<MapaReglasISC>& _cache() {
 }
 
 MapaReglasISC _leer_reglas_isc() {
-  const nlohmann::ordered_json documento = leer_json_referencia(ubicar_referencia_contable(_NOMBRE_CATALOGO));
+  const nlohmann::ordered_json documento = leer_json_referencia(ubicar_referencia_contable(NOMBRE_CATALOGO));
   MapaReglasISC reglas;
-  for (auto& r : leer_reglas_catalogo(documento, _NOMBRE_CATALOGO))
+  for (auto& r : leer_reglas_catalogo(documento, NOMBRE_CATALOGO))
     reglas.fijar(r.codigo, ReglaISC{std::move(r.archivo), r.codigo, std::move(r.descripcion)});
   if (reglas.size() != CANTIDAD_REGLAS_ISC)
     throw ErrorZema(fmt::format("El catálogo ISC debe contener {} reglas oficiales; contiene {}.", CANTIDAD_REGLAS_ISC,
@@ -35,7 +35,7 @@ const MapaReglasISC& cargar_reglas_isc() { return _cache().obtener(_leer_reglas_
 
 const ReglaISC& buscar_regla_isc(std::string_view codigo) {
   if (const ReglaISC* regla = cargar_reglas_isc().buscar(codigo)) return *regla;
-  throw ErrorZema(fmt::format("La regla {} no existe en ValidadorZEMA/{}.", codigo, _NOMBRE_CATALOGO));
+  throw ErrorZema(fmt::format("La regla {} no existe en ValidadorZEMA/{}.", codigo, NOMBRE_CATALOGO));
 }
 
 void reiniciar_cache_reglas_isc_para_pruebas() { _cache().reiniciar(); }

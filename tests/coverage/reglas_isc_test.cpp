@@ -1,4 +1,4 @@
-#include "accounting/reglas_isc.h"
+#include "coverage/reglas_isc.h"
 
 #include <gtest/gtest.h>
 

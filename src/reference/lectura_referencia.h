@@ -1,5 +1,5 @@
 #pragma once
-// Helpers shared by the accounting reference loaders: where their JSON files
+// Helpers shared by the reference loaders read once per process: where their JSON files
 // live, how a JSON value reads as text, and the per-process cache that keeps
 // each loaded catalogue.
 #include <atomic>
@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 
 namespace zema {
 
