@@ -1,0 +1,53 @@
+#pragma once
+// Checks of the accounting balances file ISC_Saldos: the nine official ISC
+// rules, the balance equation of each row and the continuity with the previous
+// month, with their summary and coverage tables.
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "intake/inconsistencia.h"
+#include "intake/tabla.h"
+
+namespace zema {
+
+// Columns of a finding summary (the rows the desktop run appends to Resumen).
+inline const std::vector<std::string> COLUMNAS_RESUMEN = {"Archivo", "Regla", "Descripción", "Campo", "Cantidad"};
+
+// Coverage reasons of the ISC rules.
+inline constexpr std::string_view MOTIVO_OFICIAL_ISC = "Regla oficial ISC ejecutada.";
+inline constexpr std::string_view MOTIVO_PROPIA_ISC = "Control complementario ejecutado.";
+inline constexpr std::string_view MOTIVO_SIN_ISC_ANTERIOR = "No se seleccionó ISC_Saldos del período anterior.";
+inline constexpr std::string_view MOTIVO_CUADRE_SIN_CREDITO = "Se requiere ICC_Credito actual para ejecutar el cuadre.";
+
+// The three tables of an ISC check, in the order the callers use them.
+struct ResultadoISC {
+  TablaValores inconsistencias;  // the seven finding columns: structure findings first, then the rules
+  TablaValores resumen;          // COLUMNAS_RESUMEN, one row per file and rule
+  TablaValores cobertura;        // COLUMNAS_COBERTURA: nine official rules, then the three own codes
+};
+
+// Checks `actual` (absent: an empty file) and, for continuity, `anterior`.
+// Column names are compared trimmed and in lower case. `inconsistencias_estructura`
+// come first among the findings; findings of disabled codes (exact or `*` pattern)
+// are dropped. `tipo_cambio_oficial` is accepted for the caller's convenience and
+// not used. Throws ErrorZema when the ISC rule catalogue or the chart of accounts
+// cannot be read, or when a rule that fires is missing from the catalogue.
+ResultadoISC validar_isc_saldos(const Tabla* actual, const Tabla* anterior, double tipo_cambio_oficial,
+                                const std::vector<FilaInconsistencia>& inconsistencias_estructura = {},
+                                const std::set<std::string>& validaciones_excluidas = {});
+
+// Loads the current (and, when `ruta_anterior` is not empty, the previous)
+// ISC_Saldos file against the isc_saldos layout of estructura.json, adds their
+// structure and field findings ("ISC_Saldos" / "ISC_Saldos_Anterior") and checks
+// them with validar_isc_saldos. Throws ErrorZema when the layout is missing, a
+// file cannot be read or has an unsupported extension.
+ResultadoISC validar_archivos_isc(const std::string& ruta_actual, const std::optional<std::string>& ruta_anterior,
+                                  double tipo_cambio_oficial_corte,
+                                  const std::optional<std::set<std::string>>& validaciones_excluidas = std::nullopt);
+
+// Coverage of the nine official ISC rules when no current ISC_Saldos was selected.
+TablaValores cobertura_isc_no_seleccionado();
+
+}  // namespace zema
