@@ -3,20 +3,12 @@
 // what a failed run leaves on disk.
 #include "app/linea_comandos.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,7 +16,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-extern char** environ;
+#include "comun/ejecucion_prueba.h"
 
 namespace zema {
 namespace {
@@ -32,108 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 using namespace std::chrono;
-
-// ---------------------------------------------------------------------------
-// Processes
-
-struct Proceso {
-  int estado = -1;  // exit status, or 128 + signal
-  std::string salida;
-  std::string error;
-};
-
-std::string _leer(const fs::path& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void _escribir(const fs::path& ruta, const std::string& contenido) {
-  fs::create_directories(ruta.parent_path());
-  std::ofstream f(ruta, std::ios::binary);
-  f << contenido;
-}
-
-// Runs `programa` with exactly `argumentos` (no shell), in `carpeta` when given,
-// with the two resource directories of the program set for the child only.
-Proceso _ejecutar(const std::string& programa, const std::vector<std::string>& argumentos, const fs::path& carpeta,
-                  const fs::path& dir_ejecutable, const fs::path& dir_salidas) {
-  std::vector<std::string> entorno;
-  for (char** e = environ; *e; ++e) {
-    const std::string_view v(*e);
-    // No display either: a run must never depend on one.
-    if (v.starts_with("ZEMA_DIR_EJECUTABLE=") || v.starts_with("ZEMA_DIR_RECURSOS=") || v.starts_with("DISPLAY=") ||
-        v.starts_with("WAYLAND_DISPLAY=") || v.starts_with("QT_QPA_PLATFORM="))
-      continue;
-    entorno.emplace_back(v);
-  }
-  if (!dir_ejecutable.empty()) {
-    entorno.push_back("ZEMA_DIR_EJECUTABLE=" + dir_ejecutable.string());
-    entorno.push_back(std::string("ZEMA_DIR_RECURSOS=") + ZEMA_DIR_FUENTES);
-  }
-  std::vector<char*> envp;
-  for (auto& v : entorno) envp.push_back(v.data());
-  envp.push_back(nullptr);
-
-  std::vector<std::string> args = {programa};
-  args.insert(args.end(), argumentos.begin(), argumentos.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  fs::create_directories(dir_salidas);
-  const std::string ruta_salida = (dir_salidas / "stdout").string();
-  const std::string ruta_error = (dir_salidas / "stderr").string();
-  posix_spawn_file_actions_t acciones;
-  posix_spawn_file_actions_init(&acciones);
-  posix_spawn_file_actions_addopen(&acciones, 1, ruta_salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&acciones, 2, ruta_error.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const std::string dir_trabajo = carpeta.string();
-  if (!carpeta.empty()) posix_spawn_file_actions_addchdir_np(&acciones, dir_trabajo.c_str());
-
-  Proceso p;
-  pid_t pid = 0;
-  const int fallo = posix_spawn(&pid, programa.c_str(), &acciones, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&acciones);
-  if (fallo != 0) {
-    p.error = fmt::format("posix_spawn falló ({})", fallo);
-    return p;
-  }
-  // A run that hangs is stopped after a minute instead of blocking the tests.
-  int estado = 0;
-  const auto limite = steady_clock::now() + minutes(1);
-  for (;;) {
-    const pid_t r = ::waitpid(pid, &estado, WNOHANG);
-    if (r == pid || (r < 0 && errno != EINTR)) break;
-    if (steady_clock::now() > limite) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &estado, 0);
-      break;
-    }
-    ::usleep(2000);
-  }
-  p.estado = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
-  p.salida = _leer(ruta_salida);
-  p.error = _leer(ruta_error);
-  return p;
-}
-
-// Every entry under `carpeta` (hidden ones too) with the bytes of each file.
-std::map<std::string, std::string> _instantanea(const fs::path& carpeta) {
-  std::map<std::string, std::string> r;
-  for (const auto& e : fs::recursive_directory_iterator(carpeta)) {
-    const std::string nombre = fs::relative(e.path(), carpeta).string();
-    r[nombre] = e.is_directory() ? std::string("<carpeta>") : _leer(e.path());
-  }
-  return r;
-}
-
-std::vector<std::string> _nombres(const std::map<std::string, std::string>& instantanea) {
-  std::vector<std::string> r;
-  for (const auto& [nombre, contenido] : instantanea) r.push_back(nombre);
-  return r;
-}
+using prueba::Hoja;
+using prueba::Proceso;
+using prueba::TablaHoja;
 
 // Last day of the month before today's local date, computed here on its own.
 year_month_day _corte_por_defecto() {
@@ -153,7 +46,7 @@ struct Campo {
 };
 
 std::vector<Campo> _campos(const std::string& archivo) {
-  const json estructura = json::parse(_leer(fs::path(ZEMA_DIR_FUENTES) / "ValidadorZEMA" / "estructura.json"));
+  const json estructura = json::parse(prueba::leer(fs::path(ZEMA_DIR_FUENTES) / "ValidadorZEMA" / "estructura.json"));
   for (const auto& tipo : estructura.at("tipos_envio"))
     for (const auto& a : tipo.at("archivos"))
       if (a.at("nombre") == archivo) {
@@ -213,80 +106,6 @@ std::string _obligacion() {
 
 // ---------------------------------------------------------------------------
 // The workbook as the independent reader sees it.
-
-std::string _letras(size_t columna) {
-  std::string letras;
-  for (size_t c = columna + 1; c > 0; c = (c - 1) / 26)
-    letras.insert(letras.begin(), static_cast<char>('A' + (c - 1) % 26));
-  return letras;
-}
-
-std::string _coordenada(size_t columna, size_t fila) { return _letras(columna) + std::to_string(fila); }
-
-// One sheet; rows count from 1 and columns from 0, as the reader names cells.
-class Hoja {
-public:
-  explicit Hoja(const json& j) : j_(j) {
-    for (const auto& [coordenada, celda] : j_.at("celdas").items()) {
-      const size_t fila = std::stoul(coordenada.substr(coordenada.find_first_of("0123456789")));
-      ultima_fila_ = std::max(ultima_fila_, fila);
-    }
-  }
-  std::string nombre() const { return j_.at("nombre"); }
-  const json& datos() const { return j_; }
-  const json* celda(size_t fila, size_t columna) const {
-    const auto& c = j_.at("celdas");
-    const auto it = c.find(_coordenada(columna, fila));
-    return it == c.end() ? nullptr : &*it;
-  }
-  std::string tipo(size_t fila, size_t columna) const {
-    const json* c = celda(fila, columna);
-    return c ? c->at("t").get<std::string>() : "vacia";
-  }
-  std::string texto(size_t fila, size_t columna) const {
-    const json* c = celda(fila, columna);
-    return c && c->at("t") == "s" ? c->at("valor").get<std::string>() : std::string();
-  }
-  std::string formato(size_t fila, size_t columna) const {
-    const json* c = celda(fila, columna);
-    return c ? c->at("nf").get<std::string>() : std::string();
-  }
-  size_t ultima_fila() const { return ultima_fila_; }
-  // Names of the header row, up to the first empty cell.
-  std::vector<std::string> encabezado(size_t fila) const {
-    std::vector<std::string> r;
-    for (size_t c = 0; tipo(fila, c) == "s"; ++c) r.push_back(texto(fila, c));
-    return r;
-  }
-  int columna(size_t fila_encabezado, const std::string& nombre) const {
-    const auto cols = encabezado(fila_encabezado);
-    const auto it = std::find(cols.begin(), cols.end(), nombre);
-    return it == cols.end() ? -1 : static_cast<int>(it - cols.begin());
-  }
-
-private:
-  const json& j_;
-  size_t ultima_fila_ = 0;
-};
-
-// Where a sheet's table starts (1-based row of its header) and its data rows.
-struct TablaHoja {
-  const Hoja& hoja;
-  size_t encabezado;
-  size_t primera() const { return encabezado + 1; }
-  size_t ultima() const { return std::max(hoja.ultima_fila(), encabezado); }
-  size_t filas() const { return ultima() - encabezado; }
-  std::string texto(size_t fila, const std::string& columna) const {
-    const int c = hoja.columna(encabezado, columna);
-    return c < 0 ? "<sin columna " + columna + ">" : hoja.texto(fila, static_cast<size_t>(c));
-  }
-  // First data row whose `columna` holds `valor`, or 0.
-  size_t buscar(const std::string& columna, const std::string& valor) const {
-    for (size_t f = primera(); f <= ultima(); ++f)
-      if (texto(f, columna) == valor) return f;
-    return 0;
-  }
-};
 
 const std::vector<std::string> COLUMNAS_HALLAZGOS = {"Archivo", "Registro", "Regla", "Campo",
                                                      "Valor", "Valor esperado", "Detalle"};
@@ -355,7 +174,7 @@ void _comprobar_hojas(const json& libro) {
     if (!e.columnas.empty()) {
       EXPECT_EQ(columnas, e.columnas);
     }
-    const std::string ultima_letra = _letras(columnas.size() - 1);
+    const std::string ultima_letra = prueba::letras_columna(columnas.size() - 1);
 
     EXPECT_EQ(hoja.datos().at("paneles"), "A" + std::to_string(h + 1));
     EXPECT_EQ(hoja.datos().at("filtro"), fmt::format("A{}:{}{}", h, ultima_letra, t.ultima()));
@@ -383,10 +202,10 @@ void _comprobar_hojas(const json& libro) {
         const std::string tipo = hoja.tipo(f, c);
         const bool numerica = std::count(e.numericas.begin(), e.numericas.end(), columnas[c]) > 0;
         if (numerica) {
-          EXPECT_EQ(tipo, "n") << _coordenada(c, f);
-          EXPECT_EQ(hoja.formato(f, c), "#,##0") << _coordenada(c, f);
+          EXPECT_EQ(tipo, "n") << prueba::coordenada(c, f);
+          EXPECT_EQ(hoja.formato(f, c), "#,##0") << prueba::coordenada(c, f);
         } else if (tipos_conocidos) {
-          EXPECT_TRUE(tipo == "s" || tipo == "vacia") << _coordenada(c, f) << " es " << tipo;
+          EXPECT_TRUE(tipo == "s" || tipo == "vacia") << prueba::coordenada(c, f) << " es " << tipo;
         }
       }
     if (const auto it = COLUMNAS_DINERO.find(e.nombre); it != COLUMNAS_DINERO.end()) {
@@ -402,13 +221,6 @@ void _comprobar_hojas(const json& libro) {
       }
     }
   }
-}
-
-Hoja _hoja(const json& libro, const std::string& nombre) {
-  for (const auto& h : libro.at("hojas"))
-    if (h.at("nombre") == nombre) return Hoja(h);
-  ADD_FAILURE() << "sin hoja " << nombre;
-  return Hoja(libro.at("hojas").at(0));
 }
 
 struct FilaExcluida {
@@ -428,7 +240,7 @@ const std::vector<FilaExcluida> EXCLUIDAS_OBLIGACION = {{"ICC_Obligacion", "01.0
 
 // The excluded-validations sheet lists exactly `esperadas`, in order, for want of a previous folder.
 void _comprobar_excluidas(const json& libro, const std::vector<FilaExcluida>& esperadas) {
-  const Hoja hoja = _hoja(libro, "Validaciones_Excluidas");
+  const Hoja hoja = prueba::hoja_libro(libro, "Validaciones_Excluidas");
   const TablaHoja t{hoja, 4};
   ASSERT_EQ(t.filas(), esperadas.size());
   for (size_t i = 0; i < esperadas.size(); ++i) {
@@ -443,7 +255,7 @@ void _comprobar_excluidas(const json& libro, const std::vector<FilaExcluida>& es
 
 // The year accounts of written-off credits: 01 for 2009 and before, then one per year up to the cut-off year.
 void _comprobar_catalogo(const json& libro, int anio_corte) {
-  const Hoja hoja = _hoja(libro, "Catalogo_Cuentas");
+  const Hoja hoja = prueba::hoja_libro(libro, "Catalogo_Cuentas");
   const TablaHoja t{hoja, 4};
   std::vector<std::pair<std::string, std::string>> anuales, esperadas;
   for (size_t f = t.primera(); f <= t.ultima(); ++f)
@@ -500,15 +312,10 @@ protected:
 
   Proceso validar(const std::vector<std::string>& argumentos, const fs::path& trabajo = {},
                   const fs::path& dir_exe = dir_ejecutable()) const {
-    return _ejecutar(ZEMA_EJECUTABLE, argumentos, trabajo, dir_exe, raiz_ / "salidas");
+    return prueba::ejecutar_proceso(ZEMA_EJECUTABLE, argumentos, trabajo, dir_exe, raiz_ / "salidas");
   }
 
-  json leer_libro(const fs::path& libro) const {
-    const fs::path lector = fs::path(ZEMA_DIR_FUENTES) / "tests" / "app" / "leer_libro.py";
-    const Proceso p = _ejecutar("/usr/bin/python3", {lector.string(), libro.string()}, {}, {}, raiz_ / "salidas lector");
-    EXPECT_EQ(p.estado, 0) << p.error;
-    return p.estado == 0 ? json::parse(p.salida) : json{{"hojas", json::array()}};
-  }
+  json leer_libro(const fs::path& libro) const { return prueba::leer_libro(libro, raiz_ / "salidas lector"); }
 
   static fs::path raiz_;
 };
@@ -517,9 +324,9 @@ fs::path LineaComandosE2E::raiz_;
 
 TEST_F(LineaComandosE2E, WorkbookOfAPeriodWithFaults) {
   const fs::path periodo = carpeta("periodo actual");
-  _escribir(periodo / "ICC_Credito.csv", _credito());
-  _escribir(periodo / "ICC_Persona.csv", _persona());
-  _escribir(periodo / "adicionales del mes" / "ICC_Obligacion.csv", _obligacion());
+  prueba::escribir(periodo / "ICC_Credito.csv", _credito());
+  prueba::escribir(periodo / "ICC_Persona.csv", _persona());
+  prueba::escribir(periodo / "adicionales del mes" / "ICC_Obligacion.csv", _obligacion());
   const fs::path libro = periodo / "Resultado_Validacion_ICC_20250131.xlsx";
 
   const Proceso p = validar({(periodo / "ICC_Credito.csv").string(), (periodo / "ICC_Persona.csv").string(), "-", "-",
@@ -533,7 +340,7 @@ TEST_F(LineaComandosE2E, WorkbookOfAPeriodWithFaults) {
 
   // Summary: by count, then file, then rule, whatever order the findings came in.
   {
-    const Hoja hoja = _hoja(j, "Resumen");
+    const Hoja hoja = prueba::hoja_libro(j, "Resumen");
     const TablaHoja t{hoja, 1};
     const auto cantidad = [&](size_t f) { return hoja.celda(f, 4)->at("valor").get<int64_t>(); };
     for (size_t f = t.primera(); f < t.ultima(); ++f) {
@@ -566,7 +373,7 @@ TEST_F(LineaComandosE2E, WorkbookOfAPeriodWithFaults) {
 
   // An identifier with leading zeros and a value that looks like a formula stay texts.
   {
-    const Hoja hoja = _hoja(j, "Credito_Inconsistencias");
+    const Hoja hoja = prueba::hoja_libro(j, "Credito_Inconsistencias");
     const TablaHoja t{hoja, 1};
     const size_t f = t.buscar("Valor", "=1+1");
     ASSERT_GT(f, 0u);
@@ -579,7 +386,7 @@ TEST_F(LineaComandosE2E, WorkbookOfAPeriodWithFaults) {
 
   // Coverage: the 272 official rules first, marked from the files and parameters given; then the informative rows.
   {
-    const Hoja hoja = _hoja(j, "Cobertura");
+    const Hoja hoja = prueba::hoja_libro(j, "Cobertura");
     const TablaHoja t{hoja, 4};
     ASSERT_GT(t.filas(), 272u);
     const std::regex oficial(R"(01\.0(0[1-9]|10)\.\d{3})");
@@ -615,18 +422,18 @@ TEST_F(LineaComandosE2E, WorkbookOfAPeriodWithFaults) {
 
 TEST_F(LineaComandosE2E, WorkbookOfA2008CutOffWithOnlyCredits) {
   const fs::path periodo = carpeta("periodo 2008");
-  _escribir(periodo / "ICC_Credito.csv", _credito());
+  prueba::escribir(periodo / "ICC_Credito.csv", _credito());
   const Proceso p = validar({(periodo / "ICC_Credito.csv").string(), "", "", "", "", "", "18", "20081231"});
   ASSERT_EQ(p.estado, 0) << p.error;
   const json j = leer_libro(periodo / "Resultado_Validacion_ICC_20081231.xlsx");
   _comprobar_hojas(j);
   _comprobar_excluidas(j, EXCLUIDAS_CREDITO);
   _comprobar_catalogo(j, 2008);
-  const Hoja cobertura = _hoja(j, "Cobertura");
+  const Hoja cobertura = prueba::hoja_libro(j, "Cobertura");
   const TablaHoja t{cobertura, 4};
   _comprobar_cobertura(t, "01.001.108", "No evaluada", 0, "No se proporcionó el tipo de cambio oficial de corte.");
   _comprobar_cobertura(t, "01.003.001", "No evaluada", 0, "No se seleccionó el archivo ICC_Persona.");
-  EXPECT_EQ(TablaHoja(_hoja(j, "Otros_Inconsistencias"), 1).filas(), 0u);
+  EXPECT_EQ(TablaHoja(prueba::hoja_libro(j, "Otros_Inconsistencias"), 1).filas(), 0u);
 }
 
 TEST_F(LineaComandosE2E, MissingCreditFileStillWritesIntoItsFolder) {
@@ -636,12 +443,12 @@ TEST_F(LineaComandosE2E, MissingCreditFileStillWritesIntoItsFolder) {
   ASSERT_EQ(p.estado, 0) << p.error;
   const fs::path libro = periodo / "Resultado_Validacion_ICC_20250131.xlsx";
   EXPECT_EQ(p.salida, "Resultado guardado en " + libro.string() + "\n");
-  EXPECT_EQ(_nombres(_instantanea(periodo)), std::vector<std::string>{libro.filename().string()});
+  EXPECT_EQ(prueba::nombres_entradas(prueba::instantanea(periodo)), std::vector<std::string>{libro.filename().string()});
   const json j = leer_libro(libro);
   _comprobar_hojas(j);
   _comprobar_excluidas(j, {});
-  EXPECT_EQ(TablaHoja(_hoja(j, "Resumen"), 1).filas(), 0u);
-  _comprobar_cobertura(TablaHoja{_hoja(j, "Cobertura"), 4}, "01.001.001", "No evaluada", 0,
+  EXPECT_EQ(TablaHoja(prueba::hoja_libro(j, "Resumen"), 1).filas(), 0u);
+  _comprobar_cobertura(TablaHoja{prueba::hoja_libro(j, "Cobertura"), 4}, "01.001.001", "No evaluada", 0,
                        "No se seleccionó el archivo ICC_Credito.");
 }
 
@@ -650,14 +457,14 @@ TEST_F(LineaComandosE2E, PositionalArguments) {
   // each with an obligation file: an optional path that were not taken as absent
   // would pick them up (or fail to load a folder as a main file).
   const fs::path trabajo = carpeta("trabajo");
-  _escribir(trabajo / "ICC_Credito.csv", _credito());
-  _escribir(trabajo / "-" / "ICC_Obligacion.csv", _obligacion());
-  _escribir(trabajo / " " / "ICC_Obligacion.csv", _obligacion());
+  prueba::escribir(trabajo / "ICC_Credito.csv", _credito());
+  prueba::escribir(trabajo / "-" / "ICC_Obligacion.csv", _obligacion());
+  prueba::escribir(trabajo / " " / "ICC_Obligacion.csv", _obligacion());
   // Additional files come only from the folder itself, and never the main ones.
-  _escribir(trabajo / "adicionales" / "ICC_Persona.csv", _persona());
-  _escribir(trabajo / "adicionales" / "sub" / "ICC_Obligacion.csv", _obligacion());
-  _escribir(trabajo / "periodo 1" / "ICC_Credito.csv", _credito());
-  const auto base = _instantanea(trabajo);
+  prueba::escribir(trabajo / "adicionales" / "ICC_Persona.csv", _persona());
+  prueba::escribir(trabajo / "adicionales" / "sub" / "ICC_Obligacion.csv", _obligacion());
+  prueba::escribir(trabajo / "periodo 1" / "ICC_Credito.csv", _credito());
+  const auto base = prueba::instantanea(trabajo);
   const year_month_day corte = _corte_por_defecto();
   const std::string por_defecto = fmt::format("{:04}{:02}{:02}", static_cast<int>(corte.year()),
                                               static_cast<unsigned>(corte.month()), static_cast<unsigned>(corte.day()));
@@ -706,7 +513,7 @@ TEST_F(LineaComandosE2E, PositionalArguments) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nombre);
     const Proceso p = validar(caso.argumentos, trabajo);
-    auto despues = _instantanea(trabajo);
+    auto despues = prueba::instantanea(trabajo);
     if (caso.libro) {
       const std::string nombre =
           (fs::path(caso.carpeta) /
@@ -719,8 +526,8 @@ TEST_F(LineaComandosE2E, PositionalArguments) {
       if (caso.leer) {
         const json j = leer_libro(trabajo / nombre);
         _comprobar_excluidas(j, EXCLUIDAS_CREDITO);
-        EXPECT_EQ(TablaHoja(_hoja(j, "Otros_Inconsistencias"), 1).filas(), 0u) << caso.nombre;
-        EXPECT_EQ(TablaHoja(_hoja(j, "Persona_Inconsistencias"), 1).filas(), 0u) << caso.nombre;
+        EXPECT_EQ(TablaHoja(prueba::hoja_libro(j, "Otros_Inconsistencias"), 1).filas(), 0u) << caso.nombre;
+        EXPECT_EQ(TablaHoja(prueba::hoja_libro(j, "Persona_Inconsistencias"), 1).filas(), 0u) << caso.nombre;
       }
       despues.erase(nombre);
       fs::remove(trabajo / nombre);
@@ -733,7 +540,7 @@ TEST_F(LineaComandosE2E, PositionalArguments) {
         EXPECT_EQ(p.error, caso.mensaje) << caso.nombre;
       }
     }
-    EXPECT_EQ(_nombres(despues), _nombres(base)) << caso.nombre;
+    EXPECT_EQ(prueba::nombres_entradas(despues), prueba::nombres_entradas(base)) << caso.nombre;
     EXPECT_TRUE(despues == base) << caso.nombre << ": a file changed";
   }
 }
@@ -744,62 +551,62 @@ TEST_F(LineaComandosE2E, NoArgumentStopsWithAMessageAndWritesNothing) {
   EXPECT_NE(p.estado, 0);
   EXPECT_NE(p.error, "");
   EXPECT_EQ(p.salida, "");
-  EXPECT_TRUE(_instantanea(trabajo).empty());
+  EXPECT_TRUE(prueba::instantanea(trabajo).empty());
 }
 
 TEST_F(LineaComandosE2E, UnsupportedCreditFormatStopsBeforeWriting) {
   const fs::path periodo = carpeta("pdf");
-  _escribir(periodo / "ICC_Credito.pdf", _credito());
-  const auto antes = _instantanea(periodo);
+  prueba::escribir(periodo / "ICC_Credito.pdf", _credito());
+  const auto antes = prueba::instantanea(periodo);
   const Proceso p = validar({(periodo / "ICC_Credito.pdf").string(), "-", "-", "-", "-", "-", "18", "20250131"});
   EXPECT_NE(p.estado, 0);
   EXPECT_EQ(p.error, "Formato no soportado para ICC_Credito: .pdf. Use .txt, .csv, .tsv o .xlsx.\n");
   EXPECT_EQ(p.salida, "");
-  EXPECT_TRUE(_instantanea(periodo) == antes);
+  EXPECT_TRUE(prueba::instantanea(periodo) == antes);
 }
 
 TEST_F(LineaComandosE2E, OutputTakenByAFolderStopsNamingThePath) {
   const fs::path periodo = carpeta("ocupada");
-  _escribir(periodo / "ICC_Credito.csv", _credito());
+  prueba::escribir(periodo / "ICC_Credito.csv", _credito());
   const fs::path libro = periodo / "Resultado_Validacion_ICC_20250131.xlsx";
   fs::create_directory(libro);
-  const auto antes = _instantanea(periodo);
+  const auto antes = prueba::instantanea(periodo);
   const Proceso p = validar({(periodo / "ICC_Credito.csv").string(), "-", "-", "-", "-", "-", "18", "20250131"});
   EXPECT_NE(p.estado, 0);
   EXPECT_NE(p.error.find(libro.string()), std::string::npos) << p.error;
   EXPECT_EQ(p.salida, "");
-  EXPECT_EQ(_nombres(_instantanea(periodo)), _nombres(antes));
+  EXPECT_EQ(prueba::nombres_entradas(prueba::instantanea(periodo)), prueba::nombres_entradas(antes));
 }
 
 TEST_F(LineaComandosE2E, SecondRunWithTheSameCutOffReplacesTheWorkbook) {
   const fs::path periodo = carpeta("repetida");
-  _escribir(periodo / "ICC_Credito.csv", _credito());
+  prueba::escribir(periodo / "ICC_Credito.csv", _credito());
   const std::vector<std::string> args = {(periodo / "ICC_Credito.csv").string(), "-", "-", "-", "-", "-", "18",
                                          "20250131"};
   const fs::path libro = periodo / "Resultado_Validacion_ICC_20250131.xlsx";
   ASSERT_EQ(validar(args).estado, 0);
-  _escribir(libro, "libro anterior");
+  prueba::escribir(libro, "libro anterior");
   const Proceso p = validar(args);
   ASSERT_EQ(p.estado, 0) << p.error;
-  EXPECT_TRUE(_leer(libro).starts_with("PK"));
-  EXPECT_EQ(_nombres(_instantanea(periodo)), (std::vector<std::string>{"ICC_Credito.csv", libro.filename().string()}));
+  EXPECT_TRUE(prueba::leer(libro).starts_with("PK"));
+  EXPECT_EQ(prueba::nombres_entradas(prueba::instantanea(periodo)), (std::vector<std::string>{"ICC_Credito.csv", libro.filename().string()}));
 }
 
 TEST_F(LineaComandosE2E, FailedRunKeepsThePreviousWorkbook) {
   // An unreadable chart of accounts beside the executable stops the run after the validation.
   const fs::path exe = carpeta("ejecutable roto");
   fs::copy_file(dir_ejecutable() / "config.json", exe / "config.json");
-  _escribir(exe / "ValidadorZEMA" / "cuentas_muc.json", "{ roto");
+  prueba::escribir(exe / "ValidadorZEMA" / "cuentas_muc.json", "{ roto");
   const fs::path periodo = carpeta("periodo");
-  _escribir(periodo / "ICC_Credito.csv", _credito());
-  _escribir(periodo / "Resultado_Validacion_ICC_20250131.xlsx", "libro anterior");
-  const auto antes = _instantanea(periodo);
+  prueba::escribir(periodo / "ICC_Credito.csv", _credito());
+  prueba::escribir(periodo / "Resultado_Validacion_ICC_20250131.xlsx", "libro anterior");
+  const auto antes = prueba::instantanea(periodo);
   const Proceso p =
       validar({(periodo / "ICC_Credito.csv").string(), "-", "-", "-", "-", "-", "18", "20250131"}, {}, exe);
   EXPECT_NE(p.estado, 0);
   EXPECT_NE(p.error.find("cuentas_muc.json"), std::string::npos) << p.error;
   EXPECT_EQ(p.salida, "");
-  EXPECT_TRUE(_instantanea(periodo) == antes);
+  EXPECT_TRUE(prueba::instantanea(periodo) == antes);
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+#pragma once
+// The full validation job of the desktop run, without any window: the ICC
+// validation, the ISC_Saldos checks, the portfolio-versus-ledger comparison
+// and the thirteen-sheet workbook. Its outcome travels back through a small
+// thread-safe queue that the window polls.
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/fechas.h"
+#include "intake/tabla.h"
+#include "reference/configuracion.h"
+
+namespace zema {
+
+// Everything a job needs, fixed when it starts (copies: nothing is shared with the window).
+struct ParametrosTrabajo {
+  std::filesystem::path carpeta_actual;  // folder that receives the workbook
+  std::optional<std::string> ruta_credito;
+  std::optional<std::string> ruta_persona;
+  std::optional<std::string> ruta_credito_persona;
+  std::optional<std::string> ruta_analista;
+  std::vector<std::pair<std::string, std::string>> rutas_adicionales;  // file key -> path, in ARCHIVOS_ICC_ADICIONALES order
+  int edad_minima_nacimiento_anios = 18;
+  Fecha fecha_corte;
+  double tipo_cambio_oficial_corte = 0.0;
+  std::optional<std::string> ruta_periodo_anterior;
+  std::optional<std::string> ruta_isc_actual;
+  std::optional<std::string> ruta_isc_anterior;
+  std::set<std::string> validaciones_excluidas_ejecucion;
+  // Read once when the window (or the command line) starts.
+  PorcentajesProvision porcentajes_provision;
+  std::filesystem::path ruta_configuracion;
+};
+
+// Sheets of the full workbook whose header is the fourth row.
+inline const std::vector<std::string> HOJAS_CON_NOTA_VALIDACION_COMPLETA = {
+    "Clasif_Provision", "Situacion_Estado", "Validaciones_Excluidas", "Catalogo_Cuentas", "Cobertura", "Cuadre_ICC_ISC"};
+
+// The thirteen sheets of the full run, in workbook order.
+std::vector<std::pair<std::string, TablaValores>> crear_hojas_validacion_completa(const ParametrosTrabajo& parametros);
+
+// Runs the whole job and writes the workbook (replacing one of the same name);
+// returns its path. Throws ErrorZema (or a system error) on anything that stops the run.
+std::filesystem::path ejecutar_validacion_completa(const ParametrosTrabajo& parametros);
+
+// Outcome of one job: completed with the workbook's path, or failed with a message.
+struct ResultadoTrabajo {
+  enum class Estado { completado, error };
+  Estado estado = Estado::error;
+  std::string detalle;  // the workbook's path, or the Spanish message of the error
+  bool operator==(const ResultadoTrabajo&) const = default;
+};
+
+// First-in, first-out queue shared by one producing job and the polling window.
+class ColaResultados {
+public:
+  void poner(ResultadoTrabajo resultado);
+  // The oldest outcome, without waiting; nothing when the queue is empty.
+  std::optional<ResultadoTrabajo> tomar();
+
+private:
+  std::mutex mutex_;
+  std::deque<ResultadoTrabajo> pendientes_;
+};
+
+// The job: runs ejecutar_validacion_completa and puts exactly one outcome into
+// `cola`; every error becomes an "error" outcome with its message.
+void ejecutar_validacion_en_segundo_plano(const ParametrosTrabajo& parametros, ColaResultados& cola) noexcept;
+
+// Starts the job on a new detached thread that owns its copy of the parameters
+// and shares only the queue. The caller keeps runs from overlapping.
+void iniciar_validacion_en_segundo_plano(ParametrosTrabajo parametros, std::shared_ptr<ColaResultados> cola);
+
+}  // namespace zema
