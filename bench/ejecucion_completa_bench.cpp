@@ -1,6 +1,9 @@
 // The whole command-line run on a month of 250 000 credits with its previous
 // period: wall time, peak memory of the validator process and workbook size.
 // The validator is started as a child process so its peak memory is its own.
+// Two runs: the positional one (ICC files only, ten sheets) and the full job
+// (--completa: the same files, plus a ledger of every account of the chart and
+// its previous month, the portfolio-versus-ledger comparison, thirteen sheets).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -32,7 +35,8 @@ struct Periodos {
 
 const Periodos& _periodos() {
   static const Periodos periodos = [] {
-    const fs::path base = fs::temp_directory_path() / "zema_bench_ejecucion_250000";
+    const fs::path base =
+        fs::temp_directory_path() / ("zema_bench_ejecucion_250000_v" + std::to_string(zema::VERSION_GENERADOR));
     zema::OpcionesPeriodo opciones;
     opciones.carpeta = base / "actual";
     opciones.carpeta_anterior = base / "anterior";
@@ -51,20 +55,38 @@ uint64_t _tamano_carpeta(const fs::path& carpeta) {
   return total;
 }
 
-// Runs the validator on the period and returns its resource use; false when it failed.
-bool _ejecutar(const Periodos& p, rusage& uso) {
+// Arguments of the positional run.
+std::vector<std::string> _argumentos_posicionales(const Periodos& p) {
   const fs::path& a = p.actual;
-  std::vector<std::string> args = {ZEMA_VALIDADOR,
-                                   (a / "ICC_Credito.txt").string(),
-                                   (a / "ICC_Persona.txt").string(),
-                                   (a / "ICC_Credito_Persona.txt").string(),
-                                   (a / "ICC_Analista.txt").string(),
-                                   "-",
-                                   a.string(),
-                                   "18",
-                                   std::to_string(zema::FECHA_CORTE_GENERADA),
-                                   "36.6243",
-                                   p.anterior.string()};
+  return {ZEMA_VALIDADOR,
+          (a / "ICC_Credito.txt").string(),
+          (a / "ICC_Persona.txt").string(),
+          (a / "ICC_Credito_Persona.txt").string(),
+          (a / "ICC_Analista.txt").string(),
+          "-",
+          a.string(),
+          "18",
+          std::to_string(zema::FECHA_CORTE_GENERADA),
+          "36.6243",
+          p.anterior.string()};
+}
+
+// Arguments of the full job: both folders, their ISC_Saldos found in them.
+std::vector<std::string> _argumentos_completa(const Periodos& p) {
+  return {ZEMA_VALIDADOR,
+          "--completa",
+          "--carpeta-actual",
+          p.actual.string(),
+          "--carpeta-anterior",
+          p.anterior.string(),
+          "--fecha-corte",
+          std::to_string(zema::FECHA_CORTE_GENERADA),
+          "--tipo-cambio",
+          "36.6243"};
+}
+
+// Runs the validator with `args` and returns its resource use; false when it failed.
+bool _ejecutar(std::vector<std::string> args, rusage& uso) {
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -80,14 +102,15 @@ bool _ejecutar(const Periodos& p, rusage& uso) {
   return WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
 }
 
-void BM_EjecucionCompleta(benchmark::State& estado) {
+// Runs `args` three times: wall time, peak memory of the validator and size of its workbook.
+void _medir(benchmark::State& estado, const std::vector<std::string>& args) {
   const auto& p = _periodos();
   const fs::path libro = p.actual / ("Resultado_Validacion_ICC_" + std::to_string(zema::FECHA_CORTE_GENERADA) + ".xlsx");
   double pico_mb = 0.0;
   for (auto _ : estado) {
     rusage uso{};
     const auto inicio = std::chrono::steady_clock::now();
-    const bool ok = _ejecutar(p, uso);
+    const bool ok = _ejecutar(args, uso);
     const std::chrono::duration<double> segundos = std::chrono::steady_clock::now() - inicio;
     if (!ok) {
       estado.SkipWithError("El validador terminó con error.");
@@ -101,7 +124,12 @@ void BM_EjecucionCompleta(benchmark::State& estado) {
   estado.counters["pico_RSS_MB"] = pico_mb;
   estado.counters["libro_MB"] = static_cast<double>(fs::file_size(libro)) / 1e6;
 }
+
+void BM_EjecucionCompleta(benchmark::State& estado) { _medir(estado, _argumentos_posicionales(_periodos())); }
 BENCHMARK(BM_EjecucionCompleta)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+
+void BM_ValidacionCompleta(benchmark::State& estado) { _medir(estado, _argumentos_completa(_periodos())); }
+BENCHMARK(BM_ValidacionCompleta)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
 
 }  // namespace
 

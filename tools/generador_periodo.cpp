@@ -7,6 +7,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -160,6 +162,7 @@ struct Referencia {
   std::map<std::string, std::vector<std::string>, std::less<>> catalogos;
   std::map<std::string, std::string, std::less<>> niveles_municipio;  // code -> "Departamento"/"Municipio"
   std::vector<std::string> cuentas;                                   // last-level accounts
+  std::vector<std::pair<std::string, std::string>> jerarquia;         // every account of the chart and its parent
 
   const std::vector<Campo>& campos(std::string_view archivo) const {
     const auto it = archivos.find(archivo);
@@ -243,6 +246,11 @@ Referencia _cargar_referencia(const fs::path& dir) {
   for (const auto& c : cuentas.value("cuentas", json::array()))
     if (_entero_json(c.value("nivel", json(0))) == 5) ref.cuentas.push_back(_texto_json(c.value("cuenta", json())));
   if (ref.cuentas.empty()) throw std::runtime_error("cuentas_muc.json no tiene cuentas de último nivel.");
+  for (const auto& c : cuentas.value("cuentas_isc", json::array())) {
+    const std::string cuenta = _texto_json(c.value("cuenta", json()));
+    const bool digitos = !cuenta.empty() && cuenta.find_first_not_of("0123456789") == std::string::npos;
+    if (digitos) ref.jerarquia.emplace_back(cuenta, _texto_json(c.value("cuenta_padre", json())));
+  }
   return ref;
 }
 
@@ -783,6 +791,20 @@ void _fila_obligacion(const Modelo& m, size_t o, int periodo, FilaObligacion& f)
 }
 
 // Writes every file of one period into `carpeta`; returns their paths.
+// True for an account that grows with debits: assets (but their allowances), expenses,
+// debit memorandum accounts and a few equity adjustments; the others grow with credits.
+bool _deudora(std::string_view cuenta) {
+  const auto empieza = [&](std::initializer_list<std::string_view> prefijos) {
+    for (const auto p : prefijos)
+      if (cuenta.starts_with(p)) return true;
+    return false;
+  };
+  if (empieza({"340103", "3802", "3902"})) return true;
+  if (empieza({"1207", "1208", "1209", "1408", "1409", "1509", "1609", "1809", "190609", "190809", "191109"}))
+    return false;
+  return empieza({"1", "5", "62", "6301", "71", "81", "82"});
+}
+
 std::vector<fs::path> _escribir_periodo(const Modelo& m, const fs::path& carpeta, int periodo) {
   const Referencia& ref = *m.ref;
   fs::create_directories(carpeta);
@@ -1054,14 +1076,67 @@ std::vector<fs::path> _escribir_periodo(const Modelo& m, const fs::path& carpeta
     }));
   }
 
-  // ISC_Saldos: every last-level account in córdobas, some also in dollars.
+  // ISC_Saldos: a ledger of every account of the chart. Accounts without children
+  // carry córdobas (2) and some also dollars (3); a parent holds the sums of its
+  // children and currency 0 the sum of the currencies, as a consistent ledger does.
   {
     struct FilaSaldo {
       uint64_t semilla = 0;
       std::string_view cuenta;
-      int moneda = 1;
+      int moneda = 0;
       int64_t inicial = 0, creditos = 0, debitos = 0, saldo = 0;
+      void sumar(const FilaSaldo& o) {
+        inicial += o.inicial, creditos += o.creditos, debitos += o.debitos, saldo += o.saldo;
+      }
     };
+    std::map<std::string_view, std::string_view> padre_de;
+    std::set<std::string_view> padres;
+    for (const auto& [cuenta, padre] : ref.jerarquia) {
+      padre_de[cuenta] = padre;
+      if (!padre.empty()) padres.insert(padre);
+    }
+    // Amounts of account i in a currency for a period (0 current, 1 previous): the
+    // current month opens with the previous month's closing balance.
+    const std::function<std::optional<FilaSaldo>(size_t, int, int)> hoja = [&](size_t i, int moneda, int p) {
+      const std::string_view cuenta = ref.jerarquia[i].first;
+      if (moneda == 3 && !Azar(_semilla(m.semilla, 0x15D, i)).probabilidad(250)) return std::optional<FilaSaldo>();
+      Azar a(_semilla(m.semilla, 0x15C + static_cast<uint64_t>(p) * 4 + static_cast<uint64_t>(moneda), i));
+      FilaSaldo f;
+      f.inicial = p >= 1 ? a.entre(0, 5'000'000'000) : hoja(i, moneda, p + 1)->saldo;
+      f.creditos = a.entre(0, 500'000'000);
+      f.debitos = a.entre(0, 500'000'000);
+      f.saldo = _deudora(cuenta) ? f.inicial + f.debitos - f.creditos : f.inicial + f.creditos - f.debitos;
+      return std::optional<FilaSaldo>(f);
+    };
+    std::map<std::string_view, std::map<int, FilaSaldo>> mayor;  // account -> currency -> amounts
+    for (size_t i = 0; i < ref.jerarquia.size(); ++i) {
+      const std::string_view cuenta = ref.jerarquia[i].first;
+      mayor[cuenta];
+      if (padres.count(cuenta)) continue;
+      for (int moneda : {2, 3})
+        if (const auto f = hoja(i, moneda, periodo)) mayor[cuenta][moneda] = *f;
+    }
+    // Longest codes first: every child is complete before it is added to its parent.
+    std::vector<std::string_view> orden;
+    for (const auto& [cuenta, monedas] : mayor) orden.push_back(cuenta);
+    std::stable_sort(orden.begin(), orden.end(), [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
+    for (const std::string_view cuenta : orden) {
+      const auto padre = mayor.find(padre_de[cuenta]);
+      if (padre == mayor.end() || padre->first == cuenta) continue;
+      for (const auto& [moneda, f] : mayor[cuenta]) padre->second[moneda].sumar(f);
+    }
+    std::vector<FilaSaldo> filas;
+    for (auto& [cuenta, monedas] : mayor) {
+      FilaSaldo integradora;
+      for (const auto& [moneda, f] : monedas) integradora.sumar(f);
+      integradora.cuenta = cuenta;
+      filas.push_back(integradora);
+      for (auto& [moneda, f] : monedas) {
+        f.cuenta = cuenta;
+        f.moneda = moneda;
+        filas.push_back(f);
+      }
+    }
     Emisores<FilaSaldo> e;
     using F = const FilaSaldo&;
     using C = Celda&;
@@ -1071,19 +1146,9 @@ std::vector<fs::path> _escribir_periodo(const Modelo& m, const fs::path& carpeta
     e["creditos_mes"] = [](F f, C c) { c.fijo(f.creditos, 2); };
     e["debitos_mes"] = [](F f, C c) { c.fijo(f.debitos, 2); };
     e["saldo"] = [](F f, C c) { c.fijo(f.saldo, 2); };
-    rutas.push_back(_escribir_archivo<FilaSaldo>(ref, "ISC_Saldos", carpeta, e, ref.cuentas.size() * 2,
+    rutas.push_back(_escribir_archivo<FilaSaldo>(ref, "ISC_Saldos", carpeta, e, filas.size(),
                                                  [&](size_t i, FilaSaldo& f) {
-      f.semilla = _semilla(m.semilla, 0x15C + static_cast<uint64_t>(periodo), i);
-      Azar a(f.semilla);
-      f.cuenta = ref.cuentas[i / 2];
-      f.moneda = i % 2 == 0 ? 1 : 3;
-      if (f.moneda == 3 && !a.probabilidad(400)) return false;
-      f.inicial = a.entre(0, 5'000'000'000);
-      f.creditos = a.entre(0, 500'000'000);
-      f.debitos = a.entre(0, 500'000'000);
-      // Assets, expenses and contingent accounts grow with debits; the others with credits.
-      const bool deudora = f.cuenta[0] == '1' || f.cuenta[0] == '5' || f.cuenta[0] == '7';
-      f.saldo = deudora ? f.inicial + f.debitos - f.creditos : f.inicial + f.creditos - f.debitos;
+      f = filas[i];
       return true;
     }));
   }

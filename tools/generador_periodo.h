@@ -23,6 +23,10 @@ struct OpcionesPeriodo {
   std::filesystem::path dir_referencia = ZEMA_DIR_REFERENCIA_GENERADOR;
 };
 
+// Version of what the generator writes; benchmarks key their cached folders by it,
+// so data written by an older generator is never measured.
+inline constexpr int VERSION_GENERADOR = 2;
+
 // Cut-off dates (yyyymmdd) of the generated current and previous periods.
 inline constexpr int64_t FECHA_CORTE_GENERADA = 20240131;
 inline constexpr int64_t FECHA_CORTE_ANTERIOR_GENERADA = 20231231;
@@ -33,7 +37,9 @@ inline constexpr int64_t FECHA_CORTE_ANTERIOR_GENERADA = 20231231;
 std::filesystem::path escribir_icc_credito(const OpcionesPeriodo& opciones);
 
 // Writes the ten ICC files and ISC_Saldos.txt of the period (and of the previous
-// period when asked), creating the folders. Returns the paths written.
+// period when asked), creating the folders. Returns the paths written. The ledger
+// holds every account of the chart, its parents adding up its children, and the
+// current month opens with the previous month's closing balances.
 std::vector<std::filesystem::path> generar_periodo(const OpcionesPeriodo& opciones);
 
 }  // namespace zema
