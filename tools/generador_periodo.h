@@ -11,6 +11,10 @@
 namespace zema {
 
 
+// Version of the generated data: benchmarks keep their generated folders under
+// a name that carries it, so a change of the generator regenerates them.
+inline constexpr int VERSION_GENERADOR = 3;
+
 // What to generate: the folder, the number of credits, the seed and, optionally,
 // the folder of the previous period (same credits mostly continuing).
 struct OpcionesPeriodo {
@@ -22,10 +26,6 @@ struct OpcionesPeriodo {
   // Folder holding estructura.json, catalogos.json and cuentas_muc.json.
   std::filesystem::path dir_referencia = ZEMA_DIR_REFERENCIA_GENERADOR;
 };
-
-// Version of what the generator writes; benchmarks key their cached folders by it,
-// so data written by an older generator is never measured.
-inline constexpr int VERSION_GENERADOR = 2;
 
 // Cut-off dates (yyyymmdd) of the generated current and previous periods.
 inline constexpr int64_t FECHA_CORTE_GENERADA = 20240131;

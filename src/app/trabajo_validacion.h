@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/fechas.h"
+#include "intake/fechas.h"
 #include "intake/tabla.h"
 #include "reference/configuracion.h"
 
