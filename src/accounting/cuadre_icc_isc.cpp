@@ -151,20 +151,22 @@ void _montos_credito(const Tabla& credito, std::array<std::optional<double>, 14>
   }
   for (size_t fila = 0; fila < t.filas(); ++fila) {
     const auto situacion = t.entero(fila, c_situacion);
-    if (!situacion) continue;
+    if (!situacion || *situacion < 1 || *situacion > 5) continue;
+    // Córdobas as reported; córdobas with maintenance of value and dollars at the row's own rate.
+    const auto moneda = t.entero(fila, c_moneda);
+    std::optional<double> factor;
+    if (moneda == 2) {
+      factor = 1.0;
+    } else if (moneda == 1 || moneda == 3) {
+      const auto tipo_cambio = t.numero(fila, c_tipo_cambio);
+      if (tipo_cambio && *tipo_cambio > 0) factor = *tipo_cambio;
+    }
     for (size_t k = 0; k < 7; ++k) {
       if (!disponible[k]) continue;
       const auto& situaciones = CONCEPTOS[k].situaciones;
       if (std::find(situaciones.begin(), situaciones.end(), *situacion) == situaciones.end()) continue;
-      std::optional<double> monto = _suma_campos(t, fila, columnas[k]);
-      const auto moneda = t.entero(fila, c_moneda);
-      if (monto && moneda && (*moneda == 1 || *moneda == 3)) {
-        const auto tipo_cambio = t.numero(fila, c_tipo_cambio);
-        monto = tipo_cambio && *tipo_cambio > 0 ? std::optional<double>(*monto * *tipo_cambio) : std::nullopt;
-      } else if (!moneda || *moneda != 2) {
-        monto.reset();
-      }
-      if (monto) *montos[k] += *monto;
+      const std::optional<double> monto = _suma_campos(t, fila, columnas[k]);
+      if (monto && factor) *montos[k] += *monto * *factor;
       else disponible[k] = false;
     }
   }
@@ -244,6 +246,13 @@ std::set<std::string> _limpiar_codigos(const std::optional<std::set<std::string>
   return r;
 }
 
+// The comparison when it is disabled: its columns and nothing else.
+ResultadoCuadre _sin_cuadre() {
+  ResultadoCuadre r;
+  r.tabla.columnas = COLUMNAS_CUADRE_ICC_ISC;
+  return r;
+}
+
 Tabla _cargar(const std::string& ruta, const MapaEspecificaciones& especificaciones, const std::string& clave,
               const std::string& etiqueta) {
   const auto it = especificaciones.find(clave);
@@ -292,11 +301,7 @@ ResultadoCuadre crear_cuadre_saldos_icc_isc(const std::string& ruta_credito,
                                             const std::string& ruta_isc_actual, double tipo_cambio_oficial_corte,
                                             const std::optional<std::set<std::string>>& validaciones_excluidas) {
   const std::set<std::string> excluidas = _limpiar_codigos(validaciones_excluidas);
-  if (validacion_esta_excluida(REGLA_CUADRE_ICC_ISC, excluidas)) {
-    ResultadoCuadre vacio;
-    vacio.tabla.columnas = COLUMNAS_CUADRE_ICC_ISC;
-    return vacio;
-  }
+  if (validacion_esta_excluida(REGLA_CUADRE_ICC_ISC, excluidas)) return _sin_cuadre();
   const MapaEspecificaciones especificaciones = cargar_especificaciones_archivos();
   const Tabla credito = _cargar(ruta_credito, especificaciones, "icc_credito", "ICC_Credito");
   std::optional<Tabla> obligacion;
@@ -305,6 +310,16 @@ ResultadoCuadre crear_cuadre_saldos_icc_isc(const std::string& ruta_credito,
   const Tabla isc = _cargar(ruta_isc_actual, especificaciones, std::string(CLAVE_ISC_SALDOS), "ISC_Saldos");
   return cuadre_saldos_icc_isc(credito, obligacion ? &*obligacion : nullptr, isc, tipo_cambio_oficial_corte,
                                excluidas);
+}
+
+ResultadoCuadre crear_cuadre_desde_tablas(const Tabla& credito, const Tabla* obligacion,
+                                          const std::string& ruta_isc_actual, double tipo_cambio_oficial_corte,
+                                          const std::optional<std::set<std::string>>& validaciones_excluidas) {
+  const std::set<std::string> excluidas = _limpiar_codigos(validaciones_excluidas);
+  if (validacion_esta_excluida(REGLA_CUADRE_ICC_ISC, excluidas)) return _sin_cuadre();
+  const Tabla isc =
+      _cargar(ruta_isc_actual, cargar_especificaciones_archivos(), std::string(CLAVE_ISC_SALDOS), "ISC_Saldos");
+  return cuadre_saldos_icc_isc(credito, obligacion, isc, tipo_cambio_oficial_corte, excluidas);
 }
 
 }  // namespace zema

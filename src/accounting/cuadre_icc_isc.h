@@ -41,4 +41,11 @@ ResultadoCuadre crear_cuadre_saldos_icc_isc(
     const std::string& ruta_isc_actual, double tipo_cambio_oficial_corte,
     const std::optional<std::set<std::string>>& validaciones_excluidas = std::nullopt);
 
+// The same with the portfolio files already loaded the same way (as the ICC
+// validation keeps them): only ISC_Saldos is read.
+ResultadoCuadre crear_cuadre_desde_tablas(const Tabla& credito, const Tabla* obligacion,
+                                          const std::string& ruta_isc_actual, double tipo_cambio_oficial_corte,
+                                          const std::optional<std::set<std::string>>& validaciones_excluidas =
+                                              std::nullopt);
+
 }  // namespace zema

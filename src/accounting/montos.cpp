@@ -11,6 +11,19 @@ namespace zema {
 
 std::optional<double> leer_numero_saldo(std::string_view texto) {
   if (texto.empty()) return std::nullopt;
+  // Most amounts are plain digits with a point: read them directly, the rest through leer_decimal.
+  const size_t inicio = texto.front() == '-' ? 1 : 0;
+  bool simple = texto.size() > inicio, digito = false;
+  for (size_t i = inicio; i < texto.size() && simple; ++i) {
+    const char c = texto[i];
+    digito = digito || (c >= '0' && c <= '9');
+    simple = (c >= '0' && c <= '9') || c == '.';
+  }
+  if (simple && digito) {
+    double v = 0.0;
+    const auto r = std::from_chars(texto.data(), texto.data() + texto.size(), v);
+    if (r.ec == std::errc() && r.ptr == texto.data() + texto.size() && std::isfinite(v)) return v;
+  }
   return leer_decimal(texto);
 }
 

@@ -13,6 +13,7 @@
 #include "coverage/cobertura.h"
 #include "coverage/documentacion.h"
 #include "coverage/reglas_isc.h"
+#include "intake/conversiones.h"
 #include "intake/inconsistencia.h"
 
 namespace zema {
@@ -50,6 +51,7 @@ ResultadoValidacion _lado_icc(const ParametrosTrabajo& p) {
     v.tipo_cambio_oficial_corte = p.tipo_cambio_oficial_corte;
     v.ruta_periodo_anterior = p.ruta_periodo_anterior;
     v.validaciones_excluidas = p.validaciones_excluidas_ejecucion;
+    v.conservar_tablas = true;
     return validar_icc(v);
   }
   ResultadoValidacion r;
@@ -79,6 +81,33 @@ void _marcar_cuadre(TablaValores& cobertura, size_t conceptos, bool con_obligaci
   }
 }
 
+// True when a column of the table carries a name that the comparison's own reading would
+// rename (ALIAS_CAMPOS): the ICC run reads ICC_Credito without those names, so its table
+// would not be the one the comparison reads.
+bool _lleva_alias(const Tabla& tabla) {
+  for (const auto& columna : tabla.columnas())
+    for (const auto& [alias, canonico] : ALIAS_CAMPOS)
+      if (columna == alias) return true;
+  return false;
+}
+
+// The comparison, on the portfolio tables the ICC run kept when they are the ones
+// it would read, else from the files.
+ResultadoCuadre _cuadre(const ParametrosTrabajo& p, ResultadoValidacion& icc,
+                        const std::optional<std::string>& ruta_obligacion) {
+  const bool obligacion_lista = !ruta_obligacion || icc.tabla_obligacion;
+  ResultadoCuadre r;
+  if (icc.tabla_credito && obligacion_lista && !_lleva_alias(*icc.tabla_credito)) {
+    r = crear_cuadre_desde_tablas(*icc.tabla_credito, icc.tabla_obligacion ? &*icc.tabla_obligacion : nullptr,
+                                  *p.ruta_isc_actual, p.tipo_cambio_oficial_corte,
+                                  p.validaciones_excluidas_ejecucion);
+  } else {
+    r = crear_cuadre_saldos_icc_isc(*p.ruta_credito, ruta_obligacion, *p.ruta_isc_actual,
+                                    p.tipo_cambio_oficial_corte, p.validaciones_excluidas_ejecucion);
+  }
+  return r;
+}
+
 std::string_view _descripcion_cuadre() {
   for (const auto& v : VALIDACIONES_ISC_PERSONALIZADAS)
     if (v.codigo == REGLA_CUADRE_ICC_ISC) return v.descripcion;
@@ -106,8 +135,7 @@ std::vector<std::pair<std::string, TablaValores>> crear_hojas_validacion_complet
     if (_dada(p.ruta_credito)) {
       const std::optional<std::string> obligacion =
           ruta_obligacion ? std::optional<std::string>(*ruta_obligacion) : std::nullopt;
-      ResultadoCuadre r = crear_cuadre_saldos_icc_isc(*p.ruta_credito, obligacion, *p.ruta_isc_actual,
-                                                      p.tipo_cambio_oficial_corte, excluidas);
+      ResultadoCuadre r = _cuadre(p, icc, obligacion);
       if (!r.inconsistencias.empty()) {
         for (auto& fila : tabla_inconsistencias(r.inconsistencias).filas) icc.cruces.filas.push_back(std::move(fila));
         icc.resumen.filas.push_back({std::string(ARCHIVO_CUADRE_ICC_ISC), std::string(REGLA_CUADRE_ICC_ISC),
@@ -121,6 +149,9 @@ std::vector<std::pair<std::string, TablaValores>> crear_hojas_validacion_complet
   } else {
     isc_cobertura = cobertura_isc_no_seleccionado();
   }
+  // The kept portfolio tables are not needed for the workbook.
+  icc.tabla_credito.reset();
+  icc.tabla_obligacion.reset();
 
   // The documentation tables.
   TablaValores cobertura = integrar_documentacion_en_cobertura(icc.cobertura, p.ruta_configuracion.string());

@@ -413,6 +413,11 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
                                 descripciones);
   r.otras = tabla_inconsistencias(ctx.otras_inconsistencias);
   r.cobertura = ctx.cobertura->a_dataframe();
+  if (p.conservar_tablas) {
+    if (ctx.hay_credito) r.tabla_credito = std::move(ctx.df_credito);
+    for (auto& [clave, tabla] : ctx.dfs_adicionales)
+      if (clave == "icc_obligacion") r.tabla_obligacion = std::move(tabla);
+  }
   return r;
 }
 

@@ -45,6 +45,8 @@ struct ParametrosValidacion {
   std::optional<double> tipo_cambio_oficial_corte;
   std::optional<std::string> ruta_periodo_anterior;
   std::optional<std::set<std::string>> validaciones_excluidas;
+  // Hand back the loaded current ICC_Credito and ICC_Obligacion, so the ledger comparison need not read them again.
+  bool conservar_tablas = false;
 };
 
 // The eight tables of a run, in the order the callers write them.
@@ -57,6 +59,9 @@ struct ResultadoValidacion {
   TablaValores resumen;
   TablaValores otras;
   TablaValores cobertura;
+  // Only with conservar_tablas: the current files as loaded and cleaned (absent when not loaded).
+  std::optional<Tabla> tabla_credito;
+  std::optional<Tabla> tabla_obligacion;
 };
 
 // Runs the whole validation. Throws ErrorZema on unusable settings, reference

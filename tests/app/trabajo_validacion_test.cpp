@@ -126,5 +126,25 @@ TEST_F(TrabajoValidacion, ComparisonFindingsJoinTheCrossSheetAndTheSummary) {
   EXPECT_EQ(texto_valor(resumen.filas[resumen.filas.size() - 2][0]), "ISC_Saldos");
 }
 
+TEST_F(TrabajoValidacion, ComparisonReadsTheCreditsAsItsOwnLoaderWould) {
+  // The ICC run does not rename "Saldo"; the comparison's own reading does, so it reads the file again.
+  const fs::path carpeta = entorno.raiz / "mes";
+  prueba::escribir(carpeta / "ICC_Credito.csv",
+                   "id_credito,id_situacion_credito,id_moneda,tipo_cambio_oficial,Saldo,interes_corriente,"
+                   "interes_vencidos,comision_acumulada_por_cobrar,provision\n"
+                   "\"C1\",1,2,0,749.50,0,0,0,0\n");
+  prueba::escribir(carpeta / "ISC_Saldos.txt",
+                   "cta_contable|id_moneda|saldo_inicial|creditos_mes|debitos_mes|saldo\n\"1401\"|0|0|0|0|749.5\n");
+  ParametrosTrabajo p = parametros(carpeta);
+  p.ruta_credito = (carpeta / "ICC_Credito.csv").string();
+  p.ruta_isc_actual = (carpeta / "ISC_Saldos.txt").string();
+  const auto hojas = crear_hojas_validacion_completa(p);
+  const TablaValores& cuadre = hojas[6].second;
+  ASSERT_EQ(hojas[6].first, "Cuadre_ICC_ISC");
+  ASSERT_EQ(cuadre.filas.size(), 14u);
+  EXPECT_EQ(std::get<double>(cuadre.filas[0][2]), 749.5);
+  EXPECT_EQ(std::get<double>(cuadre.filas[0][4]), 0.0);
+}
+
 }  // namespace
 }  // namespace zema
