@@ -1,5 +1,7 @@
-// Entry of Validador ZEMA: named options (--completa, --help, --version), positional
-// arguments for one command-line run, or the window when there are none.
+// Entry of Validador ZEMA: named options (--completa, --ventana, --help, --version),
+// positional arguments for one command-line run, or the window when there are none.
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -7,10 +9,31 @@
 
 #include "app/linea_comandos.h"
 #include "app/linea_comandos_completa.h"
+#include "gui/aplicacion.h"
+
+namespace {
+
+// The toolkit sees only the program's name: the options are this program's own.
+int argc_ventana = 1;
+char** argv_ventana = nullptr;
+
+// Opens the window; a job given up on closing may still be computing on its
+// thread, so the process then ends at once instead of running exit handlers under it.
+int abrir_ventana(const zema::ValoresVentana& valores) {
+  const zema::gui::SalidaVentana salida = zema::gui::ejecutar_gui(argc_ventana, argv_ventana, valores);
+  if (salida.trabajo_abandonado) {
+    std::fflush(nullptr);
+    std::quick_exit(salida.estado);
+  }
+  return salida.estado;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  argv_ventana = argv;
   const std::vector<std::string> argumentos(argv + 1, argv + argc);
-  if (zema::usa_opciones(argumentos)) return zema::ejecutar_opciones(argumentos, std::cout, std::cerr);
+  if (zema::usa_opciones(argumentos)) return zema::ejecutar_opciones(argumentos, std::cout, std::cerr, abrir_ventana);
   if (!argumentos.empty()) {
     try {
       zema::ejecutar_linea_comandos(argumentos, std::cout);
@@ -20,8 +43,10 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  std::cerr << "La ventana de Validador ZEMA aún no está disponible en esta versión; "
-               "use la línea de comandos con la ruta de ICC_Credito como primer argumento "
-               "o validador_zema --help.\n";
-  return 2;
+  try {
+    return abrir_ventana({});
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    return 1;
+  }
 }

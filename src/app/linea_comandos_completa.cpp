@@ -23,8 +23,9 @@ struct Opcion {
   bool con_valor;
 };
 
-constexpr std::array<Opcion, 10> OPCIONES = {{
+constexpr std::array<Opcion, 11> OPCIONES = {{
     {"--completa", false},
+    {"--ventana", false},
     {"--carpeta-actual", true},
     {"--carpeta-anterior", true},
     {"--isc-actual", true},
@@ -118,6 +119,9 @@ std::string texto_uso() {
          "  validador_zema --completa [--carpeta-actual CARPETA] [--carpeta-anterior CARPETA]\n"
          "                 [--isc-actual ARCHIVO] [--isc-anterior ARCHIVO]\n"
          "                 --fecha-corte AAAAMMDD --tipo-cambio N [--edad-minima N]\n"
+         "  validador_zema --ventana [--carpeta-actual CARPETA] [--carpeta-anterior CARPETA]\n"
+         "                 [--isc-actual ARCHIVO] [--isc-anterior ARCHIVO]\n"
+         "                 [--fecha-corte AAAAMMDD] [--tipo-cambio N] [--edad-minima N]\n"
          "  validador_zema --help | --version\n"
          "\n"
          "Con argumentos por posición valida los archivos ICC y escribe un libro de diez hojas junto a\n"
@@ -135,11 +139,14 @@ std::string texto_uso() {
          "  --edad-minima N             edad mínima del deudor, de 0 a 120 (18 si no se indica)\n"
          "Cada opción admite también la forma --opcion=valor.\n"
          "\n"
+         "Con --ventana abre la ventana con esos valores ya escritos en sus campos.\n"
+         "\n"
          "Sin argumentos abre la ventana. Estado de salida: 0 correcto, 1 validación no realizada,\n"
          "2 opciones incorrectas.\n";
 }
 
-int ejecutar_opciones(const std::vector<std::string>& argumentos, std::ostream& salida, std::ostream& error) {
+int ejecutar_opciones(const std::vector<std::string>& argumentos, std::ostream& salida, std::ostream& error,
+                      const AbrirVentana& abrir_ventana) {
   OpcionesLeidas leidas;
   try {
     leidas = _leer_opciones(argumentos);
@@ -151,11 +158,32 @@ int ejecutar_opciones(const std::vector<std::string>& argumentos, std::ostream& 
       salida << "validador_zema " << ZEMA_VERSION << "\n";
       return SALIDA_CORRECTA;
     }
-    if (!leidas.count("--completa"))
-      throw ErrorUso{"Indique --completa para la validación completa, o los archivos por posición."};
+    if (leidas.count("--completa") && leidas.count("--ventana"))
+      throw ErrorUso{"Indique --completa o --ventana, no ambas."};
+    if (leidas.count("--ventana") && !abrir_ventana) throw ErrorUso{"Esta compilación no incluye la ventana."};
+    if (!leidas.count("--completa") && !leidas.count("--ventana"))
+      throw ErrorUso{
+          "Indique --completa para la validación completa, --ventana para abrir la ventana, o los archivos por "
+          "posición."};
   } catch (const ErrorUso& e) {
     error << e.mensaje << "\nUse validador_zema --help para ver las opciones.\n";
     return SALIDA_USO;
+  }
+  if (leidas.count("--ventana")) {
+    ValoresVentana valores;
+    valores.carpeta_actual = _valor(leidas, "--carpeta-actual");
+    valores.carpeta_anterior = _valor(leidas, "--carpeta-anterior");
+    valores.isc_actual = _valor(leidas, "--isc-actual");
+    valores.isc_anterior = _valor(leidas, "--isc-anterior");
+    valores.fecha_corte = _valor(leidas, "--fecha-corte");
+    valores.tipo_cambio = _valor(leidas, "--tipo-cambio");
+    valores.edad_minima = _valor(leidas, "--edad-minima");
+    try {
+      return abrir_ventana(valores);
+    } catch (const std::exception& e) {
+      error << e.what() << "\n";
+      return SALIDA_ERROR;
+    }
   }
   try {
     const std::string ruta = _validacion_completa(leidas);

@@ -14,6 +14,7 @@
 #include "coverage/documentacion.h"
 #include "coverage/reglas_isc.h"
 #include "intake/conversiones.h"
+#include "intake/error.h"
 #include "intake/inconsistencia.h"
 
 namespace zema {
@@ -177,11 +178,33 @@ std::vector<std::pair<std::string, TablaValores>> crear_hojas_validacion_complet
   return hojas;
 }
 
-fs::path ejecutar_validacion_completa(const ParametrosTrabajo& p) {
+void CancelacionTrabajo::cancelar() {
+  std::lock_guard<std::mutex> bloqueo(mutex_);
+  cancelada_ = true;
+}
+
+bool CancelacionTrabajo::cancelada() const {
+  std::lock_guard<std::mutex> bloqueo(mutex_);
+  return cancelada_;
+}
+
+std::unique_lock<std::mutex> CancelacionTrabajo::permiso_escritura() {
+  std::unique_lock<std::mutex> bloqueo(mutex_);
+  if (cancelada_) bloqueo.unlock();
+  return bloqueo;
+}
+
+fs::path ejecutar_validacion_completa(const ParametrosTrabajo& p, CancelacionTrabajo* cancelacion) {
+  if (cancelacion && cancelacion->cancelada()) throw ErrorZema(MENSAJE_VALIDACION_CANCELADA);
   const auto hojas = crear_hojas_validacion_completa(p);
   const fs::path ruta = p.carpeta_actual / crear_nombre_archivo_resultado(p.fecha_corte);
   std::map<std::string, int> filas_inicio;
   for (const auto& hoja : HOJAS_CON_NOTA_VALIDACION_COMPLETA) filas_inicio[hoja] = 3;
+  std::unique_lock<std::mutex> permiso;
+  if (cancelacion) {
+    permiso = cancelacion->permiso_escritura();
+    if (!permiso.owns_lock()) throw ErrorZema(MENSAJE_VALIDACION_CANCELADA);
+  }
   escribir_libro_resultado(ruta, hojas, filas_inicio);
   return ruta;
 }
@@ -199,10 +222,11 @@ std::optional<ResultadoTrabajo> ColaResultados::tomar() {
   return r;
 }
 
-void ejecutar_validacion_en_segundo_plano(const ParametrosTrabajo& parametros, ColaResultados& cola) noexcept {
+void ejecutar_validacion_en_segundo_plano(const ParametrosTrabajo& parametros, ColaResultados& cola,
+                                          CancelacionTrabajo* cancelacion) noexcept {
   ResultadoTrabajo r;
   try {
-    r.detalle = ejecutar_validacion_completa(parametros).string();
+    r.detalle = ejecutar_validacion_completa(parametros, cancelacion).string();
     r.estado = ResultadoTrabajo::Estado::completado;
   } catch (const std::bad_alloc&) {
     r.detalle = "No hay memoria suficiente para completar la validación.";
@@ -218,9 +242,10 @@ void ejecutar_validacion_en_segundo_plano(const ParametrosTrabajo& parametros, C
   }
 }
 
-void iniciar_validacion_en_segundo_plano(ParametrosTrabajo parametros, std::shared_ptr<ColaResultados> cola) {
-  std::thread([parametros = std::move(parametros), cola = std::move(cola)] {
-    ejecutar_validacion_en_segundo_plano(parametros, *cola);
+void iniciar_validacion_en_segundo_plano(ParametrosTrabajo parametros, std::shared_ptr<ColaResultados> cola,
+                                         std::shared_ptr<CancelacionTrabajo> cancelacion) {
+  std::thread([parametros = std::move(parametros), cola = std::move(cola), cancelacion = std::move(cancelacion)] {
+    ejecutar_validacion_en_segundo_plano(parametros, *cola, cancelacion.get());
   }).detach();
 }
 

@@ -46,9 +46,32 @@ inline const std::vector<std::string> HOJAS_CON_NOTA_VALIDACION_COMPLETA = {
 // The thirteen sheets of the full run, in workbook order.
 std::vector<std::pair<std::string, TablaValores>> crear_hojas_validacion_completa(const ParametrosTrabajo& parametros);
 
+// Lets the window give a running job up without ever cutting a workbook short:
+// the job takes the permission to write before it starts the workbook and holds
+// it until the file is renamed into place, so giving up waits for a write in
+// progress and otherwise keeps the job from writing at all.
+class CancelacionTrabajo {
+public:
+  // Gives the job up; returns once no workbook is being written.
+  void cancelar();
+  bool cancelada() const;
+  // The write permission, held while the returned lock lives; an empty lock when given up.
+  std::unique_lock<std::mutex> permiso_escritura();
+
+private:
+  mutable std::mutex mutex_;
+  bool cancelada_ = false;
+};
+
+// Message of a job given up before it wrote its workbook.
+inline constexpr const char* MENSAJE_VALIDACION_CANCELADA =
+    "La validación se canceló antes de guardar el libro de resultados.";
+
 // Runs the whole job and writes the workbook (replacing one of the same name);
-// returns its path. Throws ErrorZema (or a system error) on anything that stops the run.
-std::filesystem::path ejecutar_validacion_completa(const ParametrosTrabajo& parametros);
+// returns its path. Throws ErrorZema (or a system error) on anything that stops
+// the run, MENSAJE_VALIDACION_CANCELADA when `cancelacion` was given up before writing.
+std::filesystem::path ejecutar_validacion_completa(const ParametrosTrabajo& parametros,
+                                                   CancelacionTrabajo* cancelacion = nullptr);
 
 // Outcome of one job: completed with the workbook's path, or failed with a message.
 struct ResultadoTrabajo {
@@ -72,10 +95,12 @@ private:
 
 // The job: runs ejecutar_validacion_completa and puts exactly one outcome into
 // `cola`; every error becomes an "error" outcome with its message.
-void ejecutar_validacion_en_segundo_plano(const ParametrosTrabajo& parametros, ColaResultados& cola) noexcept;
+void ejecutar_validacion_en_segundo_plano(const ParametrosTrabajo& parametros, ColaResultados& cola,
+                                          CancelacionTrabajo* cancelacion = nullptr) noexcept;
 
 // Starts the job on a new detached thread that owns its copy of the parameters
-// and shares only the queue. The caller keeps runs from overlapping.
-void iniciar_validacion_en_segundo_plano(ParametrosTrabajo parametros, std::shared_ptr<ColaResultados> cola);
+// and shares only the queue and the cancellation. The caller keeps runs from overlapping.
+void iniciar_validacion_en_segundo_plano(ParametrosTrabajo parametros, std::shared_ptr<ColaResultados> cola,
+                                         std::shared_ptr<CancelacionTrabajo> cancelacion = nullptr);
 
 }  // namespace zema

@@ -351,7 +351,9 @@ TEST_F(ValidacionCompletaE2E, UsageHelpAndVersion) {
       {"argumento por posición", {"--completa", "ICC_Credito.txt"},
        "Argumento no reconocido: «ICC_Credito.txt». Con opciones no se admiten argumentos por posición."},
       {"sin --completa", {"--fecha-corte", "20261130"},
-       "Indique --completa para la validación completa, o los archivos por posición."},
+       "Indique --completa para la validación completa, --ventana para abrir la ventana, o los archivos por "
+       "posición."},
+      {"completa y ventana", {"--completa", "--ventana"}, "Indique --completa o --ventana, no ambas."},
   };
   for (const auto& caso : casos) {
     const Proceso p = validar(caso.argumentos);

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "accounting/catalogo_cuentas.h"
-#include "comun/entorno_prueba.h"
+#include "comun/ejecucion_prueba.h"
 #include "coverage/reglas_isc.h"
 
 namespace zema {
@@ -88,6 +89,47 @@ TEST_F(TrabajoValidacion, BackgroundJobReportsItsWorkbookOrItsError) {
                                                ".xlsx."}));
   EXPECT_FALSE(fs::exists(carpeta / "Resultado_Validacion_ICC_20261231.xlsx"));
   EXPECT_EQ(cola->tomar(), std::nullopt);
+}
+
+TEST_F(TrabajoValidacion, JobGivenUpWritesNothingAndSaysSo) {
+  const fs::path carpeta = entorno.raiz / "mes";
+  prueba::escribir(carpeta / "ISC_Saldos.txt",
+                   prueba::leer(fs::path(ZEMA_DIR_FUENTES) / "examples" / "periodo_actual" / "ISC_Saldos.txt"));
+  ParametrosTrabajo p = parametros(carpeta);
+  p.ruta_isc_actual = (carpeta / "ISC_Saldos.txt").string();
+  const auto antes = prueba::instantanea(carpeta);
+  CancelacionTrabajo cancelacion;
+  cancelacion.cancelar();
+  ColaResultados cola;
+  ejecutar_validacion_en_segundo_plano(p, cola, &cancelacion);
+  EXPECT_EQ(cola.tomar(), (ResultadoTrabajo{ResultadoTrabajo::Estado::error, MENSAJE_VALIDACION_CANCELADA}));
+  EXPECT_EQ(prueba::instantanea(carpeta), antes);
+  // Not given up, the same job writes its workbook.
+  CancelacionTrabajo sin_cancelar;
+  ejecutar_validacion_en_segundo_plano(p, cola, &sin_cancelar);
+  EXPECT_EQ(cola.tomar(), (ResultadoTrabajo{ResultadoTrabajo::Estado::completado,
+                                            (carpeta / "Resultado_Validacion_ICC_20261130.xlsx").string()}));
+}
+
+TEST(CancelacionTrabajo, GivingUpWaitsForTheWriteInProgress) {
+  CancelacionTrabajo cancelacion;
+  std::atomic<bool> cancelada{false};
+  std::thread otra;
+  {
+    std::unique_lock<std::mutex> permiso = cancelacion.permiso_escritura();
+    ASSERT_TRUE(permiso.owns_lock());
+    otra = std::thread([&] {
+      cancelacion.cancelar();
+      cancelada = true;
+    });
+    // Whatever the scheduling, the cancellation cannot return while the permission is held.
+    std::this_thread::sleep_for(milliseconds(50));
+    EXPECT_FALSE(cancelada);
+  }
+  otra.join();
+  EXPECT_TRUE(cancelada);
+  EXPECT_TRUE(cancelacion.cancelada());
+  EXPECT_FALSE(cancelacion.permiso_escritura().owns_lock());
 }
 
 TEST_F(TrabajoValidacion, ComparisonFindingsJoinTheCrossSheetAndTheSummary) {

@@ -1,0 +1,139 @@
+// Screenshots of the real window on a running X server (Xvfb in scripts/captura.sh):
+// the main window with a period selected, the processing state, the final box and
+// the settings dialog, each saved as PNG from the server's own pixels.
+//   captura_ventana CARPETA_SALIDA CARPETA_ACTUAL [CARPETA_ANTERIOR]
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <string>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "gui/aplicacion.h"
+#include "gui/dialogo_validaciones.h"
+#include "gui/dialogos.h"
+#include "gui/estilo.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zema::gui::Dialogos;
+
+// Lets the event loop run for `ms` milliseconds so the server shows what was drawn.
+void esperar(int ms) {
+  QEventLoop bucle;
+  QTimer::singleShot(ms, &bucle, &QEventLoop::quit);
+  bucle.exec();
+}
+
+// Saves what the X server shows inside the widget's window.
+bool guardar(QWidget* w, const fs::path& ruta) {
+  const QPixmap imagen = w->screen()->grabWindow(w->winId());
+  const bool ok = !imagen.isNull() && imagen.save(QString::fromStdString(ruta.string()), "PNG");
+  std::printf("%s %s\n", ok ? "Captura:" : "No se pudo guardar", ruta.string().c_str());
+  return ok;
+}
+
+// The pickers answer with the period folders; boxes are real, shown without blocking
+// so they can be captured, and kept until the next one.
+class DialogosCaptura : public Dialogos {
+public:
+  std::deque<QString> carpetas;
+  QMessageBox* ultima_caja = nullptr;
+
+  QString elegir_carpeta(QWidget*, const QString&) override {
+    if (carpetas.empty()) return {};
+    QString c = carpetas.front();
+    carpetas.pop_front();
+    return c;
+  }
+  QString elegir_archivo(QWidget*, const QString&, const QStringList&) override { return {}; }
+  void mostrar_error(QWidget* padre, const QString& titulo, const QString& texto) override {
+    mostrar(QMessageBox::Critical, padre, titulo, texto);
+    std::fprintf(stderr, "%s: %s\n", titulo.toUtf8().constData(), texto.toUtf8().constData());
+  }
+  void mostrar_informacion(QWidget* padre, const QString& titulo, const QString& texto) override {
+    mostrar(QMessageBox::Information, padre, titulo, texto);
+  }
+  bool preguntar(QWidget*, const QString&, const QString&) override { return true; }
+  void abrir_direccion(const QString&) override {}
+
+private:
+  void mostrar(QMessageBox::Icon icono, QWidget* padre, const QString& titulo, const QString& texto) {
+    delete ultima_caja;
+    ultima_caja = new QMessageBox(icono, titulo, texto, QMessageBox::Ok, padre);
+    ultima_caja->move(980, 720);
+    ultima_caja->show();
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "Uso: captura_ventana CARPETA_SALIDA CARPETA_ACTUAL [CARPETA_ANTERIOR]\n");
+    return 2;
+  }
+  const fs::path salida = argv[1];
+  fs::create_directories(salida);
+  QApplication aplicacion(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  QApplication::setFont(zema::gui::fuente(9));
+  std::printf("Fuente: %s\n", zema::gui::familia_fuente().toUtf8().constData());
+
+  DialogosCaptura dialogos;
+  dialogos.carpetas.push_back(QString::fromLocal8Bit(argv[2]));
+  if (argc > 3) dialogos.carpetas.push_back(QString::fromLocal8Bit(argv[3]));
+  auto ventana = zema::gui::crear_ventana_principal(dialogos);
+  if (!ventana) return 1;
+  ventana->move(0, 0);
+  ventana->show();
+  // The period chosen through the window's own pickers, the parameters typed.
+  ventana->seleccionar_carpeta();
+  if (argc > 3) ventana->seleccionar_periodo_anterior();
+  ventana->findChild<QLineEdit*>("fecha_corte")->setText("20261130");
+  ventana->findChild<QLineEdit*>("tipo_cambio")->setText("36.6243");
+  esperar(700);
+  bool ok = guardar(ventana.get(), salida / "ventana_principal.png");
+
+  // The processing state lasts at least until the first poll, 100 ms after the click.
+  ventana->findChild<QPushButton*>("boton_validar")->click();
+  esperar(40);
+  ok &= guardar(ventana.get(), salida / "procesando.png");
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (ventana->procesando() && std::chrono::steady_clock::now() < limite) esperar(50);
+  esperar(400);
+  if (dialogos.ultima_caja) ok &= guardar(dialogos.ultima_caja, salida / "validacion_completa.png");
+  ok &= guardar(ventana.get(), salida / "ventana_final.png");
+  delete dialogos.ultima_caja;
+  dialogos.ultima_caja = nullptr;
+
+  // The settings dialog beside the window, as opened, then searched with two codes switched off.
+  ventana->abrir_configuracion_validaciones();
+  auto* dialogo =
+      dynamic_cast<zema::gui::DialogoValidaciones*>(ventana->findChild<QDialog*>("dialogo_validaciones"));
+  if (!dialogo) return 1;
+  dialogo->move(980, 0);
+  esperar(700);
+  ok &= guardar(dialogo, salida / "configuracion.png");
+  dialogo->findChild<QLineEdit*>("busqueda")->setText("saldo");
+  auto* tabla = dialogo->findChild<QTreeWidget*>("tabla_validaciones");
+  std::vector<std::string> apagar;
+  for (int i = 1; i < 3 && i < tabla->topLevelItemCount(); ++i)
+    apagar.push_back(tabla->topLevelItem(i)->text(1).toStdString());
+  dialogo->cambiar_estado(apagar, false);
+  if (tabla->topLevelItemCount() > 4) tabla->topLevelItem(4)->setSelected(true);
+  esperar(500);
+  ok &= guardar(dialogo, salida / "configuracion_busqueda.png");
+  dialogo->reject();
+  return ok ? 0 : 1;
+}
