@@ -3,10 +3,23 @@
 # (November 2026, compared with October 2026): first the ICC files with the
 # positional command line, then the full job of the window (ICC, ISC_Saldos and
 # the portfolio-versus-ledger comparison) on a copy of both folders.
+# With --ventana it opens the window on a copy of the sample period instead
+# (needs a desktop session).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup-deps.sh
 ./scripts/build.sh build
+
+if [ "${1:-}" = "--ventana" ]; then
+  # The window writes its workbook into the current folder: it works on a copy.
+  copia=build/ejemplo_ventana
+  rm -rf "$copia"
+  mkdir -p "$copia"
+  cp -r examples/periodo_actual examples/periodo_anterior "$copia"/
+  exec ./build/validador_zema --ventana \
+    --carpeta-actual "$PWD/$copia/periodo_actual" --carpeta-anterior "$PWD/$copia/periodo_anterior" \
+    --fecha-corte 20261130 --tipo-cambio 36.6243
+fi
 
 actual=examples/periodo_actual
 anterior=examples/periodo_anterior

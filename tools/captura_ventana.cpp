@@ -1,6 +1,6 @@
 // Screenshots of the real window on a running X server (Xvfb in scripts/captura.sh):
-// the main window with a period selected, the processing state, the final box and
-// the settings dialog, each saved as PNG from the server's own pixels.
+// the main window as it opens and with a period selected, the processing state, the
+// final box and the settings dialog, each saved as PNG from the server's own pixels.
 //   captura_ventana CARPETA_SALIDA CARPETA_ACTUAL [CARPETA_ANTERIOR]
 #include <chrono>
 #include <clocale>
@@ -97,13 +97,15 @@ int main(int argc, char** argv) {
   if (!ventana) return 1;
   ventana->move(0, 0);
   ventana->show();
+  esperar(700);
+  bool ok = guardar(ventana.get(), salida / "ventana_inicial.png");
   // The period chosen through the window's own pickers, the parameters typed.
   ventana->seleccionar_carpeta();
   if (argc > 3) ventana->seleccionar_periodo_anterior();
   ventana->findChild<QLineEdit*>("fecha_corte")->setText("20261130");
   ventana->findChild<QLineEdit*>("tipo_cambio")->setText("36.6243");
-  esperar(700);
-  bool ok = guardar(ventana.get(), salida / "ventana_principal.png");
+  esperar(300);
+  ok &= guardar(ventana.get(), salida / "ventana_principal.png");
 
   // The processing state lasts at least until the first poll, 100 ms after the click.
   ventana->findChild<QPushButton*>("boton_validar")->click();

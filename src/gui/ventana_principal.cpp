@@ -175,7 +175,7 @@ QWidget* VentanaPrincipal::crear_periodos() {
   interior->addWidget(_etiqueta("Periodos de validación", fuente(11, true), color("tinta"), marco));
   auto* rejilla = new QGridLayout();
   rejilla->setHorizontalSpacing(10);
-  rejilla->setVerticalSpacing(8);
+  rejilla->setVerticalSpacing(10);
   rejilla->setColumnStretch(1, 1);
 
   struct Fila {
@@ -245,7 +245,7 @@ QWidget* VentanaPrincipal::crear_matriz() {
     auto* nombre = new QLabel(_q(etiqueta), marco);
     nombre->setObjectName(_q("archivo_" + clave));
     nombre->setFont(fuente(9));
-    nombre->setStyleSheet(QString("QLabel { background-color: %1; color: %2; padding: 3px 8px; }")
+    nombre->setStyleSheet(QString("QLabel { background-color: %1; color: %2; padding: 5px 8px; }")
                               .arg(qcolor_texto(fondo), qcolor_texto(color("tinta_secundaria"))));
     nombre->setMinimumWidth(ancho_caracteres(nombre->font(), 48));
     rejilla->addWidget(nombre, fila, 0);
@@ -422,7 +422,7 @@ QLineEdit* VentanaPrincipal::campo_isc(Periodo periodo) const {
 void VentanaPrincipal::pintar_estado(QLabel* celda, const QString& marca, std::string_view texto,
                                      std::string_view fondo) {
   celda->setText(marca);
-  celda->setStyleSheet(QString("QLabel { background-color: %1; color: %2; padding: 2px 8px; }")
+  celda->setStyleSheet(QString("QLabel { background-color: %1; color: %2; padding: 3px 8px; }")
                            .arg(qcolor_texto(fondo), qcolor_texto(texto)));
 }
 

@@ -326,6 +326,19 @@ TEST_F(ValidacionCompletaE2E, SelectionAndParameterChecksStopBeforeWriting) {
   EXPECT_TRUE(prueba::instantanea(base) == antes) << "a check wrote something";
 }
 
+TEST_F(ValidacionCompletaE2E, WindowWithoutADisplaySaysWhyInsteadOfAborting) {
+  const std::string mensaje =
+      "La interfaz gráfica requiere un entorno de escritorio (no se encontró una pantalla). "
+      "Use la línea de comandos: validador_zema --help.\n";
+  for (const std::vector<std::string>& argumentos :
+       {std::vector<std::string>{}, std::vector<std::string>{"--ventana", "--carpeta-actual", "x"}}) {
+    const Proceso p = validar(argumentos);
+    EXPECT_EQ(p.estado, 1) << p.error;
+    EXPECT_EQ(p.error, mensaje);
+    EXPECT_EQ(p.salida, "");
+  }
+}
+
 TEST_F(ValidacionCompletaE2E, UsageHelpAndVersion) {
   const Proceso ayuda = validar({"--help"});
   EXPECT_EQ(ayuda.estado, 0);
