@@ -74,9 +74,6 @@ QWidget* _banda_con_marco(QWidget* padre, const QString& nombre, QMargins margen
   return banda;
 }
 
-// The same path once made absolute and normalised (or the same file on disk).
-bool _misma_ruta(const std::string& a, const std::string& b) { return misma_carpeta(a, b); }
-
 bool _es_archivo(const std::string& ruta) {
   std::error_code ec;
   return !ruta.empty() && fs::is_regular_file(ruta, ec);
@@ -433,8 +430,9 @@ void VentanaPrincipal::actualizar_matriz(Periodo periodo) {
   QLineEdit* campo = campo_isc(periodo);
   QString& automatica = rutas_isc_automaticas_[periodo];
   const std::string actual = _texto(campo);
+  // misma_carpeta compares any two paths once absolute and normalised.
   const bool es_automatica =
-      !automatica.isEmpty() && !actual.empty() && _misma_ruta(actual, automatica.toStdString());
+      !automatica.isEmpty() && !actual.empty() && misma_carpeta(actual, automatica.toStdString());
   if (!encontrado.empty() && (actual.empty() || es_automatica || !_es_archivo(actual))) {
     campo->setText(QString::fromStdString(encontrado));
     automatica = QString::fromStdString(encontrado);
@@ -566,8 +564,9 @@ void VentanaPrincipal::closeEvent(QCloseEvent* evento) {
     return;
   }
   if (!dialogos_.preguntar(this, "Validación en curso",
-                           "La validación todavía no termina. Si sale ahora se cancelará y no se guardará el "
-                           "libro de resultados.\n\n¿Desea salir?")) {
+                           "La validación todavía no termina.\n\nSi sale ahora, la validación se cancelará y no "
+                           "se guardará el libro de resultados (si ya se está guardando, se termina de guardar "
+                           "antes de salir).\n\n¿Desea salir?")) {
     evento->ignore();
     return;
   }
