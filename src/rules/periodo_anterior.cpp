@@ -212,6 +212,8 @@ void regla_credito_anterior_no_cancelado(const EntornoReglas& e, const FilaCredi
 
 void regla_renegociado_id_reutilizado(const EntornoReglas& e, const FilaCredito& f, const OrigenCredito& origen,
                                       SalidaCredito& s) {
+  // Only a restructuring, novation or refinancing can reuse an identifier.
+  if (!es_uno_de(f.situ, {3}) && !origen.novacion && !origen.refinanciado) return;
   const IndicePeriodoAnterior& p = e.periodo;
   const std::optional<size_t> fila = p.fila_en_anterior(f.cid);
   if (!fila) return;
