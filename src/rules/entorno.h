@@ -12,6 +12,7 @@
 #include "intake/tabla.h"
 #include "reference/catalogos.h"
 #include "reference/configuracion.h"
+#include "rules/campos_credito.h"
 #include "rules/catalogos_reglas.h"
 #include "rules/clasificacion_provision.h"
 #include "rules/cruces.h"
@@ -53,6 +54,7 @@ struct EntornoReglas {
   VistaCredito credito;
   std::string corte;  // the cut-off date as yyyymmdd
   CatalogosReglas catalogos;
+  IndiceCamposCredito campos;
 
   BaseClasificacion clasificacion;
   IndicePeriodoAnterior periodo;
