@@ -1,0 +1,282 @@
+#include "additional/comun_adicionales.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "intake/conversiones.h"
+#include "intake/texto.h"
+
+namespace zema::adicionales {
+
+namespace {
+
+bool _es_digito(char c) { return c >= '0' && c <= '9'; }
+bool _es_letra_az(char c) { return c >= 'A' && c <= 'Z'; }
+bool _es_alfanumerico(char c) { return _es_digito(c) || _es_letra_az(c); }
+
+// ASCII letters to capitals; any other byte stays, so a non-ASCII letter fails the A-Z tests.
+std::string _mayusculas(std::string_view texto, bool sin_guiones) {
+  std::string r;
+  r.reserve(texto.size());
+  for (const char c : texto) {
+    if (sin_guiones && c == '-') continue;
+    r.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  }
+  return r;
+}
+
+template <typename F>
+bool _todos(std::string_view texto, F permitido) {
+  for (const char c : texto)
+    if (!permitido(c)) return false;
+  return true;
+}
+
+bool _igual_sin_mayusculas(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const char c = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+    if (c != b[i]) return false;
+  }
+  return true;
+}
+
+// nan, inf and infinity in any case, with an optional sign; nothing for any other text.
+std::optional<double> _palabra_numerica(std::string_view t) {
+  bool negativo = false;
+  if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
+    negativo = t.front() == '-';
+    t.remove_prefix(1);
+  }
+  if (_igual_sin_mayusculas(t, "nan")) return std::numeric_limits<double>::quiet_NaN();
+  if (_igual_sin_mayusculas(t, "inf") || _igual_sin_mayusculas(t, "infinity"))
+    return negativo ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+  return std::nullopt;
+}
+
+// The decimal number of a text in plain notation or one of the number words.
+std::optional<double> _leer_numero(std::string_view t) {
+  if (t.empty()) return std::nullopt;
+  if (auto d = leer_decimal(t)) return d;
+  return _palabra_numerica(t);
+}
+
+int _dos_digitos(std::string_view t, size_t pos) { return (t[pos] - '0') * 10 + (t[pos + 1] - '0'); }
+
+bool _fecha_real(int anio, int mes, int dia) {
+  return std::chrono::year_month_day(std::chrono::year(anio), std::chrono::month(static_cast<unsigned>(mes)),
+                                     std::chrono::day(static_cast<unsigned>(dia)))
+      .ok();
+}
+
+constexpr std::string_view LETRAS_CEDULA = "ABCDEFGHJKLMNPQRSTUVWXY";
+
+// Texts of the catalogue rule family.
+constexpr std::string_view ESPERADO_CATALOGO = "Valor existente en {}";
+constexpr std::string_view MOTIVO_SIN_CATALOGO = "No se encontró el catálogo {}.";
+
+}  // namespace
+
+std::string_view texto_celda(std::string_view valor) {
+  std::string_view t = recortar(valor);
+  if (t.size() >= 2 && t.front() == '"' && t.back() == '"') t = recortar(t.substr(1, t.size() - 2));
+  return t;
+}
+
+double decimal_celda(std::string_view valor, double predeterminado) {
+  const std::string_view t = texto_celda(valor);
+  if (t.find(',') == std::string_view::npos) return _leer_numero(t).value_or(predeterminado);
+  std::string sin_comas;
+  sin_comas.reserve(t.size());
+  for (const char c : t)
+    if (c != ',') sin_comas.push_back(c);
+  return _leer_numero(sin_comas).value_or(predeterminado);
+}
+
+std::optional<int64_t> entero_celda(std::string_view valor) {
+  const auto d = _leer_numero(texto_celda(valor));
+  if (!d || !std::isfinite(*d)) return std::nullopt;
+  const double truncado = std::trunc(*d);
+  if (truncado >= 9.2233720368547758e18 || truncado < -9.2233720368547758e18) return std::nullopt;
+  return static_cast<int64_t>(truncado);
+}
+
+std::optional<Fecha> fecha_celda(std::string_view valor) {
+  const std::string_view t = texto_celda(valor);
+  if (t.size() != 8 || !_todos(t, _es_digito)) return std::nullopt;
+  const int anio = _dos_digitos(t, 0) * 100 + _dos_digitos(t, 2);
+  const Fecha f{std::chrono::year(anio), std::chrono::month(static_cast<unsigned>(_dos_digitos(t, 4))),
+                std::chrono::day(static_cast<unsigned>(_dos_digitos(t, 6)))};
+  if (anio < 1 || !f.ok()) return std::nullopt;
+  return f;
+}
+
+std::string texto_numero(double valor) { return std::isnan(valor) ? std::string() : texto_decimal(valor); }
+
+bool nombre_valido(std::string_view valor) {
+  const std::string_view t = texto_celda(valor);
+  if (t.empty()) return false;
+  size_t pos = 0;
+  while (pos < t.size()) {
+    const char32_t c = siguiente_codigo(t, pos);
+    if (c == ' ' || c == '.' || c == '-' || c == '\'') continue;
+    if (!es_letra(c)) return false;
+  }
+  return true;
+}
+
+bool cedula_valida(std::string_view valor) {
+  const std::string t = _mayusculas(texto_celda(valor), true);
+  if (t.size() != 14 || !_todos(std::string_view(t).substr(0, 13), _es_digito) || !_es_letra_az(t[13])) return false;
+  const int dia = _dos_digitos(t, 3), mes = _dos_digitos(t, 5), anio = _dos_digitos(t, 7);
+  if (!_fecha_real(1900 + anio, mes, dia) && !_fecha_real(2000 + anio, mes, dia)) return false;
+  int64_t numero = 0;
+  for (size_t i = 0; i < 13; ++i) numero = numero * 10 + (t[i] - '0');
+  return LETRAS_CEDULA[static_cast<size_t>(numero % 23)] == t[13];
+}
+
+bool ruc_valido(std::string_view valor) {
+  const std::string t = _mayusculas(texto_celda(valor), true);
+  return t.size() == 14 && _todos(t, _es_alfanumerico);
+}
+
+bool pasaporte_valido(std::string_view valor) {
+  const std::string t = _mayusculas(texto_celda(valor), false);
+  return t.size() >= 6 && t.size() <= 20 && _todos(t, _es_alfanumerico);
+}
+
+bool identificacion_generica_valida(std::string_view valor) {
+  const std::string t = _mayusculas(texto_celda(valor), false);
+  return t.size() >= 3 && t.size() <= 20 &&
+         _todos(t, [](char c) { return _es_alfanumerico(c) || c == '/' || c == '-'; });
+}
+
+bool identificacion_valida(std::string_view valor, std::optional<int64_t> tipo_documento) {
+  if (!tipo_documento) return false;
+  switch (*tipo_documento) {
+    case 1: return cedula_valida(valor);
+    case 2: return ruc_valido(valor);
+    case 3: {
+      const size_t n = contar_caracteres(texto_celda(valor));
+      return n >= 9 && n <= 12;
+    }
+    case 4:
+    case 5: return pasaporte_valido(valor);
+    case 6:
+    case 7:
+    case 9: return identificacion_generica_valida(valor);
+    default: return false;
+  }
+}
+
+std::string_view catalogo_con_alias(std::string_view nombre) {
+  for (const AliasCatalogo& a : ALIAS_CATALOGO)
+    if (a.nombre == nombre) return a.catalogo;
+  return nombre;
+}
+
+const std::set<std::string>* codigos_catalogo(const CatalogosLocales& catalogos, std::string_view nombre) {
+  const auto it = catalogos.find(std::string(catalogo_con_alias(nombre)));
+  return it == catalogos.end() ? nullptr : &it->second;
+}
+
+bool en_catalogo(std::string_view valor, std::string_view nombre, const CatalogosLocales& catalogos) {
+  const std::set<std::string>* codigos = codigos_catalogo(catalogos, nombre);
+  return codigos && codigos->count(std::string(texto_celda(valor))) > 0;
+}
+
+std::string registro_fila(const Columna& identificador, size_t fila) {
+  const std::string_view t = texto_celda(identificador(fila));
+  return t.empty() ? std::to_string(fila + 1) : std::string(t);
+}
+
+void SalidaAdicional::error(std::string registro, const Regla& regla, std::string_view valor, std::string esperado) {
+  const ReglaICC* oficial = cobertura_.reglas().buscar(regla.codigo);
+  filas.push_back(fila_inconsistencia(std::string(archivo_), std::move(registro), std::string(regla.codigo),
+                                      std::string(regla.campo), std::string(texto_celda(valor)),
+                                      esperado.empty() ? std::string(regla.esperado) : std::move(esperado),
+                                      oficial ? oficial->descripcion : std::string(regla.detalle)));
+}
+
+void SalidaAdicional::error_personalizado(std::string registro, const Regla& regla, std::string valor,
+                                          std::string esperado) {
+  filas.push_back(fila_inconsistencia(std::string(archivo_), std::move(registro), std::string(regla.codigo),
+                                      std::string(regla.campo), std::move(valor),
+                                      esperado.empty() ? std::string(regla.esperado) : std::move(esperado),
+                                      std::string(regla.detalle)));
+}
+
+void marcar_catalogo(const Tabla& tabla, const ReglaCatalogo& r, const Columna& identificador,
+                     const CatalogosLocales& catalogos, SalidaAdicional& salida) {
+  const std::set<std::string>* codigos = codigos_catalogo(catalogos, r.catalogo);
+  if (!codigos || codigos->empty()) {
+    salida.cobertura().marcar_no_evaluable(r.regla.codigo, fmt::format(fmt::runtime(MOTIVO_SIN_CATALOGO), r.catalogo));
+    return;
+  }
+  const size_t n = tabla.num_filas();
+  salida.cobertura().marcar_evaluada(r.regla.codigo, static_cast<double>(n));
+  const Columna campo(tabla, r.regla.campo);
+  std::string codigo;
+  for (size_t fila = 0; fila < n; ++fila) {
+    codigo.assign(texto_celda(campo(fila)));
+    if (codigos->count(codigo)) continue;
+    salida.error(registro_fila(identificador, fila), r.regla, campo(fila),
+                 fmt::format(fmt::runtime(ESPERADO_CATALOGO), r.catalogo));
+  }
+}
+
+std::vector<size_t> filas_duplicadas(const Tabla& tabla, const std::vector<Columna>& columnas) {
+  const size_t n = tabla.num_filas();
+  std::vector<std::string> claves(n);
+  std::unordered_map<std::string_view, size_t> veces;
+  veces.reserve(n);
+  for (size_t fila = 0; fila < n; ++fila) {
+    std::string& clave = claves[fila];
+    // Each text is preceded by its length, so no text can run into the next one.
+    for (const Columna& c : columnas) {
+      const std::string_view v = c(fila);
+      clave += std::to_string(v.size());
+      clave.push_back(':');
+      clave += v;
+    }
+  }
+  for (const std::string& clave : claves) ++veces[clave];
+  std::vector<size_t> duplicadas;
+  for (size_t fila = 0; fila < n; ++fila)
+    if (veces[claves[fila]] > 1) duplicadas.push_back(fila);
+  return duplicadas;
+}
+
+std::vector<Columna> columnas_de(const Tabla& tabla, std::span<const std::string_view> nombres) {
+  std::vector<Columna> r;
+  r.reserve(nombres.size());
+  for (const std::string_view c : nombres) r.emplace_back(tabla, c);
+  return r;
+}
+
+std::vector<Columna> columnas_de(const Tabla& tabla, std::span<const Regla> reglas) {
+  std::vector<Columna> r;
+  r.reserve(reglas.size());
+  for (const Regla& regla : reglas) r.emplace_back(tabla, regla.campo);
+  return r;
+}
+
+bool hay_monto_positivo(const std::vector<Columna>& montos, size_t fila) {
+  for (const Columna& c : montos)
+    if (decimal_celda(c(fila)) > 0) return true;
+  return false;
+}
+
+std::string textos_unidos(const std::vector<Columna>& columnas, size_t fila) {
+  std::string r;
+  for (size_t i = 0; i < columnas.size(); ++i) {
+    if (i) r.push_back('/');
+    r += texto_celda(columnas[i](fila));
+  }
+  return r;
+}
+
+}  // namespace zema::adicionales
