@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
 
 #include "intake/conversiones.h"
+#include "intake/identidad.h"
 #include "intake/texto.h"
 
 namespace zema::adicionales {
@@ -14,26 +16,6 @@ namespace zema::adicionales {
 namespace {
 
 bool _es_digito(char c) { return c >= '0' && c <= '9'; }
-bool _es_letra_az(char c) { return c >= 'A' && c <= 'Z'; }
-bool _es_alfanumerico(char c) { return _es_digito(c) || _es_letra_az(c); }
-
-// ASCII letters to capitals; any other byte stays, so a non-ASCII letter fails the A-Z tests.
-std::string _mayusculas(std::string_view texto, bool sin_guiones) {
-  std::string r;
-  r.reserve(texto.size());
-  for (const char c : texto) {
-    if (sin_guiones && c == '-') continue;
-    r.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-  }
-  return r;
-}
-
-template <typename F>
-bool _todos(std::string_view texto, F permitido) {
-  for (const char c : texto)
-    if (!permitido(c)) return false;
-  return true;
-}
 
 bool _igual_sin_mayusculas(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -65,14 +47,6 @@ std::optional<double> _leer_numero(std::string_view t) {
 }
 
 int _dos_digitos(std::string_view t, size_t pos) { return (t[pos] - '0') * 10 + (t[pos + 1] - '0'); }
-
-bool _fecha_real(int anio, int mes, int dia) {
-  return std::chrono::year_month_day(std::chrono::year(anio), std::chrono::month(static_cast<unsigned>(mes)),
-                                     std::chrono::day(static_cast<unsigned>(dia)))
-      .ok();
-}
-
-constexpr std::string_view LETRAS_CEDULA = "ABCDEFGHJKLMNPQRSTUVWXY";
 
 // Texts of the catalogue rule family.
 constexpr std::string_view ESPERADO_CATALOGO = "Valor existente en {}";
@@ -106,7 +80,7 @@ std::optional<int64_t> entero_celda(std::string_view valor) {
 
 std::optional<Fecha> fecha_celda(std::string_view valor) {
   const std::string_view t = texto_celda(valor);
-  if (t.size() != 8 || !_todos(t, _es_digito)) return std::nullopt;
+  if (t.size() != 8 || !std::all_of(t.begin(), t.end(), _es_digito)) return std::nullopt;
   const int anio = _dos_digitos(t, 0) * 100 + _dos_digitos(t, 2);
   const Fecha f{std::chrono::year(anio), std::chrono::month(static_cast<unsigned>(_dos_digitos(t, 4))),
                 std::chrono::day(static_cast<unsigned>(_dos_digitos(t, 6)))};
@@ -128,30 +102,14 @@ bool nombre_valido(std::string_view valor) {
   return true;
 }
 
-bool cedula_valida(std::string_view valor) {
-  const std::string t = _mayusculas(texto_celda(valor), true);
-  if (t.size() != 14 || !_todos(std::string_view(t).substr(0, 13), _es_digito) || !_es_letra_az(t[13])) return false;
-  const int dia = _dos_digitos(t, 3), mes = _dos_digitos(t, 5), anio = _dos_digitos(t, 7);
-  if (!_fecha_real(1900 + anio, mes, dia) && !_fecha_real(2000 + anio, mes, dia)) return false;
-  int64_t numero = 0;
-  for (size_t i = 0; i < 13; ++i) numero = numero * 10 + (t[i] - '0');
-  return LETRAS_CEDULA[static_cast<size_t>(numero % 23)] == t[13];
-}
+bool cedula_valida(std::string_view valor) { return cedula_nicaraguense_valida_sin_limpiar(texto_celda(valor)); }
 
-bool ruc_valido(std::string_view valor) {
-  const std::string t = _mayusculas(texto_celda(valor), true);
-  return t.size() == 14 && _todos(t, _es_alfanumerico);
-}
+bool ruc_valido(std::string_view valor) { return ruc_valido_sin_limpiar(texto_celda(valor)); }
 
-bool pasaporte_valido(std::string_view valor) {
-  const std::string t = _mayusculas(texto_celda(valor), false);
-  return t.size() >= 6 && t.size() <= 20 && _todos(t, _es_alfanumerico);
-}
+bool pasaporte_valido(std::string_view valor) { return pasaporte_valido_sin_limpiar(texto_celda(valor)); }
 
 bool identificacion_generica_valida(std::string_view valor) {
-  const std::string t = _mayusculas(texto_celda(valor), false);
-  return t.size() >= 3 && t.size() <= 20 &&
-         _todos(t, [](char c) { return _es_alfanumerico(c) || c == '/' || c == '-'; });
+  return identificacion_generica_valida_sin_limpiar(texto_celda(valor));
 }
 
 bool identificacion_valida(std::string_view valor, std::optional<int64_t> tipo_documento) {
