@@ -12,7 +12,7 @@ using namespace adicionales;
 
 constexpr std::string_view ARCHIVO = "ICC_Adjudicaciones";
 
-constexpr ReglaCatalogo CATALOGOS[] = {
+constexpr ReglaConCatalogo CATALOGOS[] = {
     {{"01.009.002", "id_tipo_bien"}, "id_tipo_bien"},
     {{"01.009.009", "id_moneda"}, "id_moneda"},
     {{"01.009.015", "id_estado_bien"}, "id_estado_bien"},
@@ -87,7 +87,7 @@ std::string _departamento(std::string_view codigo) {
 }  // namespace
 
 void declarar_reglas_adjudicaciones(ReglasDeclaradas& reglas) {
-  for (const ReglaCatalogo& c : CATALOGOS) reglas.push_back(&c.regla);
+  for (const ReglaConCatalogo& c : CATALOGOS) reglas.push_back(&c.regla);
   for (const Regla& r : REQUERIDOS) reglas.push_back(&r);
   for (const Regla* r : {&FORMATO_CREDITOS, &CREDITOS, &FECHA, &FECHA_POSTERIOR, &MONTO, &PROVISION, &DEPARTAMENTO,
                          &VENDIDO, &COMPRADOR, &DOC_COMPRADOR, &COMBINACION})
@@ -104,7 +104,7 @@ std::vector<FilaInconsistencia> validar_adjudicaciones(const Tabla& tabla, const
   const Columna id_bien(tabla, "id_bien");
   const auto registro = [&](size_t fila) { return registro_fila(id_bien, fila); };
 
-  for (const ReglaCatalogo& c : CATALOGOS) marcar_catalogo(tabla, c, id_bien, catalogos, s);
+  for (const ReglaConCatalogo& c : CATALOGOS) marcar_catalogo(tabla, c, id_bien, catalogos, s);
   for (const Regla* r : EVALUADAS) cobertura.marcar_evaluada(r->codigo, filas);
   if (!departamentos.empty()) cobertura.marcar_evaluada(DEPARTAMENTO.codigo, filas);
   else cobertura.marcar_no_evaluable(DEPARTAMENTO.codigo, SIN_DEPARTAMENTOS);

@@ -9,7 +9,7 @@ using namespace adicionales;
 
 constexpr std::string_view ARCHIVO = "ICC_Analista";
 
-constexpr ReglaCatalogo CATALOGOS[] = {
+constexpr ReglaConCatalogo CATALOGOS[] = {
     {{"01.005.002", "id_tipo_documento"}, "id_tipo_documento"},
     {{"01.005.004", "id_genero"}, "id_genero"},
 };
@@ -29,7 +29,7 @@ constexpr std::string_view CAMPO_INEXISTENTE =
 }  // namespace
 
 void declarar_reglas_analistas(ReglasDeclaradas& reglas) {
-  for (const ReglaCatalogo& c : CATALOGOS) reglas.push_back(&c.regla);
+  for (const ReglaConCatalogo& c : CATALOGOS) reglas.push_back(&c.regla);
   for (const Regla* r : {&IDENTIFICACION, &NOMBRE, &CON_CREDITOS}) reglas.push_back(r);
   for (const Regla& r : SIN_CAMPO) reglas.push_back(&r);
 }
@@ -42,7 +42,7 @@ std::vector<FilaInconsistencia> validar_analistas(const Tabla& tabla, const Conj
   const Columna id_analista(tabla, "id_analista"), id_tipo_documento(tabla, "id_tipo_documento"),
       nombre(tabla, "nombre");
 
-  for (const ReglaCatalogo& c : CATALOGOS) marcar_catalogo(tabla, c, id_analista, catalogos, s);
+  for (const ReglaConCatalogo& c : CATALOGOS) marcar_catalogo(tabla, c, id_analista, catalogos, s);
   cobertura.marcar_evaluada(IDENTIFICACION.codigo, filas);
   cobertura.marcar_evaluada(NOMBRE.codigo, filas);
 

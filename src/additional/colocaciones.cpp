@@ -11,7 +11,7 @@ using namespace adicionales;
 
 constexpr std::string_view ARCHIVO = "ICC_Colocaciones";
 
-constexpr ReglaCatalogo CATALOGOS[] = {
+constexpr ReglaConCatalogo CATALOGOS[] = {
     {{"01.008.002", "id_tipo_colocacion"}, "id_tipo_colocacion"},
     {{"01.008.007", "id_tipo_fondo"}, "id_tipo_fondo_colocacion"},
     {{"01.008.009", "id_forma_entrega"}, "id_forma_pago"},
@@ -44,7 +44,7 @@ constexpr std::string_view COLUMNAS_COMBINACION[] = {"id_tipo_colocacion", "id_t
 }  // namespace
 
 void declarar_reglas_colocaciones(ReglasDeclaradas& reglas) {
-  for (const ReglaCatalogo& c : CATALOGOS) reglas.push_back(&c.regla);
+  for (const ReglaConCatalogo& c : CATALOGOS) reglas.push_back(&c.regla);
   reglas.push_back(&CANTIDAD_CREDITOS);
   for (const Regla& r : MONTOS) reglas.push_back(&r);
   reglas.push_back(&OTRO_FONDO);
@@ -58,7 +58,7 @@ std::vector<FilaInconsistencia> validar_colocaciones(const Tabla& tabla, const C
   const double filas = static_cast<double>(n);
 
   const Columna tipo_colocacion(tabla, "id_tipo_colocacion");
-  for (const ReglaCatalogo& c : CATALOGOS) marcar_catalogo(tabla, c, tipo_colocacion, catalogos, s);
+  for (const ReglaConCatalogo& c : CATALOGOS) marcar_catalogo(tabla, c, tipo_colocacion, catalogos, s);
   cobertura.marcar_evaluada(CANTIDAD_CREDITOS.codigo, filas);
   for (const Regla& r : MONTOS) cobertura.marcar_evaluada(r.codigo, filas);
   cobertura.marcar_evaluada(OTRO_FONDO.codigo, filas);

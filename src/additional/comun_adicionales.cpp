@@ -46,6 +46,14 @@ std::optional<double> _leer_numero(std::string_view t) {
   return _palabra_numerica(t);
 }
 
+// The document tests of intake, on the cell as these validators read it.
+bool _cedula_valida(std::string_view valor) { return cedula_nicaraguense_valida_sin_limpiar(texto_celda(valor)); }
+bool _ruc_valido(std::string_view valor) { return ruc_valido_sin_limpiar(texto_celda(valor)); }
+bool _pasaporte_valido(std::string_view valor) { return pasaporte_valido_sin_limpiar(texto_celda(valor)); }
+bool _identificacion_generica_valida(std::string_view valor) {
+  return identificacion_generica_valida_sin_limpiar(texto_celda(valor));
+}
+
 int _dos_digitos(std::string_view t, size_t pos) { return (t[pos] - '0') * 10 + (t[pos + 1] - '0'); }
 
 // Texts of the catalogue rule family.
@@ -102,30 +110,20 @@ bool nombre_valido(std::string_view valor) {
   return true;
 }
 
-bool cedula_valida(std::string_view valor) { return cedula_nicaraguense_valida_sin_limpiar(texto_celda(valor)); }
-
-bool ruc_valido(std::string_view valor) { return ruc_valido_sin_limpiar(texto_celda(valor)); }
-
-bool pasaporte_valido(std::string_view valor) { return pasaporte_valido_sin_limpiar(texto_celda(valor)); }
-
-bool identificacion_generica_valida(std::string_view valor) {
-  return identificacion_generica_valida_sin_limpiar(texto_celda(valor));
-}
-
 bool identificacion_valida(std::string_view valor, std::optional<int64_t> tipo_documento) {
   if (!tipo_documento) return false;
   switch (*tipo_documento) {
-    case 1: return cedula_valida(valor);
-    case 2: return ruc_valido(valor);
+    case 1: return _cedula_valida(valor);
+    case 2: return _ruc_valido(valor);
     case 3: {
       const size_t n = contar_caracteres(texto_celda(valor));
       return n >= 9 && n <= 12;
     }
     case 4:
-    case 5: return pasaporte_valido(valor);
+    case 5: return _pasaporte_valido(valor);
     case 6:
     case 7:
-    case 9: return identificacion_generica_valida(valor);
+    case 9: return _identificacion_generica_valida(valor);
     default: return false;
   }
 }
@@ -167,7 +165,7 @@ void SalidaAdicional::error_personalizado(std::string registro, const Regla& reg
                                       std::string(regla.detalle)));
 }
 
-void marcar_catalogo(const Tabla& tabla, const ReglaCatalogo& r, const Columna& identificador,
+void marcar_catalogo(const Tabla& tabla, const ReglaConCatalogo& r, const Columna& identificador,
                      const CatalogosLocales& catalogos, SalidaAdicional& salida) {
   const std::set<std::string>* codigos = codigos_catalogo(catalogos, r.catalogo);
   if (!codigos || codigos->empty()) {

@@ -72,17 +72,11 @@ std::string texto_numero(double valor);
 
 // Not empty, and every character a letter of any alphabet or one of blank, period, hyphen, apostrophe.
 bool nombre_valido(std::string_view valor);
-// Nicaraguan identity card: 13 digits (hyphens ignored) with a real birth date
-// ddmmyy at positions 4-9 and the check letter of the digits modulo 23.
-bool cedula_valida(std::string_view valor);
-// Taxpayer number: 14 letters A-Z or digits once hyphens are removed; case ignored.
-bool ruc_valido(std::string_view valor);
-// Passport: 6 to 20 letters A-Z or digits; case ignored.
-bool pasaporte_valido(std::string_view valor);
-// Other identification: 3 to 20 letters A-Z, digits, slashes or hyphens; case ignored.
-bool identificacion_generica_valida(std::string_view valor);
-// The identification test of the document type: 1 identity card, 2 RUC,
-// 3 residence card (9 to 12 characters), 4-5 passport, 6, 7 and 9 generic; any other type fails.
+// The identification test of the document type: 1 Nicaraguan identity card, 2 RUC
+// (14 letters A-Z or digits once hyphens are removed), 3 residence card (9 to 12
+// characters), 4 and 5 passport (6 to 20 letters A-Z or digits), 6, 7 and 9 other
+// identification (3 to 20 letters A-Z, digits, slashes or hyphens); case ignored;
+// any other type, or none, fails.
 bool identificacion_valida(std::string_view valor, std::optional<int64_t> tipo_documento);
 
 // The catalogue a rule's catalogue name looks up, through ALIAS_CATALOGO.
@@ -123,7 +117,6 @@ public:
   void error_personalizado(std::string registro, const Regla& regla, std::string valor, std::string esperado = {});
 
   SeguimientoCobertura& cobertura() { return cobertura_; }
-  std::string_view archivo() const { return archivo_; }
   std::vector<FilaInconsistencia> filas;
 
 private:
@@ -132,7 +125,7 @@ private:
 };
 
 // A catalogue rule: the rule (its `campo` the field checked) and the catalogue name it gives.
-struct ReglaCatalogo {
+struct ReglaConCatalogo {
   Regla regla;
   std::string_view catalogo;
 };
@@ -141,7 +134,7 @@ struct ReglaCatalogo {
 // evaluable ("No se encontró el catálogo {catalogo}."); otherwise it is evaluated
 // over every row and each cell outside the catalogue is reported, its Registro
 // taken from the `identificador` column.
-void marcar_catalogo(const Tabla& tabla, const ReglaCatalogo& regla, const Columna& identificador,
+void marcar_catalogo(const Tabla& tabla, const ReglaConCatalogo& regla, const Columna& identificador,
                      const CatalogosLocales& catalogos, SalidaAdicional& salida);
 
 // Rows whose texts in `columnas` (all of them together) occur in more than one row, in table order.

@@ -16,7 +16,7 @@ using namespace adicionales;
 
 constexpr std::string_view ARCHIVO = "ICC_Linea_Credito";
 
-constexpr ReglaCatalogo CATALOGOS[] = {
+constexpr ReglaConCatalogo CATALOGOS[] = {
     {{"01.002.001", "id_moneda"}, "id_moneda"},
     {{"01.002.002", "id_estado_linea"}, "id_estado_linea"},
     {{"01.002.003", "id_tipo_documento"}, "id_tipo_documento"},
@@ -46,7 +46,7 @@ constexpr std::string_view SIN_TIPO_CAMBIO = "No se proporcionó el tipo de camb
 }  // namespace
 
 void declarar_reglas_lineas_credito(ReglasDeclaradas& reglas) {
-  for (const ReglaCatalogo& c : CATALOGOS) reglas.push_back(&c.regla);
+  for (const ReglaConCatalogo& c : CATALOGOS) reglas.push_back(&c.regla);
   for (const Regla* r : {&CUENTA, &CAMBIO_DOLARES, &MONEDA_LINEA, &RUC, &CEDULA, &MONTO, &RESIDENCIA, &MONTOS,
                          &DISPONIBLE, &LINEA_UNICA, &PERSONA, &CAMBIO_CORTE})
     reglas.push_back(r);
@@ -61,7 +61,7 @@ std::vector<FilaInconsistencia> validar_lineas_credito(const Tabla& tabla, const
   const double filas = static_cast<double>(n);
   const Columna id_linea(tabla, "id_linea");
 
-  for (const ReglaCatalogo& c : CATALOGOS) marcar_catalogo(tabla, c, id_linea, catalogos, s);
+  for (const ReglaConCatalogo& c : CATALOGOS) marcar_catalogo(tabla, c, id_linea, catalogos, s);
   for (const Regla* r : EVALUADAS_POR_FILA) cobertura.marcar_evaluada(r->codigo, filas);
 
   const Columna cta_contable(tabla, "cta_contable"), id_moneda(tabla, "id_moneda"),
@@ -86,8 +86,9 @@ std::vector<FilaInconsistencia> validar_lineas_credito(const Tabla& tabla, const
       if (!monedas->count(moneda_linea ? std::to_string(*moneda_linea) : std::string()))
         s.error(registro(), MONEDA_LINEA, id_moneda_linea(fila));
     }
-    if (documento == 2 && !ruc_valido(persona)) s.error(registro(), RUC, persona);
-    if (documento == 1 && !cedula_valida(persona)) s.error(registro(), CEDULA, persona);
+    // RUC of a company, identity card of a person.
+    if (documento == 2 && !identificacion_valida(persona, documento)) s.error(registro(), RUC, persona);
+    if (documento == 1 && !identificacion_valida(persona, documento)) s.error(registro(), CEDULA, persona);
     if (monto < 0) s.error(registro(), MONTO, texto_numero(monto));
     if (documento == 3) {
       const size_t largo = contar_caracteres(persona);

@@ -15,7 +15,7 @@ using namespace adicionales;
 
 constexpr std::string_view ARCHIVO = "ICC_Obligacion";
 
-constexpr ReglaCatalogo CATALOGOS[] = {
+constexpr ReglaConCatalogo CATALOGOS[] = {
     {{"01.006.001", "id_moneda"}, "id_moneda"},
     {{"01.006.002", "id_garantia"}, "id_garantia"},
     {{"01.006.003", "id_periodo_cobro_interes"}, "id_periodo_cobro_interes"},
@@ -130,7 +130,7 @@ Anterior _indexar_anterior(const Tabla& anterior) {
 }  // namespace
 
 void declarar_reglas_obligaciones(ReglasDeclaradas& reglas) {
-  for (const ReglaCatalogo& c : CATALOGOS) reglas.push_back(&c.regla);
+  for (const ReglaConCatalogo& c : CATALOGOS) reglas.push_back(&c.regla);
   for (const Regla* r : EVALUADAS_POR_FILA) reglas.push_back(r);
   for (const Regla* r : {&CANCELADA_SIN_PAGO, &SALDO_PERIODO, &MISMO_PROPIETARIO, &CANCELADA_ANTES, &NO_REPORTADA,
                          &CUENTA})
@@ -147,7 +147,7 @@ std::vector<FilaInconsistencia> validar_obligaciones(const Tabla& tabla, const C
   const Columna id_obligacion(tabla, "id_obligacion");
   const auto registro = [&](size_t fila) { return registro_fila(id_obligacion, fila); };
 
-  for (const ReglaCatalogo& c : CATALOGOS) marcar_catalogo(tabla, c, id_obligacion, catalogos, s);
+  for (const ReglaConCatalogo& c : CATALOGOS) marcar_catalogo(tabla, c, id_obligacion, catalogos, s);
   for (const Regla* r : EVALUADAS_POR_FILA) cobertura.marcar_evaluada(r->codigo, filas);
 
   std::vector<Columna> por_vencer;

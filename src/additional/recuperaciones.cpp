@@ -11,7 +11,7 @@ using namespace adicionales;
 
 constexpr std::string_view ARCHIVO = "ICC_Recuperaciones";
 
-constexpr ReglaCatalogo CATALOGOS[] = {
+constexpr ReglaConCatalogo CATALOGOS[] = {
     {{"01.007.006", "id_forma_pago"}, "id_forma_pago"},
     {{"01.007.007", "id_lugar_pago"}, "id_tipo_lugar"},
     {{"01.007.008", "id_tipo_cartera"}, "id_tipo_cartera"},
@@ -33,7 +33,7 @@ constexpr std::string_view COLUMNAS_COMBINACION[] = {"id_tipo_cartera", "id_luga
 }  // namespace
 
 void declarar_reglas_recuperaciones(ReglasDeclaradas& reglas) {
-  for (const ReglaCatalogo& c : CATALOGOS) reglas.push_back(&c.regla);
+  for (const ReglaConCatalogo& c : CATALOGOS) reglas.push_back(&c.regla);
   reglas.push_back(&CANTIDAD_PAGOS);
   for (const Regla& r : MONTOS) reglas.push_back(&r);
   reglas.push_back(&COMBINACION);
@@ -46,7 +46,7 @@ std::vector<FilaInconsistencia> validar_recuperaciones(const Tabla& tabla, const
   const double filas = static_cast<double>(n);
 
   const Columna tipo_cartera(tabla, "id_tipo_cartera");
-  for (const ReglaCatalogo& c : CATALOGOS) marcar_catalogo(tabla, c, tipo_cartera, catalogos, s);
+  for (const ReglaConCatalogo& c : CATALOGOS) marcar_catalogo(tabla, c, tipo_cartera, catalogos, s);
   cobertura.marcar_evaluada(CANTIDAD_PAGOS.codigo, filas);
   for (const Regla& r : MONTOS) cobertura.marcar_evaluada(r.codigo, filas);
   cobertura.marcar_evaluada(COMBINACION.codigo, filas);

@@ -12,7 +12,7 @@ using namespace adicionales;
 
 constexpr std::string_view ARCHIVO = "ICC_Trx_Obligaciones";
 
-constexpr ReglaCatalogo CATALOGOS[] = {
+constexpr ReglaConCatalogo CATALOGOS[] = {
     {{"01.010.003", "id_moneda"}, "id_moneda"},
     {{"01.010.006", "id_tipo_movimiento"}, "id_tipo_trx_obligacion"},
 };
@@ -40,7 +40,7 @@ constexpr std::string_view COLUMNAS_COMBINACION[] = {"fecha", "id_obligacion", "
 }  // namespace
 
 void declarar_reglas_transacciones_obligaciones(ReglasDeclaradas& reglas) {
-  for (const ReglaCatalogo& c : CATALOGOS) reglas.push_back(&c.regla);
+  for (const ReglaConCatalogo& c : CATALOGOS) reglas.push_back(&c.regla);
   for (const Regla* r : {&OBLIGACION, &MONTO, &FECHA, &FECHA_POSTERIOR, &FUERA_PERIODO, &ORIGEN_FONDO,
                          &MONEDA_OBLIGACION, &COMBINACION})
     reglas.push_back(r);
@@ -57,7 +57,7 @@ std::vector<FilaInconsistencia> validar_transacciones_obligaciones(const Tabla& 
   const Columna id_obligacion(tabla, "id_obligacion");
   const auto registro = [&](size_t fila) { return registro_fila(id_obligacion, fila); };
 
-  for (const ReglaCatalogo& c : CATALOGOS) marcar_catalogo(tabla, c, id_obligacion, catalogos, s);
+  for (const ReglaConCatalogo& c : CATALOGOS) marcar_catalogo(tabla, c, id_obligacion, catalogos, s);
   for (const Regla* r : {&MONTO, &FECHA, &FECHA_POSTERIOR, &COMBINACION})
     cobertura.marcar_evaluada(r->codigo, filas);
   if (ids_obligacion) cobertura.marcar_evaluada(OBLIGACION.codigo, filas);
