@@ -58,13 +58,8 @@ constexpr const Regla* EVALUADAS_POR_FILA[] = {&SALDO_TRAMOS,  &PROPIETARIO,    
                                                &SALDO_NEGATIVO, &CUOTAS,          &OBLIGACION_UNICA,
                                                &SUBORDINADA};
 
-// Amounts that must be positive, in the order they are checked.
-struct Positivo {
-  std::string_view columna;
-  const Regla* regla;
-};
-constexpr Positivo POSITIVOS[] = {
-    {"mto_solicitado", &SOLICITADO}, {"mto_aprobado", &APROBADO}, {"cantidad_cuotas", &CUOTAS}};
+// Amounts that must be positive (each rule's campo), in the order they are checked.
+constexpr const Regla* POSITIVOS[] = {&SOLICITADO, &APROBADO, &CUOTAS};
 
 constexpr std::string_view PREFIJO_POR_VENCER = "mto_por_vencer_";
 constexpr double TOLERANCIA = 0.01;
@@ -157,7 +152,7 @@ std::vector<FilaInconsistencia> validar_obligaciones(const Tabla& tabla, const C
       nombre_fondo(tabla, "nombre_fondo"), otorgamiento(tabla, "fecha_otorgamiento"), vcto(tabla, "fecha_vcto"),
       tasa(tabla, "tasa_contrato"), subordinada(tabla, "subordinada");
   std::vector<Columna> positivos;
-  for (const Positivo& p : POSITIVOS) positivos.emplace_back(tabla, p.columna);
+  for (const Regla* r : POSITIVOS) positivos.emplace_back(tabla, r->campo);
   const auto movimientos =
       df_transacciones ? _movimientos_del_periodo(*df_transacciones, fecha_corte)
                        : std::unordered_map<std::string_view, Movimientos>();
@@ -173,7 +168,7 @@ std::vector<FilaInconsistencia> validar_obligaciones(const Tabla& tabla, const C
     if (!nombre_valido(nombre_fondo(fila))) s.error(registro(fila), NOMBRE_FONDO, nombre_fondo(fila));
     for (size_t i = 0; i < std::size(POSITIVOS); ++i) {
       const std::string_view celda = positivos[i](fila);
-      if (decimal_celda(celda) <= 0) s.error(registro(fila), *POSITIVOS[i].regla, celda);
+      if (decimal_celda(celda) <= 0) s.error(registro(fila), *POSITIVOS[i], celda);
     }
     if (saldo < 0) {
       s.error(registro(fila), SALDO_NEGATIVO, saldo_c(fila));
@@ -218,18 +213,16 @@ std::vector<FilaInconsistencia> validar_obligaciones(const Tabla& tabla, const C
     }
     cobertura.marcar_evaluada(MISMO_PROPIETARIO.codigo, static_cast<double>(en_ambos));
 
-    const bool hay_movimientos = df_transacciones && df_transacciones->num_filas() > 0;
     for (size_t fila = 0; fila < n; ++fila) {
       const std::string_view oid = texto_celda(id_obligacion(fila));
       const auto previa = anterior.fila.find(oid);
       const bool existia = previa != anterior.fila.end();
       const double saldo_previo = existia ? decimal_celda(saldo_anterior(previa->second)) : 0.0;
       double pagos = 0.0, desembolsos = 0.0;
-      if (hay_movimientos)
-        if (const auto m = movimientos.find(oid); m != movimientos.end()) {
-          pagos = m->second.pagos;
-          desembolsos = m->second.desembolsos;
-        }
+      if (const auto m = movimientos.find(oid); m != movimientos.end()) {
+        pagos = m->second.pagos;
+        desembolsos = m->second.desembolsos;
+      }
       const double saldo = decimal_celda(saldo_c(fila));
       if (df_transacciones) {
         const double esperado = saldo_previo + desembolsos - pagos;
