@@ -143,13 +143,13 @@ Valor _codigo(Codigo codigo) { return codigo ? Valor(*codigo) : Valor(Vacio{}); 
 
 Valor _booleano(std::optional<bool> b) { return b ? Valor(*b) : Valor(Vacio{}); }
 
-std::string _unir(const std::vector<std::string_view>& textos, std::string_view excluido = {},
-                  bool excluir = false) {
+// The texts joined with ", ", leaving out `excluido` when `excluir`.
+std::string _unir(const std::string_view* textos, size_t n, std::string_view excluido = {}, bool excluir = false) {
   std::string r;
-  for (const std::string_view t : textos) {
-    if (excluir && t == excluido) continue;
+  for (size_t i = 0; i < n; ++i) {
+    if (excluir && textos[i] == excluido) continue;
     if (!r.empty()) r += ", ";
-    r += t;
+    r += textos[i];
   }
   return r;
 }
@@ -264,12 +264,14 @@ Codigo BaseClasificacion::contagio(size_t fila) const {
 
 std::string BaseClasificacion::fuentes(size_t fila, std::string_view cid) const {
   if (fila >= conjunto_fila.size() || conjunto_fila[fila] < 0) return {};
-  return _unir(conjuntos[static_cast<size_t>(conjunto_fila[fila])].portadores, limpiar_texto(cid), true);
+  const ConjuntoPersonas& c = conjuntos[static_cast<size_t>(conjunto_fila[fila])];
+  return _unir(portadores.data() + c.primer_portador, c.num_portadores, limpiar_texto(cid), true);
 }
 
 std::string BaseClasificacion::personas(size_t fila) const {
   if (fila >= conjunto_fila.size() || conjunto_fila[fila] < 0) return {};
-  return _unir(conjuntos[static_cast<size_t>(conjunto_fila[fila])].personas);
+  const ConjuntoPersonas& c = conjuntos[static_cast<size_t>(conjunto_fila[fila])];
+  return _unir(personas_conjuntos.data() + c.primera_persona, c.num_personas);
 }
 
 BaseClasificacion calcular_base_clasificacion(const VistaCredito& credito, const Tabla& credito_persona,
@@ -284,8 +286,11 @@ BaseClasificacion calcular_base_clasificacion(const VistaCredito& credito, const
 
   // Relations: credits and persons numbered in order of first appearance.
   std::unordered_map<std::string_view, uint32_t> indice_credito, indice_persona;
+  indice_credito.reserve(credito_persona.num_filas());
+  indice_persona.reserve(credito_persona.num_filas());
   std::vector<std::string_view> creditos, personas;
   std::vector<std::pair<uint32_t, uint32_t>> credito_a_persona;
+  credito_a_persona.reserve(credito_persona.num_filas());
   for (size_t r = 0; r < credito_persona.num_filas(); ++r) {
     const std::string_view c = limpiar_texto(credito_persona.celda(r, static_cast<size_t>(col_credito)));
     const std::string_view p = limpiar_texto(credito_persona.celda(r, static_cast<size_t>(col_persona)));
@@ -326,7 +331,9 @@ BaseClasificacion calcular_base_clasificacion(const VistaCredito& credito, const
   }
 
   // One contagion per distinct person set: the riskiest base among the credits
-  // of those persons, each keyed under its own group's fractions.
+  // of those persons, each keyed under its own group's fractions. A set of one
+  // person (the usual case) is found by the person, larger sets by their members.
+  std::vector<int32_t> conjunto_de_persona(personas.size(), -1);
   std::unordered_map<ClavePersonas, int32_t, HashPersonas> conjunto_por_personas;
   std::vector<int32_t> conjunto_credito(creditos.size(), -1);
   std::vector<int32_t> visto(creditos.size(), -1);
@@ -334,40 +341,47 @@ BaseClasificacion calcular_base_clasificacion(const VistaCredito& credito, const
   for (uint32_t c = 0; c < creditos.size(); ++c) {
     const ClavePersonas clave{personas_de.valores.data() + personas_de.inicio[c],
                               personas_de.inicio[c + 1] - personas_de.inicio[c]};
-    const auto [it, nuevo] = conjunto_por_personas.try_emplace(clave, static_cast<int32_t>(b.conjuntos.size()));
-    conjunto_credito[c] = it->second;
-    if (!nuevo) continue;
-    const int32_t id_conjunto = it->second;
-    BaseClasificacion::ConjuntoPersonas conjunto;
-    relacionados.clear();
-    Codigo mayor;
-    ClaveRiesgo clave_mayor;
-    for (size_t i = 0; i < clave.largo; ++i) {
-      const uint32_t p = clave.datos[i];
-      conjunto.personas.push_back(personas[p]);
-      for (uint32_t j = creditos_de.inicio[p]; j < creditos_de.inicio[p + 1]; ++j) {
-        const uint32_t k = creditos_de.valores[j];
-        if (visto[k] == id_conjunto || !base[k].clasificacion) continue;
-        visto[k] = id_conjunto;
-        relacionados.push_back(k);
-        const Codigo clas = base[k].clasificacion;
-        const ClaveRiesgo clave_k = clave_riesgo_clasificacion(clas, b.fracciones_de(base[k].grupo));
-        // Codes outside the table tie at the lowest key: the smallest code wins.
-        if (!mayor || clave_k > clave_mayor || (clave_k == clave_mayor && *clas < *mayor)) {
-          mayor = clas;
-          clave_mayor = clave_k;
+    int32_t& entrada = clave.largo == 1 ? conjunto_de_persona[clave.datos[0]]
+                                        : conjunto_por_personas.try_emplace(clave, -1).first->second;
+    if (entrada < 0) {
+      entrada = static_cast<int32_t>(b.conjuntos.size());
+      BaseClasificacion::ConjuntoPersonas conjunto;
+      conjunto.primera_persona = static_cast<uint32_t>(b.personas_conjuntos.size());
+      conjunto.num_personas = static_cast<uint32_t>(clave.largo);
+      relacionados.clear();
+      Codigo mayor;
+      ClaveRiesgo clave_mayor;
+      for (size_t i = 0; i < clave.largo; ++i) {
+        const uint32_t p = clave.datos[i];
+        b.personas_conjuntos.push_back(personas[p]);
+        for (uint32_t j = creditos_de.inicio[p]; j < creditos_de.inicio[p + 1]; ++j) {
+          const uint32_t k = creditos_de.valores[j];
+          if (visto[k] == entrada || !base[k].clasificacion) continue;
+          visto[k] = entrada;
+          relacionados.push_back(k);
+          const Codigo clas = base[k].clasificacion;
+          const ClaveRiesgo clave_k = clave_riesgo_clasificacion(clas, b.fracciones_de(base[k].grupo));
+          // Codes outside the table tie at the lowest key: the smallest code wins.
+          if (!mayor || clave_k > clave_mayor || (clave_k == clave_mayor && *clas < *mayor)) {
+            mayor = clas;
+            clave_mayor = clave_k;
+          }
         }
       }
+      conjunto.contagio = mayor;
+      conjunto.primer_portador = static_cast<uint32_t>(b.portadores.size());
+      for (const uint32_t k : relacionados)
+        if (base[k].clasificacion == mayor) b.portadores.push_back(creditos[k]);
+      conjunto.num_portadores = static_cast<uint32_t>(b.portadores.size() - conjunto.primer_portador);
+      std::sort(b.portadores.begin() + conjunto.primer_portador, b.portadores.end());
+      std::sort(b.personas_conjuntos.begin() + conjunto.primera_persona, b.personas_conjuntos.end());
+      b.conjuntos.push_back(conjunto);
     }
-    conjunto.contagio = mayor;
-    for (const uint32_t k : relacionados)
-      if (base[k].clasificacion == mayor) conjunto.portadores.push_back(creditos[k]);
-    std::sort(conjunto.portadores.begin(), conjunto.portadores.end());
-    std::sort(conjunto.personas.begin(), conjunto.personas.end());
-    b.conjuntos.push_back(std::move(conjunto));
+    conjunto_credito[c] = entrada;
   }
   for (size_t fila = 0; fila < n; ++fila)
-    if (relacionado_fila[fila] >= 0) b.conjunto_fila[fila] = conjunto_credito[static_cast<size_t>(relacionado_fila[fila])];
+    if (relacionado_fila[fila] >= 0)
+      b.conjunto_fila[fila] = conjunto_credito[static_cast<size_t>(relacionado_fila[fila])];
   return b;
 }
 

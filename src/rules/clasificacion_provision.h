@@ -115,15 +115,17 @@ void declarar_reglas_clasificacion_provision(ReglasDeclaradas& reglas);
 // Classification base and contagion of one run, computed before the record rules.
 // Credits that share the same set of persons share one entry of `conjuntos`.
 struct BaseClasificacion {
-  // Persons of a credit and what they pass on to it.
+  // Persons of a credit and what they pass on to it; the texts lie in the two flat lists below.
   struct ConjuntoPersonas {
-    std::vector<std::string_view> personas;  // ascending by code point
-    Codigo contagio;                         // absent when no related credit keeps a base classification
-    std::vector<std::string_view> portadores;  // related credits whose base is the contagion, ascending
+    uint32_t primera_persona = 0, num_personas = 0;  // in `personas_conjuntos`
+    uint32_t primer_portador = 0, num_portadores = 0;  // in `portadores`
+    Codigo contagio;  // absent when no related credit keeps a base classification
   };
 
   std::array<FraccionesGrupo, 5> fracciones;  // by group 1-4; position 0 (empty) for any other group
   std::vector<ConjuntoPersonas> conjuntos;
+  std::vector<std::string_view> personas_conjuntos;  // each set's persons, ascending by code point
+  std::vector<std::string_view> portadores;  // each set's credits whose base is the contagion, ascending
   std::vector<int32_t> conjunto_fila;  // per credit row: its identifier's entry of `conjuntos`, or -1
 
   const FraccionesGrupo& fracciones_de(Codigo grupo) const {
