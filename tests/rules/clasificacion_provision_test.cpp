@@ -316,6 +316,19 @@ TEST(ClasificacionProvision, ContagionKeysEachCreditUnderItsOwnGroup) {
   EXPECT_EQ(e.clasificacion.contagio(1), D);
   EXPECT_EQ(e.clasificacion.fuentes(1, "C2"), "C1");
   EXPECT_EQ(e.clasificacion.contagio(2), D) << "a repeated identifier shares the contagion";
+
+  // Codes outside the table all rank lowest: the smallest of them is taken.
+  prueba::EntradasPrueba q;
+  const Tabla fuera = prueba::tabla_credito({
+      {{"id_credito", "C1"}, {"id_tipo_agrupacion_credito", "5"}, {"id_clasificacion_credito", "12"}},
+      {{"id_credito", "C2"}, {"id_tipo_agrupacion_credito", "5"}, {"id_clasificacion_credito", "11"}},
+  });
+  const Tabla par = prueba::tabla({"id_credito", "id_persona"}, {{"C1", "P"}, {"C2", "P"}});
+  q.entradas.credito = &fuera;
+  q.entradas.credito_persona = &par;
+  const EntornoReglas e2(q.listas());
+  EXPECT_EQ(e2.clasificacion.contagio(0), 11);
+  EXPECT_EQ(e2.clasificacion.fuentes(0, "C1"), "C2");
 }
 
 TEST(ClasificacionProvision, NoContagionWithoutARelationTableWithBothColumns) {
