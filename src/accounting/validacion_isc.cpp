@@ -121,8 +121,8 @@ public:
 
   void agregar(const ReglaSaldo& regla, std::string registro, std::string valor, std::string esperado) {
     // The wording is looked up even for a disabled rule, so a catalogue without the code always stops.
-    const std::string detalle =
-        _es_propia(regla.codigo) ? std::string(_descripcion_propia(regla.codigo)) : buscar_regla_isc(regla.codigo).descripcion;
+    const std::string detalle = _es_propia(regla.codigo) ? std::string(_descripcion_propia(regla.codigo))
+                                                         : buscar_regla_isc(regla.codigo).descripcion;
     if (excluida(regla.codigo)) return;
     destino_.push_back(fila_inconsistencia(std::string(ARCHIVO_ISC), std::move(registro), std::string(regla.codigo),
                                            std::string(regla.campo), std::move(valor), std::move(esperado),
@@ -144,7 +144,8 @@ std::optional<FilaSaldo> _revisar_fila(const VistaSaldos& vista, size_t fila, Ha
   const std::string registro = cuenta.empty() ? n : cuenta;
   const std::optional<int64_t> moneda = vista.entero(fila, ID_MONEDA);
   if (cuenta.empty()) h.agregar(CUENTA_PRESENTE, n, "");
-  if (!moneda || *moneda < 0 || *moneda > 3) h.agregar(MONEDA_VALIDA, registro, std::string(vista.texto(fila, ID_MONEDA)));
+  if (!moneda || *moneda < 0 || *moneda > 3)
+    h.agregar(MONEDA_VALIDA, registro, std::string(vista.texto(fila, ID_MONEDA)));
   if (vista.texto(fila, SALDO).empty()) h.agregar(SALDO_PRESENTE, registro, "");
   if (!cuenta.empty() && !cuenta_existe_isc(cuenta)) h.agregar(CUENTA_EN_MUC, registro, cuenta);
   if (cuenta.empty() || !moneda) return std::nullopt;

@@ -50,8 +50,8 @@ OpcionesLeidas _leer_opciones(const std::vector<std::string>& argumentos) {
   for (size_t i = 0; i < argumentos.size(); ++i) {
     const std::string& argumento = argumentos[i];
     if (!argumento.starts_with("--"))
-      throw ErrorUso{fmt::format("Argumento no reconocido: «{}». Con opciones no se admiten argumentos por posición.",
-                                 argumento)};
+      throw ErrorUso{fmt::format(
+          "Argumento no reconocido: «{}». Con opciones no se admiten argumentos por posición.", argumento)};
     const size_t igual = argumento.find('=');
     const std::string nombre = argumento.substr(0, igual);
     const Opcion* opcion = nullptr;

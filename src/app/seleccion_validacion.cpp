@@ -149,7 +149,8 @@ void revisar_archivos_seleccionados(const SeleccionArchivos& s) {
       throw ErrorZema(fmt::format("{} debe ser un archivo TXT, CSV, TSV o XLSX válido.", etiqueta));
   if (!s.isc_anterior.empty() && s.isc_actual.empty())
     throw ErrorZema("Debe seleccionar ISC_Saldos actual para comparar el mes anterior.");
-  if (!hay_icc && s.isc_actual.empty()) throw ErrorZema("Seleccione una carpeta ICC actual, ISC_Saldos actual o ambos.");
+  if (!hay_icc && s.isc_actual.empty())
+    throw ErrorZema("Seleccione una carpeta ICC actual, ISC_Saldos actual o ambos.");
   if (!s.carpeta_anterior.empty() && !_hay_archivos(s.rutas_anteriores) && s.isc_anterior.empty())
     throw ErrorZema("La carpeta ICC anterior no contiene archivos soportados.");
   if (!s.carpeta_anterior.empty() && !hay_icc && (s.isc_actual.empty() || s.isc_anterior.empty()))

@@ -26,7 +26,8 @@ struct ParametrosTrabajo {
   std::optional<std::string> ruta_persona;
   std::optional<std::string> ruta_credito_persona;
   std::optional<std::string> ruta_analista;
-  std::vector<std::pair<std::string, std::string>> rutas_adicionales;  // file key -> path, in ARCHIVOS_ICC_ADICIONALES order
+  // File key -> path of the additional files found, in ARCHIVOS_ICC_ADICIONALES order.
+  std::vector<std::pair<std::string, std::string>> rutas_adicionales;
   int edad_minima_nacimiento_anios = 18;
   Fecha fecha_corte;
   double tipo_cambio_oficial_corte = 0.0;
@@ -41,7 +42,8 @@ struct ParametrosTrabajo {
 
 // Sheets of the full workbook whose header is the fourth row.
 inline const std::vector<std::string> HOJAS_CON_NOTA_VALIDACION_COMPLETA = {
-    "Clasif_Provision", "Situacion_Estado", "Validaciones_Excluidas", "Catalogo_Cuentas", "Cobertura", "Cuadre_ICC_ISC"};
+    "Clasif_Provision", "Situacion_Estado", "Validaciones_Excluidas",
+    "Catalogo_Cuentas", "Cobertura",        "Cuadre_ICC_ISC"};
 
 // The thirteen sheets of the full run, in workbook order.
 std::vector<std::pair<std::string, TablaValores>> crear_hojas_validacion_completa(const ParametrosTrabajo& parametros);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <unordered_map>
 
+#include "additional/icc_reglas_adicionales.h"
 #include "intake/archivos.h"
 #include "intake/carga.h"
 #include "intake/conversiones.h"
@@ -137,6 +138,82 @@ void _marcar_cobertura(EstadoEjecucion& ctx) {
     if (!presentes.count(archivo)) cob.marcar_archivo_no_seleccionado(archivo);
 }
 
+// The non-empty cells of a column; `sin_na` also leaves out "NA" in any letter case.
+ConjuntoTextos _identificadores(const Tabla& tabla, std::string_view columna, bool sin_na = false) {
+  ConjuntoTextos ids;
+  const int c = tabla.indice_columna(columna);
+  if (c < 0) return ids;
+  for (size_t f = 0; f < tabla.num_filas(); ++f) {
+    const std::string_view id = tabla.celda(f, static_cast<size_t>(c));
+    if (id.empty() || (sin_na && id.size() == 2 && (id[0] == 'N' || id[0] == 'n') && (id[1] == 'A' || id[1] == 'a')))
+      continue;
+    ids.emplace(id);
+  }
+  return ids;
+}
+
+// Obligation identifier -> whole number of its id_moneda; a later row of the same identifier wins.
+MonedasObligacion _monedas_obligacion(const Tabla& obligaciones) {
+  MonedasObligacion monedas;
+  const int c_id = obligaciones.indice_columna("id_obligacion");
+  const int c_moneda = obligaciones.indice_columna("id_moneda");
+  if (c_id < 0) return monedas;
+  for (size_t f = 0; f < obligaciones.num_filas(); ++f) {
+    const std::string_view id = obligaciones.celda(f, static_cast<size_t>(c_id));
+    if (id.empty()) continue;
+    monedas.insert_or_assign(std::string(id),
+                             c_moneda < 0 ? std::nullopt : a_entero(obligaciones.celda(f, static_cast<size_t>(c_moneda))));
+  }
+  return monedas;
+}
+
+// Step 13: each additional file that was loaded goes to its validator, in the run's
+// order; analysts join the cross findings, the others the other findings.
+void _validar_archivos_adicionales(EstadoEjecucion& ctx) {
+  SeguimientoCobertura& cob = *ctx.cobertura;
+  const CatalogosLocales& cat = ctx.catalogos_locales;
+  auto& otras = ctx.otras_inconsistencias;
+  const Tabla* obligaciones = ctx.tabla_adicional("icc_obligacion");
+  const Tabla* transacciones = ctx.tabla_adicional("icc_trx_obligaciones");
+
+  if (const Tabla* lineas = ctx.tabla_adicional("icc_linea_credito")) {
+    std::optional<ConjuntoTextos> personas;
+    if (ctx.hay_persona) personas = _identificadores(ctx.df_persona, "id_persona");
+    _agregar(otras, validar_lineas_credito(*lineas, personas ? &*personas : nullptr, cat, cob,
+                                           ctx.tipo_cambio_oficial_corte));
+  }
+  if (ctx.hay_analista) {
+    std::optional<ConjuntoTextos> analistas;
+    if (ctx.hay_credito) analistas = _identificadores(ctx.df_credito, "id_analista", true);
+    _agregar(ctx.inconsistencias_cruces,
+             validar_analistas(ctx.df_analista, analistas ? &*analistas : nullptr, cat, cob));
+  }
+  if (obligaciones)
+    _agregar(otras, validar_obligaciones(*obligaciones, cat, cob,
+                                         ctx.df_obligacion_anterior ? &*ctx.df_obligacion_anterior : nullptr,
+                                         transacciones, ctx.fecha_corte));
+  if (const Tabla* recuperaciones = ctx.tabla_adicional("icc_recuperaciones"))
+    _agregar(otras, validar_recuperaciones(*recuperaciones, cat, cob));
+  if (const Tabla* colocaciones = ctx.tabla_adicional("icc_colocaciones"))
+    _agregar(otras, validar_colocaciones(*colocaciones, cat, cob));
+  if (const Tabla* adjudicaciones = ctx.tabla_adicional("icc_adjudicaciones")) {
+    std::optional<ConjuntoTextos> creditos;
+    if (ctx.hay_credito) creditos = _identificadores(ctx.df_credito, "id_credito");
+    _agregar(otras, validar_adjudicaciones(*adjudicaciones, creditos ? &*creditos : nullptr, cat,
+                                           cargar_departamentos_validos(), ctx.fecha_corte, cob));
+  }
+  if (transacciones) {
+    std::optional<ConjuntoTextos> ids;
+    MonedasObligacion monedas;
+    if (obligaciones) {
+      ids = _identificadores(*obligaciones, "id_obligacion");
+      monedas = _monedas_obligacion(*obligaciones);
+    }
+    _agregar(otras, validar_transacciones_obligaciones(*transacciones, ids ? &*ids : nullptr, cat, ctx.fecha_corte,
+                                                       cob, monedas));
+  }
+}
+
 }  // namespace
 
 std::vector<FilaInconsistencia> filtrar_validaciones_desactivadas(std::vector<FilaInconsistencia> filas,
@@ -225,7 +302,8 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
 
   // 2. Reference data.
   ctx.cobertura = std::make_unique<SeguimientoCobertura>();
-  verificar_reglas_declaradas(ctx.cobertura->reglas());
+  verificar_reglas_declaradas(reglas_declaradas(), ctx.cobertura->reglas());
+  verificar_reglas_declaradas(reglas_adicionales_declaradas(), ctx.cobertura->reglas());
   ctx.catalogos_locales = cargar_catalogos_locales();
   ctx.etiquetas_catalogos_locales = cargar_etiquetas_catalogos_locales();
   std::set<std::string> municipios;
@@ -387,7 +465,8 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
   ctx.inconsistencias_persona = std::move(hallazgos.persona);
   ctx.inconsistencias_cruces = std::move(hallazgos.cruces);
 
-  // 13. Validators of the additional files plug in here.
+  // 13. Validators of the additional files.
+  _validar_archivos_adicionales(ctx);
 
   // 14. Coverage marks.
   _marcar_cobertura(ctx);

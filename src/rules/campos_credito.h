@@ -2,9 +2,20 @@
 // Field rules of ICC_Credito: identifier, catalogues, municipality, destination,
 // dates, amounts that may not be negative, exchange rate, rates, credit type
 // against modality, group loans and the currency of the credit line.
+#include <array>
+
+#include "intake/tabla.h"
+#include "rules/catalogos_reglas.h"
 #include "rules/paso.h"
 
 namespace zema {
+
+// Where the fields of `catalogos` sit in the credit table, resolved once per run:
+// a coded field is checked only when it is a column of the table (-1 when not).
+struct IndiceCamposCredito {
+  std::array<int, NUM_CAMPOS_CATALOGO> columna_catalogo{};
+};
+IndiceCamposCredito construir_indice_campos_credito(const Tabla& credito);
 
 // Rules of this family, for the coverage marks and the disabled-code decision.
 void declarar_reglas_campos_credito(ReglasDeclaradas& reglas);

@@ -15,6 +15,21 @@ void declarar_reglas_ciclo_vida(ReglasDeclaradas& reglas);
 // The identifiers of id_credito_anterior: cleaned, split at commas, trimmed, empty pieces dropped.
 std::vector<std::string> separar_creditos_anteriores(std::string_view valor);
 
+// The credits a renegotiated credit replaced and the kind of renegotiation its observation names.
+struct OrigenCredito {
+  std::vector<std::string_view> creditos_origen;  // views into the record's id_credito_anterior
+  bool novacion = false;                          // observaciones begins with NOVACION
+  bool refinanciado = false;                      // observaciones begins with REFINANCIADO
+};
+
+// The origin list of the record (empty for a null marker or "0") and its two observation flags.
+OrigenCredito leer_origen_credito(const FilaCredito& f);
+
+// True when the observation in upper case begins with NOVACION (resp. REFINANCIADO);
+// the accented NOVACIÓN does not.
+bool marca_novacion(std::string_view observaciones);
+bool marca_refinanciado(std::string_view observaciones);
+
 void paso_clasificacion_saldo_estado(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s);  // 9
 void paso_creditos_origen(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s);             // 11
 void paso_estado_situacion(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s);            // 14

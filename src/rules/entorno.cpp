@@ -20,6 +20,7 @@ EntornoReglas::EntornoReglas(const EntradasReglas& e)
   entradas.persona = _o_vacia(entradas.persona);
   entradas.credito_persona = _o_vacia(entradas.credito_persona);
   entradas.analista = _o_vacia(entradas.analista);
+  campos = construir_indice_campos_credito(*entradas.credito);
   static const PorcentajesProvision sin_porcentajes;
   clasificacion = calcular_base_clasificacion(credito, credito_persona(),
                                               entradas.porcentajes ? *entradas.porcentajes : sin_porcentajes);

@@ -12,9 +12,11 @@
 #include "intake/tabla.h"
 #include "reference/catalogos.h"
 #include "reference/configuracion.h"
+#include "rules/campos_credito.h"
 #include "rules/catalogos_reglas.h"
 #include "rules/clasificacion_provision.h"
 #include "rules/cruces.h"
+#include "rules/cuentas_tramos.h"
 #include "rules/fila_credito.h"
 #include "rules/periodo_anterior.h"
 
@@ -53,10 +55,12 @@ struct EntornoReglas {
   VistaCredito credito;
   std::string corte;  // the cut-off date as yyyymmdd
   CatalogosReglas catalogos;
+  IndiceCamposCredito campos;
 
   BaseClasificacion clasificacion;
   IndicePeriodoAnterior periodo;
   IndicesCruce cruces;
+  CuentasEsperadas cuentas_esperadas;  // filled on first use, once per distinct key
 
   const Tabla& persona() const { return *entradas.persona; }
   const Tabla& credito_persona() const { return *entradas.credito_persona; }

@@ -113,7 +113,8 @@ TEST(CuadreICCISC, PortfolioConceptsFromTheCredits) {
     const Tabla mayor = _mayor(caso.mayor);
     const ResultadoCuadre r = cuadre_saldos_icc_isc(credito, &sin_obligaciones, mayor, 36.6243);
     ASSERT_EQ(r.tabla.filas.size(), 14u) << caso.nombre;
-    for (const auto& [concepto, esperado] : caso.filas) EXPECT_EQ(_fila(r, concepto), esperado) << caso.nombre << " " << concepto;
+    for (const auto& [concepto, esperado] : caso.filas)
+      EXPECT_EQ(_fila(r, concepto), esperado) << caso.nombre << " " << concepto;
   }
 }
 
@@ -128,10 +129,15 @@ TEST(CuadreICCISC, LiabilityConceptsFromTheObligations) {
       {"todas en 2801: los plazos quedan en cero, con dato",
        {_obligacion("28010101", {{"saldo", "300"}, {"mto_por_vencer_mas_360", "300"}})},
        {"220101|0|50"},
-       {{8, "0.00 | 0.00 | 0.00"}, {9, "0.00 | 50.00 | -50.00"}, {10, "0.00 | 0.00 | 0.00"}, {11, "300.00 | 0.00 | 300.00"},
-        {13, "0.00 | 0.00 | 0.00"}, {14, "0.00 | 0.00 | 0.00"}}},
+       {{8, "0.00 | 0.00 | 0.00"},
+        {9, "0.00 | 50.00 | -50.00"},
+        {10, "0.00 | 0.00 | 0.00"},
+        {11, "300.00 | 0.00 | 300.00"},
+        {13, "0.00 | 0.00 | 0.00"},
+        {14, "0.00 | 0.00 | 0.00"}}},
       {"institución local: hasta un año y más de un año por separado",
-       {_obligacion("22020101", {{"saldo", "2000"}, {"mto_por_vencer_360", "500"}, {"mto_por_vencer_mas_360", "1500"}})},
+       {_obligacion("22020101",
+                    {{"saldo", "2000"}, {"mto_por_vencer_360", "500"}, {"mto_por_vencer_mas_360", "1500"}})},
        {"220201|0|1500"},
        {{8, "0.00 | 0.00 | 0.00"}, {9, "500.00 | 0.00 | 500.00"}, {10, "1500.00 | 1500.00 | 0.00"}}},
       {"obligaciones financieras e intereses; dólares al tipo de cambio de la corrida",
@@ -148,7 +154,8 @@ TEST(CuadreICCISC, LiabilityConceptsFromTheObligations) {
   for (const auto& caso : casos) {
     const Tabla obligacion = _tabla(_columnas_obligacion(), caso.obligaciones);
     const ResultadoCuadre r = cuadre_saldos_icc_isc(credito, &obligacion, _mayor(caso.mayor), 36.6243);
-    for (const auto& [concepto, esperado] : caso.filas) EXPECT_EQ(_fila(r, concepto), esperado) << caso.nombre << " " << concepto;
+    for (const auto& [concepto, esperado] : caso.filas)
+      EXPECT_EQ(_fila(r, concepto), esperado) << caso.nombre << " " << concepto;
   }
 }
 

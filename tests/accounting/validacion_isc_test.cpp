@@ -113,7 +113,8 @@ TEST_F(ValidacionISC, NineOfficialRules) {
       {"moneda fuera de 0 a 3, decimal o vacía; 1.0 y 01 son 1",
        {"1101|1.0|0|0|0|5", "1101|01|0|0|0|5", "1401|7|0|0|0|5", "1401|1.5|0|0|0|5", "1401||0|0|0|5", "|x|0|0|0|5"},
        "02.001.002",
-       {"1401 / id_moneda / 7 / 0, 1, 2 o 3 / Regla 02.001.002", "1401 / id_moneda / 1.5 / 0, 1, 2 o 3 / Regla 02.001.002",
+       {"1401 / id_moneda / 7 / 0, 1, 2 o 3 / Regla 02.001.002",
+        "1401 / id_moneda / 1.5 / 0, 1, 2 o 3 / Regla 02.001.002",
         "1401 / id_moneda /  / 0, 1, 2 o 3 / Regla 02.001.002", "6 / id_moneda / x / 0, 1, 2 o 3 / Regla 02.001.002"}},
       {"saldo vacío",
        {"1101|0|0|0|0|", "1401|0|0|0|0|abc"},
@@ -302,7 +303,8 @@ TEST_F(ValidacionISC, CoverageOfTheOfficialRulesThenTheOwnCodes) {
   for (int n = 1; n <= 9; ++n)
     esperadas.push_back(fmt::format("ISC_Saldos | 02.001.{:03d} | Validada | 2 | Regla oficial ISC ejecutada.", n));
   esperadas.push_back(
-      "ISC_Saldos | ISC_SALDO_INICIAL_ANTERIOR | No evaluada | 0 | No se seleccionó ISC_Saldos del período anterior.");
+      "ISC_Saldos | ISC_SALDO_INICIAL_ANTERIOR | No evaluada | 0 | "
+      "No se seleccionó ISC_Saldos del período anterior.");
   esperadas.push_back("ISC_Saldos | ISC_ECUACION_SALDO | Validada | 2 | Control complementario ejecutado.");
   esperadas.push_back(
       "ICC / ISC_Saldos | CUADRE_ICC_ISC | No evaluada | 0 | Se requiere ICC_Credito actual para ejecutar el cuadre.");
@@ -334,8 +336,8 @@ class ArchivosISC : public ValidacionISC {
 protected:
   void SetUp() override {
     ValidacionISC::SetUp();
-    entorno.escribir_recurso("estructura.json",
-                             prueba::leer(std::filesystem::path(ZEMA_DIR_FUENTES) / "ValidadorZEMA" / "estructura.json"));
+    const auto estructura = std::filesystem::path(ZEMA_DIR_FUENTES) / "ValidadorZEMA" / "estructura.json";
+    entorno.escribir_recurso("estructura.json", prueba::leer(estructura));
   }
   std::string archivo(const std::string& nombre, const std::string& contenido) const {
     const auto ruta = entorno.recursos() / "datos" / nombre;

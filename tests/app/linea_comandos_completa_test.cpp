@@ -106,8 +106,9 @@ std::string _cobertura(const Hoja& hoja, size_t encabezado, const std::string& r
 TEST_F(ValidacionCompletaE2E, SamplePeriodWritesTheThirteenSheets) {
   const fs::path actual = copia_ejemplo("periodo_actual", "noviembre 2026");
   const fs::path anterior = copia_ejemplo("periodo_anterior", "octubre 2026");
-  const Proceso p = validar({"--completa", "--carpeta-actual", actual.string(), "--carpeta-anterior=" + anterior.string(),
-                             "--fecha-corte", "20261130", "--tipo-cambio", "36,6243"});
+  const Proceso p = validar({"--completa", "--carpeta-actual", actual.string(),
+                             "--carpeta-anterior=" + anterior.string(), "--fecha-corte", "20261130", "--tipo-cambio",
+                             "36,6243"});
   const fs::path libro = actual / "Resultado_Validacion_ICC_20261130.xlsx";
   ASSERT_EQ(p.estado, 0) << p.error;
   EXPECT_EQ(p.salida, "Resultado guardado en " + libro.string() + "\n");
@@ -148,8 +149,10 @@ TEST_F(ValidacionCompletaE2E, SamplePeriodWritesTheThirteenSheets) {
   EXPECT_EQ(cobertura_isc.encabezado(1),
             (std::vector<std::string>{"Archivo", "Regla", "Descripción", "Estado", "Registros evaluados", "Motivo"}));
   EXPECT_EQ(_cobertura(cobertura_isc, 1, "02.001.001"), "Validada | 295 | Regla oficial ISC ejecutada.");
-  EXPECT_EQ(_cobertura(cobertura_isc, 1, "ISC_SALDO_INICIAL_ANTERIOR"), "Validada | 295 | Control complementario ejecutado.");
-  EXPECT_EQ(_cobertura(cobertura_isc, 1, "CUADRE_ICC_ISC"), "Validada | 14 | Se ejecutaron los 14 conceptos del comparativo.");
+  EXPECT_EQ(_cobertura(cobertura_isc, 1, "ISC_SALDO_INICIAL_ANTERIOR"),
+            "Validada | 295 | Control complementario ejecutado.");
+  EXPECT_EQ(_cobertura(cobertura_isc, 1, "CUADRE_ICC_ISC"),
+            "Validada | 14 | Se ejecutaron los 14 conceptos del comparativo.");
   EXPECT_EQ(TablaHoja(prueba::hoja_libro(j, "Validaciones_Excluidas"), 4).filas(), 0u);
 }
 
@@ -175,7 +178,8 @@ TEST_F(ValidacionCompletaE2E, OnlyISCSaldosWritesTheWorkbookBesideIt) {
   EXPECT_EQ(_cobertura(isc, 1, "ISC_SALDO_INICIAL_ANTERIOR"),
             "No evaluada | 0 | No se seleccionó ISC_Saldos del período anterior.");
   EXPECT_EQ(TablaHoja(prueba::hoja_libro(j, "Cuadre_ICC_ISC"), 4).filas(), 0u);
-  EXPECT_EQ(_filas(prueba::hoja_libro(j, "Resumen"), 1, 2), std::vector<std::string>{"ISC_Saldos | ISC_ECUACION_SALDO"});
+  EXPECT_EQ(_filas(prueba::hoja_libro(j, "Resumen"), 1, 2),
+            std::vector<std::string>{"ISC_Saldos | ISC_ECUACION_SALDO"});
   // The sheets without an ICC side have no columns; the comparison keeps its five.
   EXPECT_TRUE(prueba::hoja_libro(j, "Clasif_Provision").encabezado(4).empty());
   EXPECT_EQ(prueba::hoja_libro(j, "Cuadre_ICC_ISC").encabezado(4).size(), 5u);
@@ -251,10 +255,12 @@ TEST_F(ValidacionCompletaE2E, SelectionAndParameterChecksStopBeforeWriting) {
   const auto antes = prueba::instantanea(base);
 
   const std::vector<std::string> parametros = {"--fecha-corte", "20261130", "--tipo-cambio", "36.6243"};
+  // --completa, the selection, then `extra` or else valid parameters.
   const auto con = [&](std::vector<std::string> seleccion, std::vector<std::string> extra = {}) {
     std::vector<std::string> a = {"--completa"};
     a.insert(a.end(), seleccion.begin(), seleccion.end());
-    a.insert(a.end(), extra.empty() ? parametros.begin() : extra.begin(), extra.empty() ? parametros.end() : extra.end());
+    const auto& resto = extra.empty() ? parametros : extra;
+    a.insert(a.end(), resto.begin(), resto.end());
     return a;
   };
   const std::string tipo_cambio = "El tipo de cambio oficial de corte debe ser un número mayor que cero.";

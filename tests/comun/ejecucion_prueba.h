@@ -38,8 +38,8 @@ struct Proceso {
 
 // Runs `programa` with exactly `argumentos` (no shell), in `carpeta` when given,
 // with the two resource directories of the program set for the child only.
-inline Proceso ejecutar_proceso(const std::string& programa, const std::vector<std::string>& argumentos, const fs::path& carpeta,
-                  const fs::path& dir_ejecutable, const fs::path& dir_salidas) {
+inline Proceso ejecutar_proceso(const std::string& programa, const std::vector<std::string>& argumentos,
+                                const fs::path& carpeta, const fs::path& dir_ejecutable, const fs::path& dir_salidas) {
   std::vector<std::string> entorno;
   for (char** e = environ; *e; ++e) {
     const std::string_view v(*e);
