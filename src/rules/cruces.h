@@ -13,20 +13,26 @@ namespace zema {
 void declarar_reglas_cruces(ReglasDeclaradas& reglas);
 
 // Sets and maps over the main files and the line file, built once per run.
+// They hold views into the tables' text. A table that lacks an identifier
+// column leaves its set empty. The credit and person sets carry the value the
+// relation compares with, so one lookup answers both questions.
 struct IndicesCruce {
-  std::unordered_set<std::string_view> ids_credito;
-  std::unordered_set<std::string_view> ids_persona;
-  std::unordered_set<std::string_view> creditos_en_relacion;
-  std::unordered_set<std::string_view> personas_en_relacion;
-  std::unordered_set<std::string_view> ids_analista;
-  std::unordered_set<std::string_view> ids_linea;
+  // Every id_credito of ICC_Credito, the empty text included, with the id_moneda of its first record.
+  std::unordered_map<std::string_view, Codigo> ids_credito;
+  // Every id_persona of ICC_Persona, with the id_tipo_documento of its first record.
+  std::unordered_map<std::string_view, Codigo> ids_persona;
+  std::unordered_set<std::string_view> creditos_en_relacion;  // id_credito of ICC_Credito_Persona
+  std::unordered_set<std::string_view> personas_en_relacion;  // id_persona of ICC_Credito_Persona
+  std::unordered_set<std::string_view> ids_analista;          // id_analista of ICC_Analista, the empty text included
+  std::unordered_set<std::string_view> ids_linea;             // id_linea of ICC_Linea_Credito, when loaded
+  // Non-empty id_linea of ICC_Linea_Credito -> its id_moneda_linea; a repeated line keeps the last.
   std::unordered_map<std::string_view, Codigo> monedas_linea_por_identificador;
 };
 
 struct EntornoReglas;
 IndicesCruce construir_indices_cruce(const EntornoReglas& e);
 
-// 01.004.005: relation pairs that occur more than once.
+// 01.004.005: every relation record whose credit/person pair occurs more than once.
 void duplicados_credito_persona(const EntornoReglas& e, Hallazgos& h);
 
 void paso_analista_existente(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s);  // 41
