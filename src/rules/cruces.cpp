@@ -1,7 +1,6 @@
 #include "rules/cruces.h"
 
 #include <array>
-#include <functional>
 #include <string>
 #include <utility>
 
@@ -135,12 +134,6 @@ bool _igual_sin_mayusculas(std::string_view t, std::string_view marcador) {
   return true;
 }
 
-struct HashPar {
-  size_t operator()(const std::pair<std::string_view, std::string_view>& p) const {
-    const size_t a = std::hash<std::string_view>()(p.first), b = std::hash<std::string_view>()(p.second);
-    return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
-  }
-};
 
 }  // namespace
 
@@ -159,41 +152,41 @@ IndicesCruce construir_indices_cruce(const EntornoReglas& e) {
   IndicesCruce ic;
 
   const VistaCredito& credito = e.credito;
-  ic.ids_credito.reserve(credito.num_filas());
+  ic.ids_credito.reservar(credito.num_filas());
   for (size_t fila = 0; fila < credito.num_filas(); ++fila) {
-    const auto [it, nuevo] = ic.ids_credito.try_emplace(credito.texto(fila, C::id_credito));
-    if (nuevo) it->second = credito.entero(fila, C::id_moneda);
+    const auto [moneda, nuevo] = ic.ids_credito.insertar(credito.texto(fila, C::id_credito));
+    if (nuevo) moneda = credito.entero(fila, C::id_moneda);
   }
 
   const VistaPersona persona(e.persona());
   if (persona.tiene(ColPersona::id_persona)) {
-    ic.ids_persona.reserve(persona.num_filas());
+    ic.ids_persona.reservar(persona.num_filas());
     for (size_t fila = 0; fila < persona.num_filas(); ++fila) {
-      const auto [it, nuevo] = ic.ids_persona.try_emplace(persona.texto(fila, ColPersona::id_persona));
-      if (nuevo) it->second = persona.entero(fila, ColPersona::id_tipo_documento);
+      const auto [documento, nuevo] = ic.ids_persona.insertar(persona.texto(fila, ColPersona::id_persona));
+      if (nuevo) documento = persona.entero(fila, ColPersona::id_tipo_documento);
     }
   }
 
   const VistaRelacion relacion(e.credito_persona());
   if (relacion.tiene(ColRelacion::id_credito)) {
-    ic.creditos_en_relacion.reserve(relacion.num_filas());
+    ic.creditos_en_relacion.reservar(relacion.num_filas());
     for (size_t fila = 0; fila < relacion.num_filas(); ++fila)
-      ic.creditos_en_relacion.insert(relacion.texto(fila, ColRelacion::id_credito));
+      ic.creditos_en_relacion.insertar(relacion.texto(fila, ColRelacion::id_credito));
   }
   if (relacion.tiene(ColRelacion::id_persona)) {
-    ic.personas_en_relacion.reserve(relacion.num_filas());
+    ic.personas_en_relacion.reservar(relacion.num_filas());
     for (size_t fila = 0; fila < relacion.num_filas(); ++fila)
-      ic.personas_en_relacion.insert(relacion.texto(fila, ColRelacion::id_persona));
+      ic.personas_en_relacion.insertar(relacion.texto(fila, ColRelacion::id_persona));
   }
 
-  _por_cada_celda(e.analista(), "id_analista", [&](size_t, std::string_view id) { ic.ids_analista.insert(id); });
+  _por_cada_celda(e.analista(), "id_analista", [&](size_t, std::string_view id) { ic.ids_analista.insertar(id); });
 
   if (const Tabla* lineas = e.entradas.linea_credito) {
     const int moneda = lineas->indice_columna("id_moneda_linea");
     _por_cada_celda(*lineas, "id_linea", [&](size_t fila, std::string_view id) {
-      ic.ids_linea.insert(id);
+      ic.ids_linea.insertar(id);
       if (!id.empty())
-        ic.monedas_linea_por_identificador[id] =
+        ic.monedas_linea_por_identificador.insertar(id).first =
             moneda < 0 ? Codigo() : a_entero(lineas->celda(fila, static_cast<size_t>(moneda)));
     });
   }
@@ -211,12 +204,14 @@ void duplicados_credito_persona(const EntornoReglas& e, Hallazgos& h) {
   const auto par = [&](size_t fila) {
     return Par{v.texto(fila, ColRelacion::id_credito), v.texto(fila, ColRelacion::id_persona)};
   };
-  std::unordered_map<Par, uint32_t, HashPar> veces;
-  veces.reserve(n);
-  for (size_t fila = 0; fila < n; ++fila) ++veces[par(fila)];
+  TablaHash<Par, uint32_t, HashParTextos> veces;
+  veces.reservar(n);
+  bool repetidos = false;
+  for (size_t fila = 0; fila < n; ++fila) repetidos |= ++veces.insertar(par(fila)).first > 1;
+  if (!repetidos) return;
   for (size_t fila = 0; fila < n; ++fila) {
     const Par p = par(fila);
-    if (veces.find(p)->second < 2) continue;
+    if (*veces.buscar(p) < 2) continue;
     std::string valor;
     valor.reserve(p.first.size() + 1 + p.second.size());
     valor.append(p.first).append("/").append(p.second);
@@ -245,13 +240,12 @@ void paso_linea_credito(const EntornoReglas& e, const FilaCredito& f, SalidaCred
     return;
   }
   if (!e.entradas.linea_credito || linea.empty()) return;
-  const auto& monedas = e.cruces.monedas_linea_por_identificador;
-  const auto it = monedas.find(linea);
-  if (it == monedas.end()) {
+  const Codigo* moneda = e.cruces.monedas_linea_por_identificador.buscar(linea);
+  if (!moneda) {
     s.cruce(CREDITO_VS_LINEA, LINEA_INEXISTENTE, {.valor = std::string(linea)});
     return;
   }
-  const Codigo moneda_linea = it->second;
+  const Codigo moneda_linea = *moneda;
   const std::string_view texto_moneda = f.texto(C::id_moneda_linea);
   if (moneda_linea && a_entero(texto_moneda) != moneda_linea)
     s.cruce(CREDITO_VS_LINEA, LINEA_OTRA_MONEDA,
@@ -297,20 +291,21 @@ void pasada_credito_persona(const EntornoReglas& e, Hallazgos& h) {
       agregar(ref, MONEDA_FUERA_CATALOGO, {.valor = e.descrito("id_moneda", texto_moneda),
                                            .esperado = e.lista_descrita("id_moneda", monedas.codigos())});
 
-    const auto credito = ic.ids_credito.find(cid);
-    if (e.entradas.hay_credito && credito == ic.ids_credito.end())
+    // The first record of the credit and of the person, when they exist.
+    const Codigo* moneda_credito = ic.ids_credito.buscar(cid);
+    const Codigo* documento_persona = ic.ids_persona.buscar(pid);
+    if (e.entradas.hay_credito && !moneda_credito)
       agregar(cid, RELACION_CREDITO_INEXISTENTE, {.valor = std::string(cid)});
-    const auto persona = ic.ids_persona.find(pid);
-    if (e.entradas.hay_persona && persona == ic.ids_persona.end())
+    if (e.entradas.hay_persona && !documento_persona)
       agregar(cid, RELACION_PERSONA_INEXISTENTE, {.valor = std::string(pid)});
-    if (credito != ic.ids_credito.end() && moneda && credito->second && *moneda != *credito->second)
+    if (moneda_credito && moneda && *moneda_credito && *moneda != **moneda_credito)
       agregar(cid, MONEDA_NO_COINCIDE,
-              {.valor = e.descrito("id_moneda", moneda), .esperado = e.descrito("id_moneda", credito->second)});
-    if (e.entradas.hay_persona && persona != ic.ids_persona.end() && documento && persona->second &&
-        *documento != *persona->second)
+              {.valor = e.descrito("id_moneda", moneda), .esperado = e.descrito("id_moneda", *moneda_credito)});
+    if (e.entradas.hay_persona && documento_persona && documento && *documento_persona &&
+        *documento != **documento_persona)
       agregar(cid, DOCUMENTO_NO_COINCIDE,
               {.valor = e.descrito("id_tipo_documento", documento),
-               .esperado = e.descrito("id_tipo_documento", persona->second)});
+               .esperado = e.descrito("id_tipo_documento", *documento_persona)});
   }
 }
 

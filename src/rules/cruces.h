@@ -2,11 +2,10 @@
 // Rules between files: ICC_Credito_Persona by itself and against ICC_Credito and
 // ICC_Persona, a credit's analyst in ICC_Analista and its line in ICC_Linea_Credito.
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "intake/tabla.h"
 #include "rules/paso.h"
+#include "rules/tabla_hash.h"
 
 namespace zema {
 
@@ -18,15 +17,15 @@ void declarar_reglas_cruces(ReglasDeclaradas& reglas);
 // relation compares with, so one lookup answers both questions.
 struct IndicesCruce {
   // Every id_credito of ICC_Credito, the empty text included, with the id_moneda of its first record.
-  std::unordered_map<std::string_view, Codigo> ids_credito;
+  MapaTextos<Codigo> ids_credito;
   // Every id_persona of ICC_Persona, with the id_tipo_documento of its first record.
-  std::unordered_map<std::string_view, Codigo> ids_persona;
-  std::unordered_set<std::string_view> creditos_en_relacion;  // id_credito of ICC_Credito_Persona
-  std::unordered_set<std::string_view> personas_en_relacion;  // id_persona of ICC_Credito_Persona
-  std::unordered_set<std::string_view> ids_analista;          // id_analista of ICC_Analista, the empty text included
-  std::unordered_set<std::string_view> ids_linea;             // id_linea of ICC_Linea_Credito, when loaded
+  MapaTextos<Codigo> ids_persona;
+  ConjuntoTextos creditos_en_relacion;  // id_credito of ICC_Credito_Persona
+  ConjuntoTextos personas_en_relacion;  // id_persona of ICC_Credito_Persona
+  ConjuntoTextos ids_analista;          // id_analista of ICC_Analista, the empty text included
+  ConjuntoTextos ids_linea;             // id_linea of ICC_Linea_Credito, when loaded
   // Non-empty id_linea of ICC_Linea_Credito -> its id_moneda_linea; a repeated line keeps the last.
-  std::unordered_map<std::string_view, Codigo> monedas_linea_por_identificador;
+  MapaTextos<Codigo> monedas_linea_por_identificador;
 };
 
 struct EntornoReglas;

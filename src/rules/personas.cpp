@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "intake/conversiones.h"
 #include "intake/error.h"
 #include "intake/identidad.h"
-#include "intake/validacion_campos.h"
 #include "rules/cruces.h"
 #include "rules/entorno.h"
 
@@ -196,8 +194,13 @@ bool _identificacion_ascii(std::string_view t, size_t minimo, size_t maximo, std
   return true;
 }
 
-bool _contiene(const std::set<std::string>* conjunto, const std::string& codigo) {
-  return conjunto && conjunto->count(codigo) > 0;
+// The codes of a catalogue as a hash set of views into it; empty when there is none.
+ConjuntoTextos _conjunto(const std::set<std::string>* codigos) {
+  ConjuntoTextos r;
+  if (!codigos) return r;
+  r.reservar(codigos->size());
+  for (const std::string& codigo : *codigos) r.insertar(codigo);
+  return r;
 }
 
 // What the pass computes once: the date bounds and the texts built from them.
@@ -205,7 +208,7 @@ struct PasadaPersona {
   const EntornoReglas& e;
   LimitesNacimiento limites;
   std::string esperado_corte, esperado_primera, esperado_ultima, detalle_edad;
-  bool hay_actividades, hay_municipios;
+  ConjuntoTextos actividades, municipios;  // empty switches the catalogue check off
 
   explicit PasadaPersona(const EntornoReglas& entorno)
       : e(entorno), limites(calcular_limites_nacimiento(entorno.entradas)) {
@@ -213,8 +216,8 @@ struct PasadaPersona {
     if (limites.primera) esperado_primera = ">= " + texto_yyyymmdd(*limites.primera);
     if (limites.ultima) esperado_ultima = "<= " + texto_yyyymmdd(*limites.ultima);
     detalle_edad = "La persona natural debe tener más de " + std::to_string(limites.edad) + " años.";
-    hay_actividades = e.entradas.actividades && !e.entradas.actividades->empty();
-    hay_municipios = e.entradas.municipios && !e.entradas.municipios->empty();
+    actividades = _conjunto(e.entradas.actividades);
+    municipios = _conjunto(e.entradas.municipios);
   }
 };
 
@@ -231,6 +234,17 @@ struct FilaPersona {
         tipo_juridica(v.entero(f, P::id_tipo_persona_juridica)) {}
 
   std::string_view texto(ColPersona c) const { return vista.texto(fila, c); }
+  // The column as a code, taken from the values already read when it is one of them.
+  Codigo codigo(ColPersona c) const {
+    switch (c) {
+      case P::id_tipo_persona: return tp;
+      case P::id_tipo_documento: return documento;
+      case P::id_genero: return genero;
+      case P::id_estado_civil: return estado_civil;
+      case P::id_tipo_persona_juridica: return tipo_juridica;
+      default: return vista.entero(fila, c);
+    }
+  }
   bool natural() const { return es_uno_de(tp, {1, 2}); }
   bool juridica() const { return es_uno_de(tp, {3, 4}); }
 
@@ -290,8 +304,11 @@ void _actividad_economica(const PasadaPersona& p, const FilaPersona& f, SalidaPe
   if (texto.empty() || texto == "N/D") regla = &ACTIVIDAD_VACIA;
   else if ((texto.size() != 7 && texto.size() != 8) || !_solo_digitos(texto)) regla = &ACTIVIDAD_FORMATO;
   else {
-    const std::string codigo = normalizar_codigo_actividad(texto);
-    if (p.hay_actividades && !_contiene(p.e.entradas.actividades, codigo)) regla = &ACTIVIDAD_CATALOGO;
+    // The catalogue form: padded with zeros to eight digits.
+    char relleno[8] = {'0', '0', '0', '0', '0', '0', '0', '0'};
+    std::copy(texto.begin(), texto.end(), relleno + 8 - texto.size());
+    const std::string_view codigo(relleno, 8);
+    if (!p.actividades.empty() && !p.actividades.contains(codigo)) regla = &ACTIVIDAD_CATALOGO;
     else if (codigo.ends_with("00")) regla = &ACTIVIDAD_ULTIMO_NIVEL;
   }
   if (regla) s.agregar(*regla, {.valor = std::string(texto)});
@@ -300,7 +317,7 @@ void _actividad_economica(const PasadaPersona& p, const FilaPersona& f, SalidaPe
 void _municipio(const PasadaPersona& p, const FilaPersona& f, SalidaPersona& s) {  // 7
   const std::string_view texto = f.texto(P::id_municipio);
   if (texto.size() != 8 || !_solo_digitos(texto)) s.agregar(MUNICIPIO_FORMATO, {.valor = std::string(texto)});
-  else if (p.hay_municipios && !_contiene(p.e.entradas.municipios, std::string(texto)))
+  else if (!p.municipios.empty() && !p.municipios.contains(texto))
     s.agregar(MUNICIPIO_CATALOGO, {.valor = std::string(texto)});
 }
 
@@ -331,9 +348,8 @@ void _cedula_residencia(const PasadaPersona&, const FilaPersona& f, SalidaPerson
 void _catalogos_persona(const PasadaPersona& p, const FilaPersona& f, SalidaPersona& s) {  // 11
   for (const CatalogoPersona& c : CATALOGOS_PERSONA) {
     const ConjuntoCodigos& conjunto = p.e.catalogos[c.campo];
-    const std::string_view texto = f.texto(c.columna);
-    if (!conjunto.contiene(a_entero(texto)))
-      s.agregar(c.regla, {.valor = std::string(texto), .esperado = "Uno de " + conjunto.texto_lista()});
+    if (!conjunto.contiene(f.codigo(c.columna)))
+      s.agregar(c.regla, {.valor = std::string(f.texto(c.columna)), .esperado = "Uno de " + conjunto.texto_lista()});
   }
 }
 
@@ -409,17 +425,20 @@ void declarar_reglas_personas(ReglasDeclaradas& reglas) {
 
 void duplicados_persona(const EntornoReglas& e, Hallazgos& h) {
   const VistaPersona vista(e.persona());
-  // Identifiers in order of first occurrence, with how many records carry each.
-  std::unordered_map<std::string_view, size_t> veces;
-  std::vector<std::string_view> orden;
   const size_t n = vista.num_filas();
-  veces.reserve(n);
+  // Every identifier distinct: nothing to report (the usual case).
+  if (vista.tiene(P::id_persona) && e.cruces.ids_persona.size() == n) return;
+  // Identifiers in order of first occurrence, with how many records carry each.
+  MapaTextos<uint32_t> veces;
+  veces.reservar(n);
+  std::vector<std::string_view> orden;
   for (size_t fila = 0; fila < n; ++fila) {
     const std::string_view id = vista.texto(fila, P::id_persona);
-    if (veces[id]++ == 0) orden.push_back(id);
+    if (veces.insertar(id).first++ == 0) orden.push_back(id);
   }
   for (const std::string_view id : orden)
-    if (veces[id] > 1) h.agregar(Lista::persona, ARCHIVO_PERSONA, id, PERSONA_DUPLICADA, {.valor = std::string(id)});
+    if (*veces.buscar(id) > 1)
+      h.agregar(Lista::persona, ARCHIVO_PERSONA, id, PERSONA_DUPLICADA, {.valor = std::string(id)});
 }
 
 void pasada_persona(const EntornoReglas& e, Hallazgos& h) {

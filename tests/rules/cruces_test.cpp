@@ -34,16 +34,22 @@ TEST(Cruces, IndexesKeepTheFirstCreditAndPersonAndTheLastLine) {
   const EntornoReglas e(entradas);
   const IndicesCruce& ic = e.cruces;
   EXPECT_EQ(ic.ids_credito.size(), 2u);
-  EXPECT_EQ(ic.ids_credito.at("C1"), Codigo(1));
-  EXPECT_EQ(ic.ids_credito.at(""), Codigo(2));
-  EXPECT_EQ(ic.ids_persona.at("P1"), Codigo(1));
+  ASSERT_TRUE(ic.ids_credito.contains("C1") && ic.ids_credito.contains(""));
+  EXPECT_EQ(*ic.ids_credito.buscar("C1"), Codigo(1));
+  EXPECT_EQ(*ic.ids_credito.buscar(""), Codigo(2));
+  ASSERT_EQ(ic.ids_persona.size(), 1u);
+  EXPECT_EQ(*ic.ids_persona.buscar("P1"), Codigo(1));
   EXPECT_TRUE(ic.creditos_en_relacion.empty()) << "sin columna id_credito";
-  EXPECT_EQ(ic.personas_en_relacion, (std::unordered_set<std::string_view>{"P1"}));
-  EXPECT_EQ(ic.ids_analista, (std::unordered_set<std::string_view>{"A1", ""}));
-  EXPECT_EQ(ic.ids_linea, (std::unordered_set<std::string_view>{"L1", "L2", ""}));
-  EXPECT_EQ(ic.monedas_linea_por_identificador.size(), 2u);
-  EXPECT_EQ(ic.monedas_linea_por_identificador.at("L1"), Codigo(3));
-  EXPECT_EQ(ic.monedas_linea_por_identificador.at("L2"), Codigo());
+  EXPECT_EQ(ic.personas_en_relacion.size(), 1u);
+  EXPECT_TRUE(ic.personas_en_relacion.contains("P1"));
+  EXPECT_EQ(ic.ids_analista.size(), 2u);
+  EXPECT_TRUE(ic.ids_analista.contains("A1") && ic.ids_analista.contains(""));
+  EXPECT_EQ(ic.ids_linea.size(), 3u);
+  EXPECT_TRUE(ic.ids_linea.contains("L1") && ic.ids_linea.contains("L2") && ic.ids_linea.contains(""));
+  ASSERT_EQ(ic.monedas_linea_por_identificador.size(), 2u);
+  EXPECT_EQ(*ic.monedas_linea_por_identificador.buscar("L1"), Codigo(3));
+  EXPECT_EQ(*ic.monedas_linea_por_identificador.buscar("L2"), Codigo());
+  EXPECT_FALSE(ic.monedas_linea_por_identificador.contains(""));
 
   // A person table without id_persona gives no person identifiers at all.
   std::vector<std::string> columnas(NOMBRES_COLUMNAS_PERSONA.begin(), NOMBRES_COLUMNAS_PERSONA.end());
