@@ -152,39 +152,54 @@ IndicesCruce construir_indices_cruce(const EntornoReglas& e) {
   IndicesCruce ic;
 
   const VistaCredito& credito = e.credito;
-  ic.ids_credito.reservar(credito.num_filas());
-  for (size_t fila = 0; fila < credito.num_filas(); ++fila) {
-    const auto [moneda, nuevo] = ic.ids_credito.insertar(credito.texto(fila, C::id_credito));
-    if (nuevo) moneda = credito.entero(fila, C::id_moneda);
+  const size_t num_creditos = credito.num_filas();
+  ic.ids_credito.reservar(num_creditos);
+  ic.primer_credito.resize(num_creditos);
+  for (size_t fila = 0; fila < num_creditos; ++fila) {
+    const auto [primero, nuevo] = ic.ids_credito.insertar(credito.texto(fila, C::id_credito));
+    if (nuevo) primero = static_cast<uint32_t>(fila);
+    ic.primer_credito[fila] = primero;
   }
+  ic.creditos_en_relacion.assign(num_creditos, false);
 
   const VistaPersona persona(e.persona());
+  const size_t num_personas = persona.num_filas();
+  ic.primera_persona.assign(num_personas, SIN_FILA);
   if (persona.tiene(ColPersona::id_persona)) {
-    ic.ids_persona.reservar(persona.num_filas());
-    for (size_t fila = 0; fila < persona.num_filas(); ++fila) {
-      const auto [documento, nuevo] = ic.ids_persona.insertar(persona.texto(fila, ColPersona::id_persona));
-      if (nuevo) documento = persona.entero(fila, ColPersona::id_tipo_documento);
+    ic.ids_persona.reservar(num_personas);
+    for (size_t fila = 0; fila < num_personas; ++fila) {
+      const auto [primera, nueva] = ic.ids_persona.insertar(persona.texto(fila, ColPersona::id_persona));
+      if (nueva) primera = static_cast<uint32_t>(fila);
+      ic.primera_persona[fila] = primera;
     }
   }
+  ic.personas_en_relacion.assign(num_personas, false);
 
   const VistaRelacion relacion(e.credito_persona());
-  if (relacion.tiene(ColRelacion::id_credito)) {
-    ic.creditos_en_relacion.reservar(relacion.num_filas());
-    for (size_t fila = 0; fila < relacion.num_filas(); ++fila)
-      ic.creditos_en_relacion.insertar(relacion.texto(fila, ColRelacion::id_credito));
-  }
-  if (relacion.tiene(ColRelacion::id_persona)) {
-    ic.personas_en_relacion.reservar(relacion.num_filas());
-    for (size_t fila = 0; fila < relacion.num_filas(); ++fila)
-      ic.personas_en_relacion.insertar(relacion.texto(fila, ColRelacion::id_persona));
-  }
+  const size_t num_relaciones = relacion.num_filas();
+  ic.credito_de_relacion.assign(num_relaciones, SIN_FILA);
+  ic.persona_de_relacion.assign(num_relaciones, SIN_FILA);
+  if (relacion.tiene(ColRelacion::id_credito))
+    for (size_t fila = 0; fila < num_relaciones; ++fila)
+      if (const uint32_t* primero = ic.ids_credito.buscar(relacion.texto(fila, ColRelacion::id_credito))) {
+        ic.credito_de_relacion[fila] = *primero;
+        ic.creditos_en_relacion[*primero] = true;
+      }
+  if (relacion.tiene(ColRelacion::id_persona))
+    for (size_t fila = 0; fila < num_relaciones; ++fila) {
+      const std::string_view pid = relacion.texto(fila, ColRelacion::id_persona);
+      if (pid.empty()) ic.persona_vacia_en_relacion = true;
+      if (const uint32_t* primera = ic.ids_persona.buscar(pid)) {
+        ic.persona_de_relacion[fila] = *primera;
+        ic.personas_en_relacion[*primera] = true;
+      }
+    }
 
   _por_cada_celda(e.analista(), "id_analista", [&](size_t, std::string_view id) { ic.ids_analista.insertar(id); });
 
   if (const Tabla* lineas = e.entradas.linea_credito) {
     const int moneda = lineas->indice_columna("id_moneda_linea");
     _por_cada_celda(*lineas, "id_linea", [&](size_t fila, std::string_view id) {
-      ic.ids_linea.insertar(id);
       if (!id.empty())
         ic.monedas_linea_por_identificador.insertar(id).first =
             moneda < 0 ? Codigo() : a_entero(lineas->celda(fila, static_cast<size_t>(moneda)));
@@ -227,7 +242,7 @@ void paso_analista_existente(const EntornoReglas& e, const FilaCredito& f, Salid
 }
 
 void paso_credito_en_relacion(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s) {
-  if (!e.entradas.hay_credito_persona || e.cruces.creditos_en_relacion.contains(f.cid)) return;
+  if (!e.entradas.hay_credito_persona || e.cruces.credito_en_relacion(f.fila)) return;
   s.cruce(CREDITO_VS_RELACION, CREDITO_SIN_RELACION, {.valor = std::string(f.cid)});
 }
 
@@ -252,8 +267,8 @@ void paso_linea_credito(const EntornoReglas& e, const FilaCredito& f, SalidaCred
             {.valor = e.descrito("id_moneda", texto_moneda), .esperado = e.descrito("id_moneda", moneda_linea)});
 }
 
-void regla_credito_persona(const EntornoReglas& e, std::string_view pid, Hallazgos& h) {
-  if (!e.entradas.hay_credito_persona || e.cruces.personas_en_relacion.contains(pid)) return;
+void regla_credito_persona(const EntornoReglas& e, size_t fila, std::string_view pid, Hallazgos& h) {
+  if (!e.entradas.hay_credito_persona || e.cruces.persona_en_relacion(fila, pid)) return;
   h.agregar(Lista::cruces, PERSONA_VS_RELACION, pid, PERSONA_SIN_RELACION, {.valor = std::string(pid)});
 }
 
@@ -265,6 +280,7 @@ void pasada_credito_persona(const EntornoReglas& e, Hallazgos& h) {
   const ConjuntoCodigos& documentos = e.catalogos[F::id_tipo_documento];
   const ConjuntoCodigos& monedas = e.catalogos[F::id_moneda];
   const IndicesCruce& ic = e.cruces;
+  const VistaPersona personas(e.persona());
   const auto agregar = [&](std::string_view registro, const Regla& regla, Textos textos) {
     h.agregar(Lista::cruces, ARCHIVO_RELACION, registro, regla, std::move(textos));
   };
@@ -291,21 +307,25 @@ void pasada_credito_persona(const EntornoReglas& e, Hallazgos& h) {
       agregar(ref, MONEDA_FUERA_CATALOGO, {.valor = e.descrito("id_moneda", texto_moneda),
                                            .esperado = e.lista_descrita("id_moneda", monedas.codigos())});
 
-    // The first record of the credit and of the person, when they exist.
-    const Codigo* moneda_credito = ic.ids_credito.buscar(cid);
-    const Codigo* documento_persona = ic.ids_persona.buscar(pid);
-    if (e.entradas.hay_credito && !moneda_credito)
+    // The first records of the credit and of the person, when they exist.
+    const uint32_t credito = ic.credito_de_relacion[fila], persona = ic.persona_de_relacion[fila];
+    if (e.entradas.hay_credito && credito == SIN_FILA)
       agregar(cid, RELACION_CREDITO_INEXISTENTE, {.valor = std::string(cid)});
-    if (e.entradas.hay_persona && !documento_persona)
+    if (e.entradas.hay_persona && persona == SIN_FILA)
       agregar(cid, RELACION_PERSONA_INEXISTENTE, {.valor = std::string(pid)});
-    if (moneda_credito && moneda && *moneda_credito && *moneda != **moneda_credito)
-      agregar(cid, MONEDA_NO_COINCIDE,
-              {.valor = e.descrito("id_moneda", moneda), .esperado = e.descrito("id_moneda", *moneda_credito)});
-    if (e.entradas.hay_persona && documento_persona && documento && *documento_persona &&
-        *documento != **documento_persona)
-      agregar(cid, DOCUMENTO_NO_COINCIDE,
-              {.valor = e.descrito("id_tipo_documento", documento),
-               .esperado = e.descrito("id_tipo_documento", *documento_persona)});
+    if (credito != SIN_FILA && moneda) {
+      const Codigo moneda_credito = e.credito.entero(credito, C::id_moneda);
+      if (moneda_credito && *moneda != *moneda_credito)
+        agregar(cid, MONEDA_NO_COINCIDE,
+                {.valor = e.descrito("id_moneda", moneda), .esperado = e.descrito("id_moneda", moneda_credito)});
+    }
+    if (e.entradas.hay_persona && persona != SIN_FILA && documento) {
+      const Codigo documento_persona = personas.entero(persona, ColPersona::id_tipo_documento);
+      if (documento_persona && *documento != *documento_persona)
+        agregar(cid, DOCUMENTO_NO_COINCIDE,
+                {.valor = e.descrito("id_tipo_documento", documento),
+                 .esperado = e.descrito("id_tipo_documento", documento_persona)});
+    }
   }
 }
 

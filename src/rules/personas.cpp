@@ -426,19 +426,21 @@ void declarar_reglas_personas(ReglasDeclaradas& reglas) {
 void duplicados_persona(const EntornoReglas& e, Hallazgos& h) {
   const VistaPersona vista(e.persona());
   const size_t n = vista.num_filas();
-  // Every identifier distinct: nothing to report (the usual case).
-  if (vista.tiene(P::id_persona) && e.cruces.ids_persona.size() == n) return;
-  // Identifiers in order of first occurrence, with how many records carry each.
-  MapaTextos<uint32_t> veces;
-  veces.reservar(n);
-  std::vector<std::string_view> orden;
-  for (size_t fila = 0; fila < n; ++fila) {
-    const std::string_view id = vista.texto(fila, P::id_persona);
-    if (veces.insertar(id).first++ == 0) orden.push_back(id);
+  // Without the column every record reads as the empty identifier.
+  if (!vista.tiene(P::id_persona)) {
+    if (n > 1) h.agregar(Lista::persona, ARCHIVO_PERSONA, "", PERSONA_DUPLICADA, {});
+    return;
   }
-  for (const std::string_view id : orden)
-    if (*veces.buscar(id) > 1)
+  const IndicesCruce& ic = e.cruces;
+  if (ic.ids_persona.size() == n) return;  // every identifier distinct: the usual case
+  // Records per identifier, counted at its first record; first records come in order of first occurrence.
+  std::vector<uint32_t> veces(n, 0);
+  for (size_t fila = 0; fila < n; ++fila) ++veces[ic.primera_persona[fila]];
+  for (size_t fila = 0; fila < n; ++fila)
+    if (veces[fila] > 1) {
+      const std::string_view id = vista.texto(fila, P::id_persona);
       h.agregar(Lista::persona, ARCHIVO_PERSONA, id, PERSONA_DUPLICADA, {.valor = std::string(id)});
+    }
 }
 
 void pasada_persona(const EntornoReglas& e, Hallazgos& h) {
@@ -462,7 +464,7 @@ void pasada_persona(const EntornoReglas& e, Hallazgos& h) {
     _documento_por_tipo_persona(p, f, s);    // 13
     _persona_juridica(p, f, s);              // 14
     _persona_natural(p, f, s);               // 15
-    regla_credito_persona(e, f.pid, h);      // 16
+    regla_credito_persona(e, fila, f.pid, h);  // 16
   }
 }
 

@@ -19,47 +19,52 @@ TEST(Cruces, IndexesKeepTheFirstCreditAndPersonAndTheLastLine) {
   prueba::EntradasPrueba p;
   const Tabla creditos = prueba::tabla_credito({{{"id_credito", "C1"}, {"id_moneda", "1"}},
                                                 {{"id_credito", ""}, {"id_moneda", "2"}},
-                                                {{"id_credito", "C1"}, {"id_moneda", "2"}}});
+                                                {{"id_credito", "C1"}, {"id_moneda", "2"}},
+                                                {{"id_credito", "C2"}}});
   const Tabla personas = prueba::tabla_persona({con(PERSONA_NATURAL, {{"id_persona", "P1"}}),
+                                                con(PERSONA_NATURAL, {{"id_persona", "P2"}}),
                                                 con(PERSONA_NATURAL, {{"id_persona", "P1"}, {"id_tipo_documento", "3"}})});
+  const Tabla relacion = prueba::tabla_relacion({{"C1", "P1", "1", "1"}, {"C9", "P9", "1", "1"}, {"", "P1", "1", "1"}});
   const Tabla lineas = prueba::tabla({"id_linea", "id_moneda_linea"}, {{"L1", "1"}, {"L1", "3"}, {"", "2"}, {"L2", "x"}});
-  const Tabla relacion_sin_credito = prueba::tabla({"id_persona", "id_tipo_documento", "id_moneda"}, {{"P1", "1", "1"}});
   const Tabla analistas = prueba::tabla({"id_analista"}, {{"A1"}, {""}});
   EntradasReglas entradas = p.listas();
   entradas.credito = &creditos;
   entradas.persona = &personas;
-  entradas.credito_persona = &relacion_sin_credito;
+  entradas.credito_persona = &relacion;
   entradas.analista = &analistas;
   entradas.linea_credito = &lineas;
   const EntornoReglas e(entradas);
   const IndicesCruce& ic = e.cruces;
-  EXPECT_EQ(ic.ids_credito.size(), 2u);
-  ASSERT_TRUE(ic.ids_credito.contains("C1") && ic.ids_credito.contains(""));
-  EXPECT_EQ(*ic.ids_credito.buscar("C1"), Codigo(1));
-  EXPECT_EQ(*ic.ids_credito.buscar(""), Codigo(2));
-  ASSERT_EQ(ic.ids_persona.size(), 1u);
-  EXPECT_EQ(*ic.ids_persona.buscar("P1"), Codigo(1));
-  EXPECT_TRUE(ic.creditos_en_relacion.empty()) << "sin columna id_credito";
-  EXPECT_EQ(ic.personas_en_relacion.size(), 1u);
-  EXPECT_TRUE(ic.personas_en_relacion.contains("P1"));
+  EXPECT_EQ(ic.ids_credito.size(), 3u);
+  EXPECT_EQ(ic.primer_credito, (std::vector<uint32_t>{0, 1, 0, 3}));
+  EXPECT_EQ(ic.ids_persona.size(), 2u);
+  EXPECT_EQ(ic.primera_persona, (std::vector<uint32_t>{0, 1, 0}));
+  EXPECT_EQ(ic.credito_de_relacion, (std::vector<uint32_t>{0, SIN_FILA, 1}));
+  EXPECT_EQ(ic.persona_de_relacion, (std::vector<uint32_t>{0, SIN_FILA, 0}));
+  EXPECT_EQ((std::vector<bool>{ic.credito_en_relacion(0), ic.credito_en_relacion(1), ic.credito_en_relacion(2),
+                               ic.credito_en_relacion(3)}),
+            (std::vector<bool>{true, true, true, false}));
+  EXPECT_TRUE(ic.persona_en_relacion(2, "P1"));
+  EXPECT_FALSE(ic.persona_en_relacion(1, "P2"));
   EXPECT_EQ(ic.ids_analista.size(), 2u);
   EXPECT_TRUE(ic.ids_analista.contains("A1") && ic.ids_analista.contains(""));
-  EXPECT_EQ(ic.ids_linea.size(), 3u);
-  EXPECT_TRUE(ic.ids_linea.contains("L1") && ic.ids_linea.contains("L2") && ic.ids_linea.contains(""));
   ASSERT_EQ(ic.monedas_linea_por_identificador.size(), 2u);
   EXPECT_EQ(*ic.monedas_linea_por_identificador.buscar("L1"), Codigo(3));
   EXPECT_EQ(*ic.monedas_linea_por_identificador.buscar("L2"), Codigo());
   EXPECT_FALSE(ic.monedas_linea_por_identificador.contains(""));
 
-  // A person table without id_persona gives no person identifiers at all.
+  // A person table without id_persona reads every identifier as empty; a relation
+  // table without id_credito names no credit.
   std::vector<std::string> columnas(NOMBRES_COLUMNAS_PERSONA.begin(), NOMBRES_COLUMNAS_PERSONA.end());
   std::erase(columnas, "id_persona");
   const Tabla sin_id = prueba::tabla_persona({PERSONA_NATURAL}, columnas);
+  const Tabla relacion_sin_credito = prueba::tabla({"id_persona", "id_tipo_documento", "id_moneda"}, {{"", "1", "1"}});
   entradas.persona = &sin_id;
-  entradas.linea_credito = nullptr;
+  entradas.credito_persona = &relacion_sin_credito;
   const EntornoReglas sin(entradas);
   EXPECT_TRUE(sin.cruces.ids_persona.empty());
-  EXPECT_TRUE(sin.cruces.ids_linea.empty());
+  EXPECT_TRUE(sin.cruces.persona_en_relacion(0, ""));
+  EXPECT_FALSE(sin.cruces.credito_en_relacion(0));
 }
 
 TEST(Cruces, DuplicatePairsGiveOneFindingPerRecordInFileOrder) {
