@@ -155,11 +155,13 @@ IndicesCruce construir_indices_cruce(const EntornoReglas& e) {
   const size_t num_creditos = credito.num_filas();
   ic.ids_credito.reservar(num_creditos);
   ic.primer_credito.resize(num_creditos);
-  for (size_t fila = 0; fila < num_creditos; ++fila) {
-    const auto [primero, nuevo] = ic.ids_credito.insertar(credito.texto(fila, C::id_credito));
-    if (nuevo) primero = static_cast<uint32_t>(fila);
-    ic.primer_credito[fila] = primero;
-  }
+  por_lotes(
+      ic.ids_credito, num_creditos, [&](size_t fila) { return credito.texto(fila, C::id_credito); },
+      [&](size_t fila, std::string_view cid, size_t h) {
+        const auto [primero, nuevo] = ic.ids_credito.insertar(cid, h);
+        if (nuevo) primero = static_cast<uint32_t>(fila);
+        ic.primer_credito[fila] = primero;
+      });
   ic.creditos_en_relacion.assign(num_creditos, false);
 
   const VistaPersona persona(e.persona());
@@ -167,11 +169,13 @@ IndicesCruce construir_indices_cruce(const EntornoReglas& e) {
   ic.primera_persona.assign(num_personas, SIN_FILA);
   if (persona.tiene(ColPersona::id_persona)) {
     ic.ids_persona.reservar(num_personas);
-    for (size_t fila = 0; fila < num_personas; ++fila) {
-      const auto [primera, nueva] = ic.ids_persona.insertar(persona.texto(fila, ColPersona::id_persona));
-      if (nueva) primera = static_cast<uint32_t>(fila);
-      ic.primera_persona[fila] = primera;
-    }
+    por_lotes(
+        ic.ids_persona, num_personas, [&](size_t fila) { return persona.texto(fila, ColPersona::id_persona); },
+        [&](size_t fila, std::string_view pid, size_t h) {
+          const auto [primera, nueva] = ic.ids_persona.insertar(pid, h);
+          if (nueva) primera = static_cast<uint32_t>(fila);
+          ic.primera_persona[fila] = primera;
+        });
   }
   ic.personas_en_relacion.assign(num_personas, false);
 
@@ -180,20 +184,24 @@ IndicesCruce construir_indices_cruce(const EntornoReglas& e) {
   ic.credito_de_relacion.assign(num_relaciones, SIN_FILA);
   ic.persona_de_relacion.assign(num_relaciones, SIN_FILA);
   if (relacion.tiene(ColRelacion::id_credito))
-    for (size_t fila = 0; fila < num_relaciones; ++fila)
-      if (const uint32_t* primero = ic.ids_credito.buscar(relacion.texto(fila, ColRelacion::id_credito))) {
-        ic.credito_de_relacion[fila] = *primero;
-        ic.creditos_en_relacion[*primero] = true;
-      }
+    por_lotes(
+        ic.ids_credito, num_relaciones, [&](size_t fila) { return relacion.texto(fila, ColRelacion::id_credito); },
+        [&](size_t fila, std::string_view cid, size_t h) {
+          if (const uint32_t* primero = ic.ids_credito.buscar(cid, h)) {
+            ic.credito_de_relacion[fila] = *primero;
+            ic.creditos_en_relacion[*primero] = true;
+          }
+        });
   if (relacion.tiene(ColRelacion::id_persona))
-    for (size_t fila = 0; fila < num_relaciones; ++fila) {
-      const std::string_view pid = relacion.texto(fila, ColRelacion::id_persona);
-      if (pid.empty()) ic.persona_vacia_en_relacion = true;
-      if (const uint32_t* primera = ic.ids_persona.buscar(pid)) {
-        ic.persona_de_relacion[fila] = *primera;
-        ic.personas_en_relacion[*primera] = true;
-      }
-    }
+    por_lotes(
+        ic.ids_persona, num_relaciones, [&](size_t fila) { return relacion.texto(fila, ColRelacion::id_persona); },
+        [&](size_t fila, std::string_view pid, size_t h) {
+          if (pid.empty()) ic.persona_vacia_en_relacion = true;
+          if (const uint32_t* primera = ic.ids_persona.buscar(pid, h)) {
+            ic.persona_de_relacion[fila] = *primera;
+            ic.personas_en_relacion[*primera] = true;
+          }
+        });
 
   _por_cada_celda(e.analista(), "id_analista", [&](size_t, std::string_view id) { ic.ids_analista.insertar(id); });
 

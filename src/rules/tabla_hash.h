@@ -34,11 +34,19 @@ public:
     if (capacidad > ranuras_.size()) _rehacer(capacidad);
   }
 
+  // The hash of a key, for the calls that take it precomputed.
+  static size_t hash(const Clave& clave) { return Hash()(clave); }
+  // Asks the processor to fetch the first slot of a key's hash, so that a
+  // loop over many keys can hash a batch ahead and overlap the memory waits.
+  void anticipar(size_t h) const {
+    if (!ranuras_.empty()) __builtin_prefetch(&ranuras_[h & mascara_]);
+  }
+
   // The value of `clave`, value-initialised when the key is new; `second`
   // tells whether it was inserted.
-  std::pair<Valor&, bool> insertar(const Clave& clave) {
+  std::pair<Valor&, bool> insertar(const Clave& clave) { return insertar(clave, Hash()(clave)); }
+  std::pair<Valor&, bool> insertar(const Clave& clave, size_t h) {
     if ((cantidad_ + 1) * 10 > ranuras_.size() * 7) _rehacer(ranuras_.empty() ? 16 : ranuras_.size() * 2);
-    const size_t h = Hash()(clave);
     const uint32_t marca = _marca(h);
     for (size_t i = h & mascara_;; i = (i + 1) & mascara_) {
       Ranura& r = ranuras_[i];
@@ -54,9 +62,9 @@ public:
   }
 
   // The value of `clave`, or null when absent.
-  const Valor* buscar(const Clave& clave) const {
+  const Valor* buscar(const Clave& clave) const { return buscar(clave, Hash()(clave)); }
+  const Valor* buscar(const Clave& clave, size_t h) const {
     if (cantidad_ == 0) return nullptr;
-    const size_t h = Hash()(clave);
     const uint32_t marca = _marca(h);
     for (size_t i = h & mascara_;; i = (i + 1) & mascara_) {
       const Ranura& r = ranuras_[i];
@@ -96,6 +104,22 @@ private:
   size_t mascara_ = 0;
   size_t cantidad_ = 0;
 };
+
+// Calls `operar(i, clave(i), hash)` for i in [0, n) in order, hashing each
+// batch of keys first and prefetching their slots in `tabla`.
+template <typename Tabla, typename FuncionClave, typename Operar>
+void por_lotes(const Tabla& tabla, size_t n, FuncionClave&& clave, Operar&& operar) {
+  constexpr size_t LOTE = 16;
+  size_t hashes[LOTE];
+  for (size_t inicio = 0; inicio < n; inicio += LOTE) {
+    const size_t fin = inicio + LOTE < n ? inicio + LOTE : n;
+    for (size_t i = inicio; i < fin; ++i) {
+      hashes[i - inicio] = Tabla::hash(clave(i));
+      tabla.anticipar(hashes[i - inicio]);
+    }
+    for (size_t i = inicio; i < fin; ++i) operar(i, clave(i), hashes[i - inicio]);
+  }
+}
 
 // Nothing: the value of a set.
 struct SinValor {};
