@@ -69,7 +69,7 @@ private:
 struct LimitesNacimiento {
   int64_t edad = 0;  // the minimum age, never negative
   // Latest birth date for the minimum age, counted back from the day of the run;
-  // absent when it falls before year 1 (then nobody is too young).
+  // absent only for an age the calendar cannot count back (the entries allow 0 to 120).
   std::optional<Fecha> ultima;
   // Earliest birth date, 100 years before the cut-off date; absent when that
   // falls before year 1 (then nobody is too old).

@@ -106,16 +106,16 @@ private:
 };
 
 // Calls `operar(i, clave(i), hash)` for i in [0, n) in order, hashing each
-// batch of keys first and prefetching their slots in `tabla`.
-template <typename Tabla, typename FuncionClave, typename Operar>
-void por_lotes(const Tabla& tabla, size_t n, FuncionClave&& clave, Operar&& operar) {
+// batch of keys first and prefetching their slots in `indice`.
+template <typename Indice, typename FuncionClave, typename Operar>
+void por_lotes(const Indice& indice, size_t n, FuncionClave&& clave, Operar&& operar) {
   constexpr size_t LOTE = 16;
   size_t hashes[LOTE];
   for (size_t inicio = 0; inicio < n; inicio += LOTE) {
     const size_t fin = inicio + LOTE < n ? inicio + LOTE : n;
     for (size_t i = inicio; i < fin; ++i) {
-      hashes[i - inicio] = Tabla::hash(clave(i));
-      tabla.anticipar(hashes[i - inicio]);
+      hashes[i - inicio] = Indice::hash(clave(i));
+      indice.anticipar(hashes[i - inicio]);
     }
     for (size_t i = inicio; i < fin; ++i) operar(i, clave(i), hashes[i - inicio]);
   }
