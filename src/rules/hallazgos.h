@@ -39,6 +39,8 @@ enum class Lista : uint8_t { credito, persona, cruces };
 class Hallazgos {
 public:
   explicit Hallazgos(const FiltroReglas& filtro) : filtro_(&filtro) {}
+  // The sink keeps a pointer to the filter: a temporary one would dangle.
+  explicit Hallazgos(const FiltroReglas&& filtro) = delete;
 
   bool activa(const Regla& regla) const { return filtro_->activa(regla.codigo); }
 

@@ -16,7 +16,8 @@ TEST(CamposCredito, DuplicateIdentifiersGiveOneFindingEachBeforeThePass) {
                                          {{"id_credito", ""}}, {{"id_credito", "C1"}}, {{"id_credito", ""}}});
   p.entradas.credito = &t;
   const EntornoReglas e(p.listas());
-  Hallazgos h(FiltroReglas{});
+  const FiltroReglas sin_filtro;
+  Hallazgos h(sin_filtro);
   duplicados_credito(e, h);
   ASSERT_EQ(reglas_de(h.credito), (std::vector<std::string>{"01.001.032", "01.001.032"}));
   EXPECT_EQ(h.credito[0].registro, "C1");
