@@ -33,7 +33,7 @@ struct IndicesCruce {
   // Indexed by first credit or person row: its identifier is named by some relation record.
   std::vector<bool> creditos_en_relacion, personas_en_relacion;
   bool persona_vacia_en_relacion = false;  // some relation record has an empty id_persona
-  ConjuntoTextos ids_analista;  // id_analista of ICC_Analista, the empty text included
+  ConjuntoVistas ids_analista;  // id_analista of ICC_Analista, the empty text included
   // Non-empty id_linea of ICC_Linea_Credito -> its id_moneda_linea; a repeated line keeps the last.
   MapaTextos<Codigo> monedas_linea_por_identificador;
 

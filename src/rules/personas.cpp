@@ -195,8 +195,8 @@ bool _identificacion_ascii(std::string_view t, size_t minimo, size_t maximo, std
 }
 
 // The codes of a catalogue as a hash set of views into it; empty when there is none.
-ConjuntoTextos _conjunto(const std::set<std::string>* codigos) {
-  ConjuntoTextos r;
+ConjuntoVistas _conjunto(const std::set<std::string>* codigos) {
+  ConjuntoVistas r;
   if (!codigos) return r;
   r.reservar(codigos->size());
   for (const std::string& codigo : *codigos) r.insertar(codigo);
@@ -208,7 +208,7 @@ struct PasadaPersona {
   const EntornoReglas& e;
   LimitesNacimiento limites;
   std::string esperado_corte, esperado_primera, esperado_ultima, detalle_edad;
-  ConjuntoTextos actividades, municipios;  // empty switches the catalogue check off
+  ConjuntoVistas actividades, municipios;  // empty switches the catalogue check off
 
   explicit PasadaPersona(const EntornoReglas& entorno)
       : e(entorno), limites(calcular_limites_nacimiento(entorno.entradas)) {

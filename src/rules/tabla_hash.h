@@ -125,7 +125,7 @@ void por_lotes(const Indice& indice, size_t n, FuncionClave&& clave, Operar&& op
 struct SinValor {};
 
 // A set of texts.
-class ConjuntoTextos {
+class ConjuntoVistas {
 public:
   void reservar(size_t n) { tabla_.reservar(n); }
   // True when the text was not yet in the set.

@@ -427,7 +427,7 @@ TEST(ReglasRegistro, PassesRunInTheirOrder) {
 }
 
 TEST(ReglasRegistro, CrossRulesAreMarkedFromWhatTheyNeed) {
-  EXPECT_NO_THROW(verificar_reglas_declaradas(prueba::mapa_reglas_icc_de_prueba()));
+  EXPECT_NO_THROW(verificar_reglas_declaradas(reglas_declaradas(), prueba::mapa_reglas_icc_de_prueba()));
   static const struct {
     const char* codigo;
     bool persona, analista, linea;

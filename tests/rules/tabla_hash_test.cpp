@@ -27,7 +27,7 @@ TEST(TablaHash, KeepsEveryKeyThroughGrowthAndTellsNewFromKnown) {
   EXPECT_FALSE(mapa.contains("C100000"));
   EXPECT_FALSE(mapa.contains(" "));
 
-  ConjuntoTextos vacio;
+  ConjuntoVistas vacio;
   EXPECT_FALSE(vacio.contains(""));
   EXPECT_TRUE(vacio.insertar(""));
   EXPECT_FALSE(vacio.insertar(""));
