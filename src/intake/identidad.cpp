@@ -15,6 +15,12 @@ bool _es_digito(char c) { return c >= '0' && c <= '9'; }
 bool _es_letra_az(char c) { return c >= 'A' && c <= 'Z'; }
 bool _es_alfanumerico(char c) { return _es_digito(c) || _es_letra_az(c); }
 
+bool _es_ascii(std::string_view t) {
+  for (const char c : t)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 // The text in capitals, without hyphens when asked, or absent when its number
 // of characters lies outside [minimo, maximo] (checked before any copy).
 std::optional<std::string> _mayusculas(std::string_view limpio, bool sin_guiones, size_t minimo, size_t maximo) {
@@ -25,6 +31,13 @@ std::optional<std::string> _mayusculas(std::string_view limpio, bool sin_guiones
       if (c == '-') --caracteres;
   }
   if (caracteres < minimo || caracteres > maximo) return std::nullopt;
+  // Plain ASCII (the usual identifier) needs no Unicode case mapping.
+  if (_es_ascii(limpio)) {
+    texto.reserve(limpio.size());
+    for (const char c : limpio)
+      if (!sin_guiones || c != '-') texto.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    return texto;
+  }
   if (sin_guiones) {
     texto.reserve(limpio.size());
     for (const char c : limpio)
@@ -74,6 +87,15 @@ bool texto_nombre_valido(std::string_view valor) {
   if (limpio.empty()) return false;
   size_t pos = 0;
   while (pos < limpio.size()) {
+    // ASCII letters and signs are decided here; anything else asks the Unicode tables.
+    const char b = limpio[pos];
+    if (static_cast<unsigned char>(b) < 0x80) {
+      ++pos;
+      if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == ' ' || b == '.' || b == ',' || b == '-' ||
+          b == '\'')
+        continue;
+      return false;
+    }
     const char32_t c = siguiente_codigo(limpio, pos);
     if (c == ' ' || c == '.' || c == ',' || c == '-' || c == '\'') continue;
     if (!es_letra(c)) return false;

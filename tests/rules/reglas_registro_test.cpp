@@ -1,0 +1,78 @@
+#include "rules/reglas_registro.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "comun/entorno_prueba.h"
+#include "comun/reglas_prueba.h"
+#include "coverage/reglas_prueba.h"
+
+namespace zema {
+namespace {
+
+// What each official credit, person and relation code needs besides its own file.
+std::map<std::string, Requisito> _requisitos_esperados() {
+  std::map<std::string, Requisito> r;
+  for (const ReglaICC& regla : prueba::reglas_icc_de_prueba())
+    if (regla.archivo == "ICC_Credito" || regla.archivo == "ICC_Persona" || regla.archivo == "ICC_Credito_Persona")
+      r[regla.codigo] = Requisito::ninguno;
+  r["01.001.029"] = Requisito::credito_persona;
+  r["01.001.064"] = Requisito::linea_credito;
+  r["01.001.078"] = Requisito::analista;
+  r["01.001.108"] = Requisito::tipo_cambio;
+  r["01.001.141"] = Requisito::no_evaluable;
+  r["01.004.004"] = Requisito::persona;
+  r["01.004.008"] = Requisito::credito;
+  return r;
+}
+
+TEST(ReglasDeclaradas, EveryOfficialRecordRuleIsDeclaredOnceWithWhatItNeeds) {
+  std::map<std::string, Requisito> declarados;
+  for (const Regla* regla : reglas_declaradas()) {
+    if (!regla->codigo.starts_with("01.")) continue;
+    const auto [it, nuevo] = declarados.emplace(std::string(regla->codigo), regla->requisito);
+    EXPECT_TRUE(nuevo || it->second == regla->requisito) << regla->codigo << " declara requisitos distintos";
+  }
+  EXPECT_EQ(declarados, _requisitos_esperados());
+}
+
+TEST(ReglasDeclaradas, EveryDeclaredCodeCarriesItsCode) {
+  for (const Regla* regla : reglas_declaradas()) EXPECT_FALSE(regla->codigo.empty());
+}
+
+TEST(ReglasDeclaradas, AnOfficialCodeMissingFromTheCatalogueStopsTheRun) {
+  MapaReglasICC catalogo = prueba::mapa_reglas_icc_de_prueba();
+  EXPECT_NO_THROW(verificar_reglas_declaradas(reglas_declaradas(), catalogo));
+  MapaReglasICC sin_una;
+  for (const auto& [codigo, regla] : catalogo)
+    if (codigo != "01.001.017") sin_una.fijar(codigo, regla);
+  EXPECT_EQ(prueba::mensaje_error([&] { verificar_reglas_declaradas(reglas_declaradas(), sin_una); }),
+            "La regla 01.001.017 no existe en el Manual ICC V1.9.");
+}
+
+// The marks the run leaves for each presence of files, against the declared requisites.
+TEST(CoberturaReglasRegistro, MarksFollowWhatEachRuleNeeds) {
+  SeguimientoCobertura cob(prueba::mapa_reglas_icc_de_prueba());
+  PresenciaArchivos p;
+  p.credito = true;
+  p.credito_persona = true;
+  p.filas_credito = 7;
+  p.filas_credito_persona = 4;
+  marcar_cobertura_reglas_registro(p, cob);
+  EXPECT_EQ(cob.entrada("01.001.017").estado, ESTADO_VALIDADA);
+  EXPECT_EQ(cob.entrada("01.001.017").registros_evaluados, 7);
+  EXPECT_EQ(cob.entrada("01.001.029").estado, ESTADO_VALIDADA);
+  EXPECT_EQ(cob.entrada("01.001.064").motivo, "No se seleccionó ICC_Linea_Credito.");
+  EXPECT_EQ(cob.entrada("01.001.078").motivo, "No se seleccionó ICC_Analista.");
+  EXPECT_EQ(cob.entrada("01.001.108").motivo, "No se proporcionó el tipo de cambio oficial de corte.");
+  EXPECT_EQ(cob.entrada("01.001.141").motivo, "El manual no define en qué períodos se habilita cada clasificación.");
+  EXPECT_EQ(cob.entrada("01.004.004").motivo, "No se seleccionó ICC_Persona.");
+  EXPECT_EQ(cob.entrada("01.004.008").estado, ESTADO_VALIDADA);
+  EXPECT_EQ(cob.entrada("01.004.008").registros_evaluados, 4);
+  EXPECT_EQ(cob.entrada("01.003.001").estado, ESTADO_NO_EVALUADA);
+}
+
+}  // namespace
+}  // namespace zema
