@@ -65,7 +65,7 @@ size_t _escribir_utf8(char* p, uint32_t cp) {
 constexpr uint32_t SUSTITUTO = 0xFFFD;
 
 // Walks the code points of UTF-16 text (after its byte-order mark), calling
-// `f(cp, unidades_leidas)`; unpaired surrogates and an odd last byte give U+FFFD.
+// `f(cp, bytes_leidos)`; unpaired surrogates and an odd last byte give U+FFFD.
 template <typename F>
 void _recorrer_utf16(const unsigned char* p, size_t largo, bool grande, F&& f) {
   const size_t unidades = largo / 2;
@@ -80,14 +80,14 @@ void _recorrer_utf16(const unsigned char* p, size_t largo, bool grande, F&& f) {
       const uint32_t v = unidad(i + 1);
       if (v >= 0xDC00 && v <= 0xDFFF) {
         i += 2;
-        f(0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00), i);
+        f(0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00), 2 * i);
         continue;
       }
     }
     ++i;
-    f(u >= 0xD800 && u <= 0xDFFF ? SUSTITUTO : u, i);
+    f(u >= 0xD800 && u <= 0xDFFF ? SUSTITUTO : u, 2 * i);
   }
-  if (largo % 2) f(SUSTITUTO, unidades + 1);
+  if (largo % 2) f(SUSTITUTO, largo);
 }
 
 void _decodificar_utf16(std::string& bytes, bool grande) {
@@ -97,9 +97,9 @@ void _decodificar_utf16(std::string& bytes, bool grande) {
   // ahead of the input already read (ASCII halves, accented letters keep size).
   size_t total = 0;
   bool en_sitio = true;
-  _recorrer_utf16(p, largo, grande, [&](uint32_t cp, size_t leidas) {
+  _recorrer_utf16(p, largo, grande, [&](uint32_t cp, size_t leidos) {
     total += _largo_codigo(cp);
-    if (total > 2 + 2 * leidas) en_sitio = false;
+    if (total > 2 + leidos) en_sitio = false;
   });
   if (en_sitio) {
     char* w = bytes.data();

@@ -205,6 +205,9 @@ TEST(LeerTablaTexto, EncodingsThatSpreadsheetsSave) {
       {"UTF-16 BE", _utf16(texto, true), fila, "UTF-16 BE"},
       // Mostly characters of three bytes: the text does not fit over its own bytes.
       {"UTF-16 que crece", _utf16("€€€€€€|…|a|b\n", false), {"€€€€€€", "…", "a", "b"}, "UTF-16 LE"},
+      // The last character (from the odd byte) is the one that no longer fits.
+      {"UTF-16 que crece con un byte impar", _utf16("a|b|c|€€€€€€€", false) + "z",
+       {"a", "b", "c", "€€€€€€€\xEF\xBF\xBD"}, "UTF-16 LE"},
       {"UTF-16 con sustitutos sueltos y un byte impar",
        _utf16("a|b|c|", false) + std::string("\x00\xD8" "x\x00" "\x00\xDC" "z", 7),
        {"a", "b", "c", "\xEF\xBF\xBDx\xEF\xBF\xBD\xEF\xBF\xBD"}, "UTF-16 LE"},
