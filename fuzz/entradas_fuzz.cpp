@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "accounting/catalogo_cuentas.h"
-#include "app/fechas.h"
+#include "intake/fechas.h"
 #include "coverage/cobertura.h"
 #include "coverage/reglas_isc.h"
 #include "intake/carga.h"
