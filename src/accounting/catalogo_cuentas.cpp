@@ -56,14 +56,14 @@ int64_t _nivel(const json& valor, std::string_view cuenta) {
     const auto [fin, error] = std::from_chars(texto.data(), texto.data() + texto.size(), n);
     if (_son_digitos(texto) && error == std::errc() && fin == texto.data() + texto.size()) return n;
   }
-  throw ErrorZema(fmt::format("El nivel de la cuenta {} en ValidadorZEMA/{} no es un número entero: {}.", cuenta,
-                              NOMBRE_CATALOGO, valor.dump()));
+  throw ErrorZema(fmt::format("El nivel de la cuenta {} en ValidadorZEMA/{} no es un número entero: {}.",
+                              texto_visible(cuenta), NOMBRE_CATALOGO, texto_visible(valor.dump())));
 }
 
 CuentaMUC _cuenta(const json& entrada) {
   if (!entrada.is_object())
     throw ErrorZema(fmt::format("Una cuenta de ValidadorZEMA/{} no es un objeto JSON: {}.", NOMBRE_CATALOGO,
-                                entrada.dump()));
+                                texto_visible(entrada.dump())));
   CuentaMUC c;
   c.datos = entrada;
   if (auto it = entrada.find("cuenta"); it != entrada.end()) c.cuenta = texto_json(*it);
@@ -72,8 +72,8 @@ CuentaMUC _cuenta(const json& entrada) {
   if (auto it = entrada.find("cuenta_padre"); it != entrada.end()) c.cuenta_padre = texto_json(*it);
   if (auto it = entrada.find("nivel_1"); it != entrada.end() && !it->is_null()) {
     if (!it->is_object())
-      throw ErrorZema(fmt::format("El nivel_1 de la cuenta {} en ValidadorZEMA/{} no es un objeto JSON.", c.cuenta,
-                                  NOMBRE_CATALOGO));
+      throw ErrorZema(fmt::format("El nivel_1 de la cuenta {} en ValidadorZEMA/{} no es un objeto JSON.",
+                                  texto_visible(c.cuenta), NOMBRE_CATALOGO));
     if (auto codigo = it->find("codigo"); codigo != it->end() && !codigo->is_null())
       c.codigo_nivel_1 = texto_json(*codigo);
   }

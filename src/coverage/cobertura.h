@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "intake/codificacion.h"
 #include "intake/tabla.h"
 
 namespace zema {
@@ -132,7 +133,7 @@ struct ValidacionPersonalizada {
 };
 
 // The system's own ICC validations, in the order they are listed to the user.
-inline constexpr std::array<ValidacionPersonalizada, 50> VALIDACIONES_PERSONALIZADAS = {{
+inline constexpr std::array<ValidacionPersonalizada, 51> VALIDACIONES_PERSONALIZADAS = {{
     {"ESTRUCTURA_ARCHIVO", "Estructura", "El archivo debe contener registros."},
     {"ESTRUCTURA_COLUMNAS", "Estructura", "Las columnas deben respetar el orden definido en estructura.json."},
     {"ESTRUCTURA_FALTANTES", "Estructura", "El archivo debe contener todas las columnas requeridas."},
@@ -141,6 +142,8 @@ inline constexpr std::array<ValidacionPersonalizada, 50> VALIDACIONES_PERSONALIZ
     {"ESTRUCTURA_CAMPO_REQUERIDO", "Estructura", "Los campos obligatorios no pueden estar vacíos."},
     {"ESTRUCTURA_TIPO_DATO", "Estructura", "Los valores deben cumplir el tipo, longitud y precisión definidos."},
     {"ESTRUCTURA_VARCHAR_COMILLAS", "Estructura", "Los campos varchar de TXT y CSV deben estar entre comillas dobles."},
+    {REGLA_CODIFICACION_ARCHIVO, "Estructura",
+     "Los archivos TXT y CSV deben estar en UTF-8; otra codificación se convierte y se informa."},
     {"ESTRUCTURA_CONFIG", "Estructura", "Cada archivo ICC debe tener una definición en estructura.json."},
     {"CATALOGO_*", "Estructura", "Los controles genéricos de catálogo deben encontrar códigos válidos."},
     {"VALOR_NULO_TEXTO", "ICC_Credito", "Los marcadores no admitidos deben sustituirse por un campo vacío."},

@@ -105,6 +105,9 @@ constexpr CriterioDocumentado CRITERIOS[] = {
     {"FORMATO_CREDITOS_ADJUDICACION",
      "Los identificadores de créditos asociados a un bien adjudicado se separan por comas"},
     {"ESTRUCTURA_VARCHAR_COMILLAS", "Campos varchar en TXT/CSV deben venir entre comillas dobles"},
+    {REGLA_CODIFICACION_ARCHIVO,
+     "TXT/CSV se leen en UTF-8 (con o sin BOM); UTF-16 con BOM y Windows-1252 sin caracteres UTF-8 se convierten sin "
+     "perder letras y se informan; en UTF-8 con bytes rotos se descartan esos bytes y se informa cuántos"},
     {"CATALOGOS", "Se validan códigos de catálogos contra ValidadorZEMA/catalogos.json"},
     {"CUENTA_AGRUPACION_SITUACION", "Moneda nacional: cuenta contable exacta segun agrupacion y situacion del credito"},
     {"CUENTA_SANEADO_ANIO",

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 
 #include "intake/error.h"
 #include "intake/lector_xlsx.h"
@@ -84,17 +86,24 @@ ResultadoCarga cargar_tabla(const std::string& ruta, const std::vector<std::stri
                             const std::string& archivo, const MapaAlias* aliases, bool allow_empty,
                             const EspecificacionesArchivo* especificaciones) {
   const std::string extension = extension_archivo(ruta);
-  ResultadoCarga carga;
-  if (extension == ".xlsx") {
-    carga.tabla = tabla_desde_cuadricula_xlsx(leer_hoja_xlsx(ruta), columnas_esperadas);
-  } else if (extension == ".txt" || extension == ".csv" || extension == ".tsv") {
-    carga = leer_tabla_texto(ruta, columnas_esperadas, archivo, allow_empty, especificaciones);
-  } else {
-    throw ErrorZema("Formato no soportado para " + archivo + ": " + extension +
-                    ". Use .txt, .csv, .tsv o .xlsx.");
+  if (extension != ".xlsx" && extension != ".txt" && extension != ".csv" && extension != ".tsv")
+    throw ErrorZema("Formato no soportado para " + archivo + ": " + extension + ". Use .txt, .csv, .tsv o .xlsx.");
+  // Memory runs out only past the estimates the readers check; the message
+  // still names the file.
+  try {
+    ResultadoCarga carga;
+    if (extension == ".xlsx") {
+      carga.tabla = tabla_desde_cuadricula_xlsx(leer_hoja_xlsx(ruta), columnas_esperadas);
+    } else {
+      carga = leer_tabla_texto(ruta, columnas_esperadas, archivo, allow_empty, especificaciones);
+    }
+    revisar_columnas(carga, columnas_esperadas, archivo, aliases);
+    return carga;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
   }
-  revisar_columnas(carga, columnas_esperadas, archivo, aliases);
-  return carga;
+  throw ErrorZema("No hay memoria suficiente para leer el archivo " + archivo + " (" + ruta +
+                  "). Cierre otros programas o divida el archivo.");
 }
 
 }  // namespace zema

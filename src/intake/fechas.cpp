@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "intake/error.h"
+#include "intake/texto.h"
 
 namespace zema {
 
@@ -44,7 +45,7 @@ size_t _ancho_dia(std::string_view t, size_t pos) {
 }
 
 [[noreturn]] void _fecha_no_valida(std::string_view texto) {
-  throw ErrorZema(fmt::format("Fecha no válida: '{}'. Use el formato AAAAMMDD.", texto));
+  throw ErrorZema(fmt::format("Fecha no válida: '{}'. Use el formato AAAAMMDD.", texto_visible(texto)));
 }
 
 Fecha _dia_anterior(Fecha f) { return Fecha{sys_days{f} - days{1}}; }

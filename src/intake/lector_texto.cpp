@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <set>
 
+#include "intake/codificacion.h"
 #include "intake/conversiones.h"
 #include "intake/error.h"
+#include "intake/memoria.h"
 #include "intake/texto.h"
 
 namespace zema {
@@ -27,55 +30,6 @@ uint64_t _palabra(const char* p) {
   return x;
 }
 
-// ---------------------------------------------------------------- UTF-8
-
-// Length of the valid UTF-8 sequence that starts at `s`, or 0 when invalid.
-size_t _largo_utf8(const unsigned char* s, size_t resto) {
-  const unsigned c = s[0];
-  if (c < 0x80) return 1;
-  if (c < 0xC2) return 0;
-  if (c < 0xE0) return resto >= 2 && (s[1] & 0xC0) == 0x80 ? 2 : 0;
-  if (c < 0xF0) {
-    if (resto < 3) return 0;
-    const unsigned bajo = c == 0xE0 ? 0xA0 : 0x80, alto = c == 0xED ? 0x9F : 0xBF;
-    return s[1] >= bajo && s[1] <= alto && (s[2] & 0xC0) == 0x80 ? 3 : 0;
-  }
-  if (c < 0xF5) {
-    if (resto < 4) return 0;
-    const unsigned bajo = c == 0xF0 ? 0x90 : 0x80, alto = c == 0xF4 ? 0x8F : 0xBF;
-    return s[1] >= bajo && s[1] <= alto && (s[2] & 0xC0) == 0x80 && (s[3] & 0xC0) == 0x80 ? 4 : 0;
-  }
-  return 0;
-}
-
-// Drops the bytes of [inicio, fin) that do not form valid UTF-8, moving the
-// rest down in place; returns the new end. Nothing moves in a valid text.
-size_t _limpiar_utf8_en_sitio(char* datos, size_t inicio, size_t fin) {
-  auto* s = reinterpret_cast<unsigned char*>(datos);
-  size_t r = inicio;
-  while (r < fin) {
-    if (fin - r >= 8 && (_palabra(datos + r) & ALTOS) == 0) {
-      r += 8;
-      continue;
-    }
-    const size_t l = _largo_utf8(s + r, fin - r);
-    if (l == 0) break;
-    r += l;
-  }
-  size_t w = r;
-  while (r < fin) {
-    const size_t l = _largo_utf8(s + r, fin - r);
-    if (l == 0) {
-      ++r;
-      continue;
-    }
-    std::memmove(s + w, s + r, l);
-    w += l;
-    r += l;
-  }
-  return w;
-}
-
 // ---------------------------------------------------------------- lines
 
 struct Linea {
@@ -83,12 +37,21 @@ struct Linea {
   size_t fin = 0;
 };
 
-// True when the text is empty or holds only white space.
+// True when the text holds only white space and control characters: a line
+// of stray control bytes (a NUL after a line break) is no record.
 bool _en_blanco(std::string_view s) {
-  if (s.empty()) return true;
-  const unsigned char c = static_cast<unsigned char>(s.front());
-  if (c > 0x20 && c < 0x80) return false;
-  return recortar(s).empty();
+  size_t i = 0;
+  while (i < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      if (c > 0x20 && c != 0x7F) return false;
+      ++i;
+      continue;
+    }
+    const char32_t cp = siguiente_codigo(s, i);
+    if (!es_espacio(cp) && !(cp >= 0x80 && cp < 0xA0)) return false;
+  }
+  return true;
 }
 
 // Hands out the non-blank lines of a text, splitting at LF, CR, CR LF, VT, FF,
@@ -549,6 +512,31 @@ size_t _filas_a_reservar(const std::string& texto, size_t inicio, size_t num_col
   return std::min(_estimar_lineas(texto, inicio), tope);
 }
 
+// The finding that says how a file that is not plain UTF-8 was read, if any.
+std::optional<FilaInconsistencia> hallazgo_codificacion(const LecturaCodificacion& lectura, const std::string& archivo) {
+  std::string valor, detalle;
+  switch (lectura.codificacion) {
+    case Codificacion::windows1252:
+      valor = "Windows-1252";
+      detalle = "El archivo no está en UTF-8; se leyó como Windows-1252 (ANSI), la codificación con que Excel en "
+                "español guarda el CSV, para conservar tildes y eñes.";
+      break;
+    case Codificacion::utf16le:
+    case Codificacion::utf16be:
+      valor = std::string(nombre_codificacion(lectura.codificacion));
+      detalle = "El archivo está en " + valor + " (Texto Unicode de Excel); se convirtió a UTF-8 para leerlo.";
+      break;
+    case Codificacion::utf8:
+      if (lectura.bytes_descartados == 0) return std::nullopt;
+      valor = "UTF-8 con " + std::to_string(lectura.bytes_descartados) +
+              (lectura.bytes_descartados == 1 ? " byte no válido" : " bytes no válidos");
+      detalle = "El archivo se leyó como UTF-8; se descartaron los bytes que no forman caracteres UTF-8 válidos.";
+      break;
+  }
+  return fila_inconsistencia(archivo, "archivo", std::string(REGLA_CODIFICACION_ARCHIVO), "archivo", std::move(valor),
+                             "UTF-8", std::move(detalle));
+}
+
 }  // namespace
 
 std::string unir_nombres(const std::vector<std::string>& nombres, std::string_view separador) {
@@ -627,6 +615,8 @@ std::string leer_bytes_archivo(const std::string& ruta, const std::string& archi
     if (fin > 0) tamano = static_cast<size_t>(fin);
     std::rewind(f.get());
   }
+  if (const uint64_t disponible = memoria_disponible(); tamano + holgura > disponible)
+    throw ErrorZema(mensaje_memoria_insuficiente(archivo, ruta, tamano + holgura, disponible));
   datos.reserve(tamano + holgura + 1);
   datos.resize(tamano);
   size_t leidos = tamano ? std::fread(datos.data(), 1, tamano, f.get()) : 0;
@@ -646,21 +636,47 @@ ResultadoCarga leer_tabla_texto(const std::string& ruta, const std::vector<std::
                                 const std::string& archivo, bool allow_empty,
                                 const EspecificacionesArchivo* especificaciones) {
   std::string contenido = leer_bytes_archivo(ruta, archivo);
-  return leer_texto_delimitado(std::move(contenido), columnas_esperadas, archivo, allow_empty, especificaciones);
+  comprobar_texto_delimitado(contenido, archivo, ruta);
+  return leer_texto_delimitado(std::move(contenido), columnas_esperadas, archivo, allow_empty, especificaciones, ruta);
+}
+
+void comprobar_texto_delimitado(std::string_view bytes, const std::string& archivo, const std::string& ruta) {
+  auto empieza = [&](std::string_view firma) { return bytes.substr(0, firma.size()) == firma; };
+  std::string motivo;
+  if (empieza("PK\x03\x04") || empieza("PK\x05\x06")) {
+    motivo = "es un libro xlsx u otro archivo comprimido (zip); si es un libro de Excel, use la extensión .xlsx";
+  } else if (empieza("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+    motivo = "es un libro de Excel antiguo (.xls) u otro documento de Office; guárdelo como CSV o como libro .xlsx";
+  } else if (empieza("%PDF-")) {
+    motivo = "es un documento PDF";
+  } else if (!empieza("\xFF\xFE") && !empieza("\xFE\xFF")) {
+    // Control bytes other than tabs and line breaks do not occur in text in any number.
+    const std::string_view muestra = bytes.substr(0, 64 * 1024);
+    size_t control = 0;
+    for (const char ch : muestra) {
+      const unsigned char c = static_cast<unsigned char>(ch);
+      if ((c < 0x20 && !(c >= 0x09 && c <= 0x0D) && !(c >= 0x1C && c <= 0x1E)) || c == 0x7F) ++control;
+    }
+    if (control >= 32 && control * 16 > muestra.size())
+      motivo = "contiene bytes de control que no aparecen en un texto (¿es un archivo binario, está dañado o está "
+               "guardado en UTF-16 sin marca de orden de bytes?)";
+  }
+  if (!motivo.empty())
+    throw ErrorZema("El archivo " + archivo + " (" + ruta + ") no es un archivo de texto delimitado: " + motivo + ".");
 }
 
 ResultadoCarga leer_texto_delimitado(std::string contenido, const std::vector<std::string>& columnas_esperadas,
                                      const std::string& archivo, bool allow_empty,
-                                     const EspecificacionesArchivo* especificaciones) {
+                                     const EspecificacionesArchivo* especificaciones, const std::string& ruta) {
   ResultadoCarga resultado;
   Tabla& tabla = resultado.tabla;
   auto& hallazgos = resultado.inconsistencias;
   std::string& b = tabla.buffer();
   b = std::move(contenido);
 
-  size_t inicio = 0;
-  if (b.size() >= 3 && b.compare(0, 3, "\xEF\xBB\xBF") == 0) inicio = 3;
-  b.resize(_limpiar_utf8_en_sitio(b.data(), inicio, b.size()));
+  const LecturaCodificacion lectura = decodificar_texto(b);
+  const size_t inicio = lectura.inicio;
+  if (auto hallazgo = hallazgo_codificacion(lectura, archivo)) hallazgos.push_back(std::move(*hallazgo));
 
   FuenteLineas fuente(b, inicio, b.size());
   Linea primera;
@@ -690,7 +706,11 @@ ResultadoCarga leer_texto_delimitado(std::string contenido, const std::vector<st
     columnas = columnas_esperadas;
   }
   for (const auto& c : columnas) tabla.agregar_columna(c);
-  tabla.reservar_filas(_filas_a_reservar(b, inicio, columnas.size()));
+  const size_t filas = _filas_a_reservar(b, inicio, columnas.size());
+  const uint64_t necesaria = uint64_t{filas} * (columnas.size() * 5 + 8);
+  if (const uint64_t disponible = memoria_disponible(); necesaria > disponible)
+    throw ErrorZema(mensaje_memoria_insuficiente(archivo, ruta, b.size() + necesaria, disponible));
+  tabla.reservar_filas(filas);
   if (hay_encabezado) _hallazgos_encabezado(columnas, columnas_esperadas, archivo, hallazgos);
 
   const size_t esperados = columnas.size();

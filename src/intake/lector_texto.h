@@ -34,19 +34,32 @@ bool parece_encabezado(const std::vector<std::string>& valores, const std::vecto
 // Reads a delimited text file into a table of cleaned texts plus its structure
 // findings (labelled `archivo`). `allow_empty` suppresses the empty-file finding;
 // `especificaciones` (may be null) switches on the quote check of char/varchar
-// fields. A file that cannot be read throws ErrorZema naming it.
+// fields. A file that cannot be read, that is plainly not text
+// (comprobar_texto_delimitado) or too large for the memory that remains
+// throws ErrorZema naming it.
 ResultadoCarga leer_tabla_texto(const std::string& ruta, const std::vector<std::string>& columnas_esperadas,
                                 const std::string& archivo, bool allow_empty = false,
                                 const EspecificacionesArchivo* especificaciones = nullptr);
 
 // The same reading over the bytes of a file already in memory; the bytes become
-// the table's buffer.
+// the table's buffer. Files in Windows-1252 or UTF-16, and UTF-8 files with
+// broken bytes, are converted (see decodificar_texto) and get a first finding
+// CODIFICACION_ARCHIVO saying how they were read. A table that would need more
+// memory than remains throws ErrorZema naming `archivo` and `ruta`.
 ResultadoCarga leer_texto_delimitado(std::string contenido, const std::vector<std::string>& columnas_esperadas,
                                      const std::string& archivo, bool allow_empty = false,
-                                     const EspecificacionesArchivo* especificaciones = nullptr);
+                                     const EspecificacionesArchivo* especificaciones = nullptr,
+                                     const std::string& ruta = {});
+
+// Throws ErrorZema naming `archivo` and `ruta` when the bytes are plainly no
+// delimited text: a zip package (an xlsx workbook under another extension), an
+// old Excel or other compound document, a PDF, or a beginning where control
+// bytes abound (more than 1 in 16 of the first 64 KiB, at least 32 of them).
+void comprobar_texto_delimitado(std::string_view bytes, const std::string& archivo, const std::string& ruta);
 
 // The bytes of a file; throws ErrorZema naming `archivo` and the path when it
-// cannot be opened or read. `holgura` extra bytes of capacity are reserved.
+// cannot be opened or read, or is larger than the memory that remains.
+// `holgura` extra bytes of capacity are reserved.
 std::string leer_bytes_archivo(const std::string& ruta, const std::string& archivo, size_t holgura = 0);
 
 // The names joined with `separador`.

@@ -22,6 +22,7 @@
 
 #include "intake/conversiones.h"
 #include "intake/error.h"
+#include "intake/memoria.h"
 
 namespace zema {
 namespace {
@@ -87,6 +88,21 @@ public:
       _fallar(_motivo_zip(error));
     }
   }
+  // A package held in memory; the bytes must outlive the object.
+  explicit Zip(std::string_view bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* fuente = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (fuente != nullptr) zip_ = zip_open_from_source(fuente, ZIP_RDONLY, &error);
+    const int codigo = zip_error_code_zip(&error);
+    zip_error_fini(&error);
+    if (zip_ == nullptr) {
+      if (fuente != nullptr) zip_source_free(fuente);
+      if (codigo == ZIP_ER_NOZIP && _es_ole(bytes))
+        _fallar("el libro está protegido con contraseña o es un .xls antiguo, no un xlsx");
+      _fallar(_motivo_zip(codigo));
+    }
+  }
   ~Zip() { zip_discard(zip_); }
   Zip(const Zip&) = delete;
   Zip& operator=(const Zip&) = delete;
@@ -108,12 +124,14 @@ public:
 
 private:
   // Encrypted xlsx files and old .xls files are OLE compound documents.
+  static bool _es_ole(std::string_view inicio) {
+    return inicio.substr(0, 8) == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  }
   static bool _es_contenedor_ole(const std::string& ruta) {
     std::ifstream f(ruta, std::ios::binary);
     char firma[8] = {};
     f.read(firma, sizeof firma);
-    static const unsigned char OLE[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    return f.gcount() == 8 && std::equal(firma, firma + 8, reinterpret_cast<const char*>(OLE));
+    return _es_ole(std::string_view(firma, static_cast<size_t>(f.gcount())));
   }
 
   zip_t* zip_ = nullptr;
@@ -128,6 +146,8 @@ public:
   virtual void inicio(std::string_view nombre, const XML_Char** atributos) = 0;
   virtual void fin(std::string_view nombre) = 0;
   virtual void texto(std::string_view) {}
+  // Bytes the receptor holds so far, checked against the memory available.
+  virtual uint64_t memoria_usada() const { return 0; }
 };
 
 std::string_view _nombre_local(const char* nombre) {
@@ -212,9 +232,15 @@ struct CerrarArchivoZip {
   void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
+// Memory the reading may take (measured once per workbook).
+struct Presupuesto {
+  uint64_t disponible;
+};
+
 // Inflates the part in chunks and feeds it to expat; never trusts the sizes
-// the container declares.
-void _leer_parte(const Zip& zip, zip_int64_t indice, const std::string& nombre, Receptor& receptor) {
+// the container declares. Every few megabytes the receptor's memory is checked.
+void _leer_parte(const Zip& zip, zip_int64_t indice, const std::string& nombre, Receptor& receptor,
+                 const Presupuesto& presupuesto) {
   std::unique_ptr<zip_file_t, CerrarArchivoZip> archivo(zip_fopen_index(zip.get(), static_cast<zip_uint64_t>(indice), 0));
   if (!archivo) _fallar(fmt::format("no se pudo abrir la parte {} ({})", nombre, _motivo_zip(zip_error_code_zip(zip_get_error(zip.get())))));
   std::unique_ptr<XML_ParserStruct, LiberarParser> parser(XML_ParserCreate(nullptr));
@@ -228,7 +254,7 @@ void _leer_parte(const Zip& zip, zip_int64_t indice, const std::string& nombre, 
   XML_SetStartDoctypeDeclHandler(parser.get(), _al_declarar_doctype);
   XML_SetEntityDeclHandler(parser.get(), _al_declarar_entidad);
 
-  uint64_t total = 0;
+  uint64_t total = 0, trozos = 0;
   for (;;) {
     void* bufer = XML_GetBuffer(parser.get(), static_cast<int>(TROZO));
     if (bufer == nullptr) throw std::bad_alloc();
@@ -238,6 +264,12 @@ void _leer_parte(const Zip& zip, zip_int64_t indice, const std::string& nombre, 
                           _motivo_zip(zip_error_code_zip(zip_file_get_error(archivo.get())))));
     total += static_cast<uint64_t>(leidos);
     if (total > MAXIMO_BYTES_PARTE) _fallar(fmt::format("la parte {} supera el tamaño máximo admitido de 4 GiB", nombre));
+    if (++trozos % 64 == 0 || leidos == 0) {
+      const uint64_t usada = receptor.memoria_usada();
+      if (usada > presupuesto.disponible)
+        _fallar(fmt::format("se necesitan más de {} MB de memoria para leerlo y el equipo solo tiene {} MB disponibles",
+                            usada >> 20, presupuesto.disponible >> 20));
+    }
     const bool final = leidos == 0;
     if (XML_ParseBuffer(parser.get(), static_cast<int>(leidos), final) != XML_STATUS_OK) {
       if (estado.excepcion) std::rethrow_exception(estado.excepcion);
@@ -324,12 +356,12 @@ private:
 };
 
 // Relationships of `parte`, empty when the package has none for it.
-std::vector<Relacion> _leer_relaciones(const Zip& zip, const std::string& parte) {
+std::vector<Relacion> _leer_relaciones(const Zip& zip, const std::string& parte, const Presupuesto& presupuesto) {
   const std::string nombre = _parte_relaciones(parte);
   const zip_int64_t i = zip.buscar(nombre);
   if (i < 0) return {};
   ReceptorRelaciones r(_carpeta(parte));
-  _leer_parte(zip, i, nombre, r);
+  _leer_parte(zip, i, nombre, r, presupuesto);
   return std::move(r.relaciones);
 }
 
@@ -624,6 +656,7 @@ public:
   void texto(std::string_view t) override {
     if (en_si_ && en_t_ && fonetica_ == 0) _anexar_limitado(bufer_, inicio_, t);
   }
+  uint64_t memoria_usada() const override { return bufer_.capacity() + cadenas_.capacity() * sizeof(Trozo); }
 
 private:
   std::string& bufer_;
@@ -661,10 +694,23 @@ std::optional<uint64_t> _columna_de_referencia(std::string_view ref) {
   return col - 1;
 }
 
+// Letters of a column (0-based): 0 is A, 16383 is XFD.
+std::string _letras_columna(uint64_t columna) {
+  std::string letras;
+  for (uint64_t c = columna + 1; c > 0; c = (c - 1) / 26) letras.insert(letras.begin(), static_cast<char>('A' + (c - 1) % 26));
+  return letras;
+}
+
 class ReceptorHoja : public Receptor {
 public:
-  ReceptorHoja(Tabla& tabla, const std::vector<Trozo>& cadenas, const std::vector<Clase>& clases, bool fecha1904)
-      : tabla_(tabla), bufer_(tabla.buffer()), cadenas_(cadenas), clases_(clases), fecha1904_(fecha1904) {}
+  ReceptorHoja(Tabla& tabla, const std::vector<Trozo>& cadenas, const std::vector<Clase>& clases, bool fecha1904,
+               const Presupuesto& presupuesto)
+      : tabla_(tabla),
+        bufer_(tabla.buffer()),
+        cadenas_(cadenas),
+        clases_(clases),
+        fecha1904_(fecha1904),
+        presupuesto_(presupuesto) {}
 
   void inicio(std::string_view nombre, const XML_Char** a) override {
     if (nombre == "sheetData") {
@@ -741,6 +787,34 @@ public:
     if (en_v_ || (en_is_ && en_t_ && fonetica_ == 0)) _anexar_limitado(bufer_, inicio_, t);
   }
 
+  uint64_t memoria_usada() const override {
+    return bufer_.capacity() + uint64_t{tabla_.num_filas()} * (tabla_.num_columnas() * 5 + 8 + sizeof(uint32_t));
+  }
+
+  // Puts rows that came out of order in sheet order, a row met twice taking
+  // the later non-empty value of each cell.
+  void ordenar_filas() {
+    if (!desordenada_) return;
+    std::vector<size_t> orden(filas_hoja_.size());
+    for (size_t i = 0; i < orden.size(); ++i) orden[i] = i;
+    std::stable_sort(orden.begin(), orden.end(), [&](size_t a, size_t b) { return filas_hoja_[a] < filas_hoja_[b]; });
+    Tabla ordenada(tabla_.columnas());
+    const char* base = bufer_.data();
+    std::vector<std::pair<size_t, size_t>> refs(tabla_.num_columnas());
+    for (size_t i = 0; i < orden.size();) {
+      std::fill(refs.begin(), refs.end(), std::pair<size_t, size_t>{0, 0});
+      const uint32_t fila = filas_hoja_[orden[i]];
+      for (; i < orden.size() && filas_hoja_[orden[i]] == fila; ++i)
+        for (size_t c = 0; c < refs.size(); ++c) {
+          const std::string_view v = tabla_.celda(orden[i], c);
+          if (!v.empty()) refs[c] = {static_cast<size_t>(v.data() - base), v.size()};
+        }
+      ordenada.agregar_fila_refs(refs);
+    }
+    ordenada.buffer() = std::move(bufer_);
+    tabla_ = std::move(ordenada);
+  }
+
 private:
   void _reemplazar(std::string_view nuevo) {
     bufer_.resize(inicio_);
@@ -801,27 +875,28 @@ private:
     refs_[columna_] = {inicio, largo};
   }
 
-  // Adds the row to the table, first padding the rows skipped since the last
-  // one with a value. Rows without any value wait: they only appear when a
-  // later row holds a value.
+  // Adds a row that holds a value to the table. A row without any value is
+  // no record (as a blank line of a text file), so a stray cell far down the
+  // sheet costs one row, not the empty rows above it.
   void _emitir_fila() {
     if (refs_.empty()) return;
     const uint64_t columnas = std::max<uint64_t>(tabla_.num_columnas(), refs_.size());
-    const uint64_t filas = std::max<uint64_t>(tabla_.num_filas(), fila_ + 1);
+    const uint64_t filas = tabla_.num_filas() + 1;
     if (filas * columnas > MAXIMO_CELDAS)
-      _fallar(fmt::format("la hoja es demasiado grande ({} filas por {} columnas; el máximo es {} celdas)", filas,
-                          columnas, MAXIMO_CELDAS));
+      _fallar(fmt::format("la hoja es demasiado grande: {} filas con valores por {} columnas superan el máximo de {} "
+                          "celdas (la fila {} tiene un valor en la columna {}); borre las celdas sueltas fuera de la "
+                          "tabla",
+                          filas, columnas, MAXIMO_CELDAS, fila_ + 1, _letras_columna(refs_.size() - 1)));
+    // A row that widens the grid grows every row: check the memory first.
+    const uint64_t necesaria = filas * (columnas * 5 + 8 + sizeof(uint32_t)) + bufer_.capacity();
+    if (columnas > tabla_.num_columnas() && necesaria > presupuesto_.disponible)
+      _fallar(fmt::format("la fila {} tiene un valor en la columna {} y la hoja necesitaría unos {} MB de memoria; el "
+                          "equipo solo tiene {} MB disponibles; borre las celdas sueltas fuera de la tabla",
+                          fila_ + 1, _letras_columna(refs_.size() - 1), necesaria >> 20, presupuesto_.disponible >> 20));
     while (tabla_.num_columnas() < refs_.size()) tabla_.agregar_columna("");
-    if (fila_ < tabla_.num_filas()) {
-      // A row repeated or out of order: its values join the row already read.
-      for (size_t c = 0; c < refs_.size(); ++c)
-        if (refs_[c].second > 0)
-          tabla_.fijar_celda(fila_, c, std::string_view(bufer_.data() + refs_[c].first, refs_[c].second));
-      return;
-    }
-    static const std::vector<std::pair<size_t, size_t>> VACIA;
-    while (tabla_.num_filas() < fila_) tabla_.agregar_fila_refs(VACIA);
+    if (!filas_hoja_.empty() && fila_ <= filas_hoja_.back()) desordenada_ = true;
     tabla_.agregar_fila_refs(refs_);
+    filas_hoja_.push_back(static_cast<uint32_t>(fila_));
   }
 
   Tabla& tabla_;
@@ -829,6 +904,7 @@ private:
   const std::vector<Trozo>& cadenas_;
   const std::vector<Clase>& clases_;
   const bool fecha1904_;
+  const Presupuesto& presupuesto_;
 
   bool en_datos_ = false, en_celda_ = false, en_v_ = false, en_is_ = false, en_t_ = false;
   int fonetica_ = 0;
@@ -837,19 +913,20 @@ private:
   Clase clase_ = Clase::numero;
   size_t inicio_ = 0;
   std::vector<std::pair<size_t, size_t>> refs_;
+  std::vector<uint32_t> filas_hoja_;  // sheet row (0-based) of each table row
+  bool desordenada_ = false;
 };
 
-Tabla _leer_libro(const std::string& ruta) {
-  Zip zip(ruta);
-
+Tabla _leer_libro(const Zip& zip) {
+  const Presupuesto presupuesto{memoria_disponible()};
   std::string parte_libro = "xl/workbook.xml";
-  const std::vector<Relacion> rels_paquete = _leer_relaciones(zip, "");
+  const std::vector<Relacion> rels_paquete = _leer_relaciones(zip, "", presupuesto);
   if (const auto* r = _relacion_de_tipo(rels_paquete, "/officeDocument")) parte_libro = r->destino;
   const zip_int64_t indice_libro = zip.buscar(parte_libro);
   if (indice_libro < 0) _fallar(fmt::format("no contiene el libro de trabajo ({})", parte_libro));
   ReceptorLibro libro;
-  _leer_parte(zip, indice_libro, parte_libro, libro);
-  const std::vector<Relacion> rels = _leer_relaciones(zip, parte_libro);
+  _leer_parte(zip, indice_libro, parte_libro, libro, presupuesto);
+  const std::vector<Relacion> rels = _leer_relaciones(zip, parte_libro, presupuesto);
 
   // The first sheet in the workbook's order that is a worksheet (chart sheets are skipped).
   std::string parte_hoja;
@@ -876,24 +953,40 @@ Tabla _leer_libro(const std::string& ruta) {
   const std::string parte_cadenas = parte_de("/sharedStrings", "xl/sharedStrings.xml");
   if (const zip_int64_t i = zip.buscar(parte_cadenas); i >= 0) {
     ReceptorCadenas receptor(tabla.buffer(), cadenas);
-    _leer_parte(zip, i, parte_cadenas, receptor);
+    _leer_parte(zip, i, parte_cadenas, receptor, presupuesto);
   }
   std::vector<Clase> clases;
   const std::string parte_estilos = parte_de("/styles", "xl/styles.xml");
   if (const zip_int64_t i = zip.buscar(parte_estilos); i >= 0) {
     ReceptorEstilos receptor;
-    _leer_parte(zip, i, parte_estilos, receptor);
+    _leer_parte(zip, i, parte_estilos, receptor, presupuesto);
     clases = receptor.clases();
   }
 
-  ReceptorHoja hoja(tabla, cadenas, clases, libro.fecha1904);
-  _leer_parte(zip, indice_hoja, parte_hoja, hoja);
+  ReceptorHoja hoja(tabla, cadenas, clases, libro.fecha1904, presupuesto);
+  _leer_parte(zip, indice_hoja, parte_hoja, hoja, presupuesto);
+  hoja.ordenar_filas();
   return tabla;
 }
 
 std::string _mensaje(const std::string& ruta, const std::string& motivo) {
   return fmt::format("No se pudo leer el archivo xlsx {}: {}.", ruta, motivo);
 }
+
+// Runs a reading, turning its failures into the message that names the workbook.
+template <typename F>
+Tabla _con_mensaje(const std::string& nombre, F&& leer) {
+  try {
+    return leer();
+  } catch (const Fallo& f) {
+    throw ErrorZema(_mensaje(nombre, f.motivo));
+  } catch (const std::bad_alloc&) {
+    throw ErrorZema(_mensaje(nombre, "memoria insuficiente"));
+  } catch (const std::length_error&) {
+    throw ErrorZema(_mensaje(nombre, "memoria insuficiente"));
+  }
+}
+
 
 }  // namespace
 
@@ -902,15 +995,17 @@ Tabla leer_hoja_xlsx(const std::string& ruta) {
   const auto estado = std::filesystem::status(ruta, ec);
   if (!std::filesystem::exists(estado)) throw ErrorZema(_mensaje(ruta, "el archivo no existe"));
   if (!std::filesystem::is_regular_file(estado)) throw ErrorZema(_mensaje(ruta, "no es un archivo"));
-  try {
-    return _leer_libro(ruta);
-  } catch (const Fallo& f) {
-    throw ErrorZema(_mensaje(ruta, f.motivo));
-  } catch (const std::bad_alloc&) {
-    throw ErrorZema(_mensaje(ruta, "memoria insuficiente"));
-  } catch (const std::length_error&) {
-    throw ErrorZema(_mensaje(ruta, "memoria insuficiente"));
-  }
+  return _con_mensaje(ruta, [&] {
+    const Zip zip(ruta);
+    return _leer_libro(zip);
+  });
+}
+
+Tabla leer_hoja_xlsx_bytes(std::string_view bytes, const std::string& nombre) {
+  return _con_mensaje(nombre, [&] {
+    const Zip zip(bytes);
+    return _leer_libro(zip);
+  });
 }
 
 }  // namespace zema

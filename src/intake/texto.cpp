@@ -35,6 +35,20 @@ void agregar_utf8(std::string& destino, char32_t c) {
   destino.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
 }
 
+std::string texto_visible(std::string_view s, size_t maximo) {
+  std::string r;
+  size_t pos = 0, caracteres = 0;
+  while (pos < s.size()) {
+    if (caracteres++ == maximo) {
+      r += "…";
+      break;
+    }
+    const char32_t c = siguiente_codigo(s, pos);
+    agregar_utf8(r, c < 0x20 || (c >= 0x7F && c < 0xA0) ? char32_t{0xFFFD} : c);
+  }
+  return r;
+}
+
 namespace {
 // Start of the code point that ends just before `fin`.
 size_t _inicio_anterior(std::string_view s, size_t fin) {

@@ -29,6 +29,11 @@ size_t contar_caracteres(std::string_view s);
 // True when the code point is a letter of any alphabet.
 bool es_letra(char32_t c);
 
+// The text as a message may show it: each invalid byte and each control
+// character becomes U+FFFD, and a text longer than `maximo` characters is cut
+// there and ends in "…". Messages never carry the raw bytes of a broken file.
+std::string texto_visible(std::string_view s, size_t maximo = 80);
+
 // Decodes the next code point at `pos` and advances `pos`; invalid bytes give U+FFFD.
 char32_t siguiente_codigo(std::string_view s, size_t& pos);
 void agregar_utf8(std::string& destino, char32_t c);

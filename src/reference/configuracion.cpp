@@ -118,7 +118,8 @@ bool _es_archivo(const fs::path& ruta) {
 // Users may write NaN, Infinity, -Infinity or a number too large for a double as
 // a percentage. The JSON parser rejects them, so outside strings they become a
 // huge finite number, which the range check then reports like any other value
-// above 100.
+// above 100. Each replacement takes the same number of bytes as the token it
+// replaces, so the positions of parse errors stay those of the file.
 // Length of a NaN, Infinity or -Infinity token at the start of the text, or 0.
 size_t _largo_no_finito(std::string_view texto) {
   for (const std::string_view palabra : {"NaN", "Infinity", "-Infinity"})
@@ -126,8 +127,14 @@ size_t _largo_no_finito(std::string_view texto) {
   return 0;
 }
 
+// A number above 100 written in `largo` bytes (at least 3), padded with blanks.
+std::string _reemplazo(size_t largo) {
+  std::string r = largo >= 5 ? "1e300" : "9e9";
+  r.append(largo - r.size(), ' ');
+  return r;
+}
+
 std::string _sin_no_finitos(std::string_view texto) {
-  static constexpr std::string_view reemplazo = "1e300";
   std::string salida;
   salida.reserve(texto.size());
   size_t i = 0;
@@ -141,7 +148,7 @@ std::string _sin_no_finitos(std::string_view texto) {
       continue;
     }
     if (const size_t largo = _largo_no_finito(texto.substr(i)); largo > 0) {
-      salida.append(reemplazo);
+      salida.append(_reemplazo(largo));
       i += largo;
       continue;
     }
@@ -153,7 +160,9 @@ std::string _sin_no_finitos(std::string_view texto) {
       const auto r = std::from_chars(numero.data(), numero.data() + numero.size(), valor);
       const size_t e = numero.find_first_of("eE");
       const bool exponente_negativo = e != std::string_view::npos && e + 1 < numero.size() && numero[e + 1] == '-';
-      if (r.ec == std::errc::result_out_of_range && !exponente_negativo) salida.append(reemplazo);
+      // An overflowing number takes at least five bytes (2e308).
+      if (r.ec == std::errc::result_out_of_range && !exponente_negativo && numero.size() >= 5)
+        salida.append(_reemplazo(numero.size()));
       else salida.append(numero);
       i = fin;
       continue;
@@ -167,11 +176,8 @@ std::string _sin_no_finitos(std::string_view texto) {
 // Reads the settings document; `tolerante` accepts non-finite numbers (for validation only).
 ordered_json _leer_documento(const fs::path& ruta, bool tolerante) {
   const std::string texto = leer_texto_referencia(ruta);
-  try {
-    return ordered_json::parse(tolerante ? _sin_no_finitos(texto) : texto);
-  } catch (const nlohmann::json::exception& e) {
-    throw ErrorZema("El archivo de provisión no contiene JSON válido: " + descripcion_error_json(e));
-  }
+  return parsear_json_referencia(tolerante ? _sin_no_finitos(texto) : texto,
+                                 "El archivo de provisión no contiene JSON válido: " + ruta.string());
 }
 
 PorcentajesProvision _validar_porcentajes(const ordered_json& documento) {
@@ -243,12 +249,7 @@ fs::path crear_configuracion_provision_predeterminada(const fs::path& ruta_desti
   const std::string nombre = destino.string();
   ordered_json documento = CONFIGURACION_PROVISION_PREDETERMINADA;
   if (!ruta_origen.empty() && _es_archivo(ruta_origen)) {
-    const std::string texto = leer_texto_referencia(ruta_origen);
-    try {
-      documento = ordered_json::parse(texto);
-    } catch (const nlohmann::json::exception& e) {
-      throw ErrorZema("El archivo " + ruta_origen.string() + " no es un JSON válido: " + descripcion_error_json(e));
-    }
+    documento = leer_json_referencia(ruta_origen);
   }
   const std::string contenido = texto_configuracion(documento);
 

@@ -95,8 +95,8 @@ EspecificacionCampo _campo(const ordered_json& objeto, const std::string& archiv
   for (const auto& e : enteros) {
     const auto valor = _entero(objeto, e.clave, e.acepta_booleano);
     if (!valor)
-      throw ErrorZema("Valor no entero en '" + std::string(e.clave) + "' del campo " + campo.nombre + " de " +
-                      archivo + " en " + UBICACION + ".");
+      throw ErrorZema("Valor no entero en '" + std::string(e.clave) + "' del campo " + texto_visible(campo.nombre) +
+                      " de " + texto_visible(archivo) + " en " + UBICACION + ".");
     campo.*e.destino = *valor;
   }
   return campo;
@@ -128,10 +128,11 @@ MapaEspecificaciones cargar_especificaciones_archivos(const std::optional<std::s
       EspecificacionesArchivo lista;
       if (campos != archivo.end() && !campos->is_null()) {
         if (!campos->is_array())
-          throw ErrorZema("\"campos\" de " + nombre + " en " + UBICACION + " debe ser una lista.");
+          throw ErrorZema("\"campos\" de " + texto_visible(nombre) + " en " + UBICACION + " debe ser una lista.");
         for (const auto& campo : *campos) {
           if (!campo.is_object())
-            throw ErrorZema("Un elemento de \"campos\" de " + nombre + " en " + UBICACION + " no es un objeto.");
+            throw ErrorZema("Un elemento de \"campos\" de " + texto_visible(nombre) + " en " + UBICACION +
+                            " no es un objeto.");
           lista.push_back(_campo(campo, nombre));
         }
       }

@@ -2,12 +2,14 @@
 
 #include "reference/recursos.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <fmt/format.h>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
 #include "intake/error.h"
 
@@ -60,31 +62,158 @@ bool es_ejecutable_instalado() {
 fs::path ruta_recurso(std::string_view ruta_relativa) { return directorio_recursos() / fs::path(ruta_relativa); }
 
 std::string leer_texto_referencia(const fs::path& ruta) {
+  std::error_code ec;
+  const uintmax_t tamano = fs::file_size(ruta, ec);
+  if (!ec && tamano > TAMANO_MAXIMO_REFERENCIA)
+    throw ErrorZema(fmt::format("El archivo {} mide {} MB; un archivo de referencia admite como máximo {} MB.",
+                                ruta.string(), (tamano + (1 << 20) - 1) >> 20, TAMANO_MAXIMO_REFERENCIA >> 20));
   std::ifstream entrada(ruta, std::ios::binary);
   if (!entrada) throw ErrorZema("No se pudo leer el archivo " + ruta.string() + ".");
-  std::string contenido((std::istreambuf_iterator<char>(entrada)), std::istreambuf_iterator<char>());
+  std::string contenido;
+  char trozo[1 << 16];
+  while (entrada.read(trozo, sizeof trozo) || entrada.gcount() > 0) {
+    contenido.append(trozo, static_cast<size_t>(entrada.gcount()));
+    if (contenido.size() > TAMANO_MAXIMO_REFERENCIA)
+      throw ErrorZema(fmt::format("El archivo {} supera los {} MB que admite un archivo de referencia.",
+                                  ruta.string(), TAMANO_MAXIMO_REFERENCIA >> 20));
+  }
   if (entrada.bad()) throw ErrorZema("No se pudo leer el archivo " + ruta.string() + ".");
   if (contenido.rfind("\xEF\xBB\xBF", 0) == 0) contenido.erase(0, 3);
   return contenido;
 }
 
-std::string descripcion_error_json(const std::exception& error) {
-  std::string texto = error.what();
-  // nlohmann prefixes its messages with "[json.exception.<kind>.<id>] ".
-  if (texto.rfind("[json.exception.", 0) == 0) {
-    const auto fin = texto.find("] ");
-    if (fin != std::string::npos) texto.erase(0, fin + 2);
-  }
-  return texto;
+namespace {
+
+using nlohmann::ordered_json;
+
+// Line and column (both from 1, the column in characters) of the byte `indice`.
+std::pair<size_t, size_t> _linea_columna(std::string_view texto, size_t indice) {
+  indice = std::min(indice, texto.size());
+  size_t linea = 1, inicio_linea = 0;
+  for (size_t i = 0; i < indice; ++i)
+    if (texto[i] == '\n') {
+      ++linea;
+      inicio_linea = i + 1;
+    }
+  size_t columna = 1;
+  for (size_t i = inicio_linea; i < indice; ++i)
+    if ((static_cast<unsigned char>(texto[i]) & 0xC0) != 0x80) ++columna;
+  return {linea, columna};
 }
 
-nlohmann::ordered_json leer_json_referencia(const fs::path& ruta) {
-  const std::string contenido = leer_texto_referencia(ruta);
-  try {
-    return nlohmann::ordered_json::parse(contenido);
-  } catch (const nlohmann::json::exception& e) {
-    throw ErrorZema("El archivo " + ruta.string() + " no es un JSON válido: " + descripcion_error_json(e));
+// Spanish description of a fault the JSON parser reports (its own text is English).
+std::string _descripcion(std::string_view mensaje, std::string_view texto) {
+  static const struct {
+    std::string_view clave;
+    std::string_view descripcion;
+  } TRADUCCIONES[] = {
+      {"missing closing quote", "falta la comilla que cierra un texto"},
+      {"must be followed by 4 hex digits", "una secuencia \\u debe llevar cuatro cifras hexadecimales"},
+      {"surrogate", "una secuencia \\u deja incompleto un par sustituto UTF-16"},
+      {"forbidden character after backslash", "carácter no admitido después de una barra invertida"},
+      {"control character", "un texto contiene un carácter de control sin escapar"},
+      {"ill-formed UTF-8", "el texto contiene bytes que no son UTF-8 válido"},
+      {"invalid BOM", "marca de orden de bytes no válida"},
+      {"number overflow", "número demasiado grande"},
+      {"invalid number", "número mal escrito"},
+      // Checked in this order: the parser's text may hold several of these.
+      {"unexpected end of input", "el archivo termina antes de completar el documento"},
+      {"expected end of input", "hay contenido después del final del documento"},
+      {"parsing object key", "se esperaba el nombre de una clave entre comillas"},
+      {"invalid literal",
+       "valor no reconocido (se esperaba un texto entre comillas, un número, true, false, null, una lista o un "
+       "objeto)"},
+      {"expected ':'", "falta ':' entre una clave y su valor"},
+      {"parsing object", "falta una coma o la llave '}' que cierra un objeto"},
+      {"parsing array", "falta una coma o el corchete ']' que cierra una lista"},
+      {"parsing value",
+       "se esperaba un valor (un texto entre comillas, un número, true, false, null, una lista o un objeto)"},
+  };
+  if (texto.find_first_not_of(" \t\r\n") == std::string_view::npos) return "el documento está vacío";
+  for (const auto& t : TRADUCCIONES)
+    if (mensaje.find(t.clave) != std::string_view::npos) return std::string(t.descripcion);
+  return "sintaxis JSON no válida";
+}
+
+// Receives the parser's events into a document and keeps where and why it failed.
+class ReceptorJson {
+public:
+  using number_integer_t = ordered_json::number_integer_t;
+  using number_unsigned_t = ordered_json::number_unsigned_t;
+  using number_float_t = ordered_json::number_float_t;
+  using string_t = ordered_json::string_t;
+  using binary_t = ordered_json::binary_t;
+
+  explicit ReceptorJson(ordered_json& documento) : dom_(documento, false) {}
+  bool null() { return dom_.null(); }
+  bool boolean(bool v) { return dom_.boolean(v); }
+  bool number_integer(number_integer_t v) { return dom_.number_integer(v); }
+  bool number_unsigned(number_unsigned_t v) { return dom_.number_unsigned(v); }
+  bool number_float(number_float_t v, const string_t& t) { return dom_.number_float(v, t); }
+  bool string(string_t& v) { return dom_.string(v); }
+  bool binary(binary_t& v) { return dom_.binary(v); }
+  bool start_object(std::size_t n) { return dom_.start_object(n); }
+  bool key(string_t& v) { return dom_.key(v); }
+  bool end_object() { return dom_.end_object(); }
+  bool start_array(std::size_t n) { return dom_.start_array(n); }
+  bool end_array() { return dom_.end_array(); }
+  bool parse_error(std::size_t posicion, const std::string&, const nlohmann::detail::exception& e) {
+    posicion_ = posicion;
+    mensaje_ = e.what();
+    return false;
   }
+
+  size_t posicion() const { return posicion_; }
+  const std::string& mensaje() const { return mensaje_; }
+
+private:
+  nlohmann::detail::json_sax_dom_parser<ordered_json> dom_;
+  size_t posicion_ = 0;
+  std::string mensaje_;
+};
+
+// Index of the bracket that opens a list or object deeper than the limit, or npos.
+size_t _exceso_de_anidamiento(std::string_view texto) {
+  size_t profundidad = 0;
+  bool en_texto = false;
+  for (size_t i = 0; i < texto.size(); ++i) {
+    const char c = texto[i];
+    if (en_texto) {
+      if (c == '\\') ++i;
+      else if (c == '"') en_texto = false;
+    } else if (c == '"') {
+      en_texto = true;
+    } else if (c == '[' || c == '{') {
+      if (++profundidad > PROFUNDIDAD_MAXIMA_JSON) return i;
+    } else if ((c == ']' || c == '}') && profundidad > 0) {
+      --profundidad;
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+ordered_json parsear_json_referencia(std::string_view texto, const std::string& encabezado) {
+  auto fallar = [&](size_t indice, const std::string& descripcion) {
+    const auto [linea, columna] = _linea_columna(texto, indice);
+    return ErrorZema(fmt::format("{} (línea {}, columna {}): {}.", encabezado, linea, columna, descripcion));
+  };
+  if (const size_t i = _exceso_de_anidamiento(texto); i != std::string_view::npos)
+    throw fallar(i, fmt::format("anida más de {} niveles de listas u objetos", PROFUNDIDAD_MAXIMA_JSON));
+  ordered_json documento;
+  ReceptorJson receptor(documento);
+  if (!ordered_json::sax_parse(texto.data(), texto.data() + texto.size(), &receptor)) {
+    // The parser counts from 1 the last character it read: the failing one, or
+    // the end of the token that was not expected.
+    const size_t indice = receptor.posicion() > 0 ? receptor.posicion() - 1 : 0;
+    throw fallar(indice, _descripcion(receptor.mensaje(), texto));
+  }
+  return documento;
+}
+
+ordered_json leer_json_referencia(const fs::path& ruta) {
+  return parsear_json_referencia(leer_texto_referencia(ruta), "El archivo " + ruta.string() + " no es un JSON válido");
 }
 
 std::string texto_json(const nlohmann::ordered_json& valor) {

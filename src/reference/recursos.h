@@ -3,8 +3,8 @@
 // config.json, overriding reference copies) and the resource directory (data
 // shipped read-only). Both can be overridden by environment variables so tests
 // run on their own temporary copies.
+#include <cstdint>
 #include <filesystem>
-#include <string>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,15 +30,24 @@ bool es_ejecutable_instalado();
 // Path of a shipped file inside the resource directory.
 std::filesystem::path ruta_recurso(std::string_view ruta_relativa);
 
+// Largest reference file read (the shipped ones take a few hundred kilobytes).
+inline constexpr uint64_t TAMANO_MAXIMO_REFERENCIA = uint64_t{16} << 20;
+// Deepest nesting of lists and objects a reference JSON document may have.
+inline constexpr size_t PROFUNDIDAD_MAXIMA_JSON = 64;
+
 // The bytes of a text file without a leading UTF-8 byte-order mark; a file that
-// cannot be read throws ErrorZema naming it.
+// cannot be read or is larger than TAMANO_MAXIMO_REFERENCIA throws ErrorZema naming it.
 std::string leer_texto_referencia(const std::filesystem::path& ruta);
 
-// The parser's description of a JSON fault without the library's internal prefix.
-std::string descripcion_error_json(const std::exception& error);
+// Parses a reference JSON document. Text that is not JSON, or that nests lists
+// and objects deeper than PROFUNDIDAD_MAXIMA_JSON, throws ErrorZema
+// "{encabezado} (línea L, columna C): {Spanish description}." — the position
+// of the fault in characters, and never the file's own bytes.
+nlohmann::ordered_json parsear_json_referencia(std::string_view texto, const std::string& encabezado);
 
 // Reads a reference JSON file (UTF-8, byte-order mark accepted). A file that
-// cannot be read or parsed throws ErrorZema naming the file.
+// cannot be read or parsed throws ErrorZema "El archivo {ruta} no es un JSON
+// válido (línea L, columna C): ...".
 nlohmann::ordered_json leer_json_referencia(const std::filesystem::path& ruta);
 
 // A JSON value as text: a string as it stands, null as empty text, anything

@@ -609,5 +609,86 @@ TEST_F(LineaComandosE2E, FailedRunKeepsThePreviousWorkbook) {
   EXPECT_TRUE(prueba::instantanea(periodo) == antes);
 }
 
+// The code points of a UTF-8 text (valid, as the fixtures here are).
+std::vector<uint32_t> _codigos(const std::string& utf8) {
+  std::vector<uint32_t> r;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    uint32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
+    for (size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    r.push_back(cp);
+    i += n;
+  }
+  return r;
+}
+
+// What Excel on a Spanish Windows saves as "CSV": one byte per letter (Latin-1 letters only here).
+std::string _windows_1252(const std::string& utf8) {
+  std::string r;
+  for (uint32_t cp : _codigos(utf8)) r.push_back(static_cast<char>(cp));
+  return r;
+}
+
+// What it saves as "Unicode text": UTF-16 little-endian with a byte-order mark.
+std::string _utf16le(const std::string& utf8) {
+  std::string r = "\xFF\xFE";
+  for (uint32_t cp : _codigos(utf8)) {
+    r.push_back(static_cast<char>(cp & 0xFF));
+    r.push_back(static_cast<char>(cp >> 8));
+  }
+  return r;
+}
+
+// Spreadsheet exports keep their accented letters, and each file says how it was read.
+TEST_F(LineaComandosE2E, WindowsAndUnicodeTextFilesKeepTheirAccents) {
+  const fs::path periodo = carpeta("excel en español");
+  _escribir(periodo / "ICC_Credito.csv",
+            _windows_1252(_csv("ICC_Credito", {{{"id_credito", "\"00123\""}, {"observaciones", "Peña Muñoz"}}})));
+  _escribir(periodo / "ICC_Persona.txt",
+            _utf16le(_csv("ICC_Persona", {{{"id_persona", "\"P1\""}, {"nombre", "José Ñandú"}}})));
+  const Proceso p = validar({(periodo / "ICC_Credito.csv").string(), (periodo / "ICC_Persona.txt").string(), "-",
+                             "-", "-", "-", "18", "20250131"});
+  ASSERT_EQ(p.estado, 0) << p.error;
+  const json j = leer_libro(periodo / "Resultado_Validacion_ICC_20250131.xlsx");
+
+  static const struct {
+    const char* hoja;
+    const char* archivo;
+    const char* codificacion;
+    const char* campo;
+    const char* valor;
+  } casos[] = {
+      {"Credito_Inconsistencias", "ICC_Credito", "Windows-1252", "observaciones", "Peña Muñoz"},
+      {"Persona_Inconsistencias", "ICC_Persona", "UTF-16 LE", "nombre", "José Ñandú"},
+  };
+  const Hoja resumen = _hoja(j, "Resumen");
+  const TablaHoja t_resumen{resumen, 1};
+  for (const auto& caso : casos) {
+    const Hoja hoja = _hoja(j, caso.hoja);
+    const TablaHoja t{hoja, 1};
+    const size_t f = t.buscar("Regla", "CODIFICACION_ARCHIVO");
+    ASSERT_GT(f, 0u) << caso.archivo;
+    EXPECT_EQ(f, t.primera()) << caso.archivo << ": the file's first finding";
+    EXPECT_EQ(t.texto(f, "Archivo"), caso.archivo);
+    EXPECT_EQ(t.texto(f, "Registro"), "archivo");
+    EXPECT_EQ(t.texto(f, "Valor"), caso.codificacion);
+    EXPECT_EQ(t.texto(f, "Valor esperado"), "UTF-8");
+    // An unquoted text field shows its value, letters intact.
+    size_t g = t.primera();
+    while (g <= t.ultima() && !(t.texto(g, "Regla") == "ESTRUCTURA_VARCHAR_COMILLAS" && t.texto(g, "Campo") == caso.campo))
+      ++g;
+    ASSERT_LE(g, t.ultima()) << caso.archivo;
+    EXPECT_EQ(t.texto(g, "Valor"), caso.valor);
+
+    size_t r = t_resumen.primera();
+    while (r <= t_resumen.ultima() &&
+           !(resumen.texto(r, 0) == caso.archivo && resumen.texto(r, 1) == "CODIFICACION_ARCHIVO"))
+      ++r;
+    ASSERT_LE(r, t_resumen.ultima()) << caso.archivo;
+    EXPECT_FALSE(resumen.texto(r, 2).empty()) << caso.archivo << ": la descripción del catálogo";
+  }
+}
+
 }  // namespace
 }  // namespace zema

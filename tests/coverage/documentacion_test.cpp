@@ -385,6 +385,7 @@ const std::vector<std::string> kCodigosDocumentados = {"01.001.004",
                                                        "TRX_FUERA_PERIODO",
                                                        "FORMATO_CREDITOS_ADJUDICACION",
                                                        "ESTRUCTURA_VARCHAR_COMILLAS",
+                                                       "CODIFICACION_ARCHIVO",
                                                        "CATALOGOS",
                                                        "CUENTA_AGRUPACION_SITUACION",
                                                        "CUENTA_SANEADO_ANIO",
@@ -409,15 +410,15 @@ TEST_F(Documentacion, TablaDocumentalConRutaDeConfiguracionYAutor) {
   const TablaValores t = crear_dataframe_documentacion_cobertura("/opt/zema/config.json");
   EXPECT_EQ(t.columnas, (std::vector<std::string>{"Regla", "Criterio"}));
   EXPECT_EQ(_columna(t, "Regla"), kCodigosDocumentados);
-  ASSERT_EQ(t.filas.size(), 68u);
+  ASSERT_EQ(t.filas.size(), 69u);
   EXPECT_EQ(_celda(t, 15, "Criterio"), "Porcentajes cargados al abrir la aplicación desde: /opt/zema/config.json");
-  EXPECT_EQ(_celda(t, 67, "Criterio"), "Desarrollado por Norvatek | Web: https://www.norvatek.com");
+  EXPECT_EQ(_celda(t, 68, "Criterio"), "Desarrollado por Norvatek | Web: https://www.norvatek.com");
   EXPECT_EQ(_celda(t, 0, "Criterio"),
             "El código de Municipio del crédito debe existir como nivel Municipio en el Catálogo de Municipios");
 
   setenv(VARIABLE_TEXTO_AUTOR, "Hecho por Ejemplo S.A.", 1);
   setenv(VARIABLE_WEB_AUTOR, "https://ejemplo.test", 1);
-  EXPECT_EQ(_celda(crear_dataframe_documentacion_cobertura(""), 67, "Criterio"),
+  EXPECT_EQ(_celda(crear_dataframe_documentacion_cobertura(""), 68, "Criterio"),
             "Hecho por Ejemplo S.A. | Web: https://ejemplo.test");
   setenv(VARIABLE_TEXTO_AUTOR, "", 1);
   EXPECT_EQ(pie_autor_vigente(), PIE_AUTOR);
@@ -508,7 +509,7 @@ TEST_F(Documentacion, CoberturaParcialRellenaFilasRepetidasYDocumentaOficialesAu
                                std::string("Validada"), 3.9, std::string("")});
   const TablaValores t = integrar_documentacion_en_cobertura(cobertura, "c.json");
 
-  ASSERT_EQ(t.filas.size(), 3u + 67u);
+  ASSERT_EQ(t.filas.size(), 3u + 68u);
   EXPECT_EQ(_columna(t, "Criterio")[0], _columna(t, "Criterio")[2]);
   EXPECT_FALSE(_celda(t, 0, "Criterio").empty());
   EXPECT_EQ(_celda(t, 1, "Criterio"), "");

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "intake/error.h"
+#include "intake/memoria.h"
 
 namespace zema {
 namespace {
@@ -161,6 +162,182 @@ TEST(LeerTablaTexto, ByteOrderMarkAndInvalidBytesAreDropped) {
   ASSERT_EQ(r.tabla.columnas(), kCuatro);
   ASSERT_EQ(r.tabla.num_filas(), 1u);
   EXPECT_EQ(_fila(r.tabla, 0), (std::vector<std::string>{"Jos", "\xC3\xA9", "7", "x"}));
+  // The loss is said: seven bytes formed no character.
+  ASSERT_EQ(r.inconsistencias.size(), 1u);
+  EXPECT_EQ(r.inconsistencias[0].valor, "UTF-8 con 7 bytes no válidos");
+}
+
+// UTF-16 bytes of a UTF-8 text, with its byte-order mark.
+std::string _utf16(std::string_view utf8, bool grande) {
+  std::string r = grande ? "\xFE\xFF" : "\xFF\xFE";
+  auto unidad = [&](uint32_t u) {
+    const char alto = static_cast<char>(u >> 8), bajo = static_cast<char>(u & 0xFF);
+    r += grande ? std::string{alto, bajo} : std::string{bajo, alto};
+  };
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    uint32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
+    for (size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += n;
+    if (cp >= 0x10000) {
+      unidad(0xD800 + ((cp - 0x10000) >> 10));
+      unidad(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      unidad(cp);
+    }
+  }
+  return r;
+}
+
+TEST(LeerTablaTexto, EncodingsThatSpreadsheetsSave) {
+  const std::string texto = "\"Peña Muñoz\"|€ 5|“ok” …|𝄞\n";
+  const std::vector<std::string> fila = {"Peña Muñoz", "€ 5", "“ok” …", "𝄞"};
+  static const struct {
+    const char* nombre;
+    std::string bytes;
+    std::vector<std::string> fila;
+    const char* codificacion;  // Valor of the finding; null: none
+  } casos[] = {
+      {"UTF-8", texto, fila, nullptr},
+      {"UTF-8 con BOM", "\xEF\xBB\xBF" + texto, fila, nullptr},
+      {"UTF-16 LE", _utf16(texto, false), fila, "UTF-16 LE"},
+      {"UTF-16 BE", _utf16(texto, true), fila, "UTF-16 BE"},
+      // Mostly characters of three bytes: the text does not fit over its own bytes.
+      {"UTF-16 que crece", _utf16("€€€€€€|…|a|b\n", false), {"€€€€€€", "…", "a", "b"}, "UTF-16 LE"},
+      // The last character (from the odd byte) is the one that no longer fits.
+      {"UTF-16 que crece con un byte impar", _utf16("a|b|c|€€€€€€€", false) + "z",
+       {"a", "b", "c", "€€€€€€€\xEF\xBF\xBD"}, "UTF-16 LE"},
+      {"UTF-16 con sustitutos sueltos y un byte impar",
+       _utf16("a|b|c|", false) + std::string("\x00\xD8" "x\x00" "\x00\xDC" "z", 7),
+       {"a", "b", "c", "\xEF\xBF\xBDx\xEF\xBF\xBD\xEF\xBF\xBD"}, "UTF-16 LE"},
+      {"Windows-1252", "\"Pe\xF1" "a Mu\xF1oz\"|\x80 5|\x93ok\x94 \x85|\x81\x8D\n",
+       {"Peña Muñoz", "€ 5", "“ok” …", "\xC2\x81\xC2\x8D"}, "Windows-1252"},
+      {"Windows-1252 sin letras fuera de ASCII", "a|b|c|\xFF\n", {"a", "b", "c", "ÿ"}, "Windows-1252"},
+      {"UTF-8 con un byte roto", "Peña|Mu\xF1oz|c|d\n", {"Peña", "Muoz", "c", "d"}, "UTF-8 con 1 byte no válido"},
+  };
+  for (const auto& caso : casos) {
+    const auto r = _leer(caso.bytes);
+    ASSERT_EQ(r.tabla.num_filas(), 1u) << caso.nombre;
+    EXPECT_EQ(_fila(r.tabla, 0), caso.fila) << caso.nombre;
+    if (!caso.codificacion) {
+      EXPECT_TRUE(r.inconsistencias.empty()) << caso.nombre;
+      continue;
+    }
+    ASSERT_EQ(r.inconsistencias.size(), 1u) << caso.nombre;
+    const FilaInconsistencia& h = r.inconsistencias[0];
+    EXPECT_EQ(h.archivo + "|" + h.registro + "|" + h.regla + "|" + h.campo + "|" + h.valor + "|" + h.valor_esperado,
+              std::string("ICC_Credito_Persona|archivo|CODIFICACION_ARCHIVO|archivo|") + caso.codificacion + "|UTF-8")
+        << caso.nombre;
+    EXPECT_NE(h.detalle.find(std::string(caso.codificacion).substr(0, 5)), std::string::npos) << h.detalle;
+  }
+}
+
+TEST(LeerTablaTexto, EncodingFindingComesBeforeTheOthers) {
+  const auto r = _leer(_utf16("id_persona|id_credito|id_tipo_documento|id_moneda\n1|2|3\n", false));
+  EXPECT_EQ(_reglas(r.inconsistencias),
+            (std::vector<std::string>{"archivo CODIFICACION_ARCHIVO", "encabezado ESTRUCTURA_COLUMNAS",
+                                      "2 ESTRUCTURA_CANTIDAD_CAMPOS"}));
+  EXPECT_EQ(_reglas(_leer("\xFF\xFE").inconsistencias),
+            (std::vector<std::string>{"archivo CODIFICACION_ARCHIVO", "archivo ESTRUCTURA_ARCHIVO"}));
+}
+
+TEST(LeerTablaTexto, ControlBytesNeverCutSplitOrRenumber) {
+  // Record 3 has a field too many, so its number shows in a finding.
+  const std::string limpio = "\"MC-2026-01114\"|1|2|3\r\nb|1|2|3\r\nc|1|2|3|4\r\n";
+  static const struct {
+    const char* nombre;
+    std::string texto;
+    std::string id;
+  } casos[] = {
+      {"NUL dentro de un campo entre comillas", "\"MC-2026" + std::string(1, '\0') + "-01114\"|1|2|3\r\nb|1|2|3\r\nc|1|2|3|4\r\n",
+       "MC-2026" + std::string(1, '\0') + "-01114"},
+      {"NUL tras el retorno de carro", "\"MC-2026-01114\"|1|2|3\r" + std::string(1, '\0') + "\nb|1|2|3\r\nc|1|2|3|4\r\n",
+       "MC-2026-01114"},
+      {"línea de bytes de control", "\"MC-2026-01114\"|1|2|3\r\n\x01\x7F" + std::string(1, '\0') + "\xC2\x80\r\nb|1|2|3\r\nc|1|2|3|4\r\n",
+       "MC-2026-01114"},
+      {"NUL al final de la última línea", limpio + std::string(1, '\0'), "MC-2026-01114"},
+      {"bytes de control en un campo sin comillas", "\"MC-2026-01114\"|1\x01\x02|2|3\r\nb|1|2|3\r\nc|1|2|3|4\r\n",
+       "MC-2026-01114"},
+  };
+  const auto base = _leer(limpio);
+  for (const auto& caso : casos) {
+    const auto r = _leer(caso.texto);
+    ASSERT_EQ(r.tabla.num_filas(), 3u) << caso.nombre;
+    EXPECT_EQ(r.tabla.celda(0, 0), caso.id) << caso.nombre;
+    EXPECT_EQ(_reglas(r.inconsistencias), _reglas(base.inconsistencias)) << caso.nombre;
+  }
+  EXPECT_EQ(_reglas(base.inconsistencias), (std::vector<std::string>{"3 ESTRUCTURA_CANTIDAD_CAMPOS"}));
+  EXPECT_EQ(_leer(casos[4].texto).tabla.celda(0, 1), "1\x01\x02");
+}
+
+TEST(ComprobarTextoDelimitado, StopsOnFilesThatAreNotText) {
+  std::string azar;
+  for (uint32_t x = 12345; azar.size() < 4096;) {
+    x = x * 1103515245 + 12345;
+    azar.push_back(static_cast<char>(x >> 16));
+  }
+  std::string pocos_nul = "a|b|c|d\n";
+  for (int i = 0; i < 40; ++i) pocos_nul += "\"Nombre de la persona" + std::string(1, '\0') + "\"|1|2|3\n";
+  static const struct {
+    const char* nombre;
+    std::string bytes;
+    const char* motivo;  // null: accepted
+  } casos[] = {
+      {"libro xlsx", std::string("PK\x03\x04\x14\x00", 6) + "xl/workbook.xml", "xlsx"},
+      {"libro xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), ".xls"},
+      {"PDF", "%PDF-1.7\n", "PDF"},
+      {"bytes al azar", azar, "bytes de control"},
+      {"UTF-16", _utf16(std::string(200, 'a'), false), nullptr},
+      {"texto con algunos NUL", pocos_nul, nullptr},
+      {"texto corto con NUL", std::string("a\0b|1\n", 6), nullptr},
+  };
+  for (const auto& caso : casos) {
+    std::string mensaje = "(sin error)";
+    try {
+      comprobar_texto_delimitado(caso.bytes, "ICC_Credito", "/datos/ICC_Credito.txt");
+    } catch (const ErrorZema& e) {
+      mensaje = e.what();
+    }
+    if (!caso.motivo) {
+      EXPECT_EQ(mensaje, "(sin error)") << caso.nombre;
+      continue;
+    }
+    EXPECT_EQ(mensaje.rfind("El archivo ICC_Credito (/datos/ICC_Credito.txt) no es un archivo de texto delimitado: ", 0),
+              0u)
+        << caso.nombre << ": " << mensaje;
+    EXPECT_NE(mensaje.find(caso.motivo), std::string::npos) << caso.nombre << ": " << mensaje;
+  }
+}
+
+TEST(LeerTablaTexto, FileLargerThanTheMemoryLeftStopsNamingIt) {
+  const auto ruta = std::filesystem::path(testing::TempDir()) /
+                    ("zema_memoria_" + std::to_string(::getpid()) + ".txt");
+  std::string texto;
+  while (texto.size() < (3u << 20)) texto += "1|2|3|4\n";
+  std::ofstream(ruta, std::ios::binary) << texto;
+  ::setenv(VARIABLE_MEMORIA_DISPONIBLE, "2", 1);
+  std::string mensaje;
+  try {
+    leer_tabla_texto(ruta.string(), kCuatro, "ICC_Credito_Persona");
+  } catch (const ErrorZema& e) {
+    mensaje = e.what();
+  }
+  // A smaller file passes the first check but its rows do not fit.
+  std::ofstream(ruta, std::ios::binary | std::ios::trunc) << texto.substr(0, 1u << 20);
+  std::string mensaje_filas;
+  try {
+    leer_tabla_texto(ruta.string(), kCuatro, "ICC_Credito_Persona");
+  } catch (const ErrorZema& e) {
+    mensaje_filas = e.what();
+  }
+  ::unsetenv(VARIABLE_MEMORIA_DISPONIBLE);
+  std::filesystem::remove(ruta);
+  EXPECT_EQ(mensaje, "El archivo ICC_Credito_Persona (" + ruta.string() +
+                         ") necesita unos 3 MB de memoria para leerse y el equipo solo tiene 2 MB disponibles. "
+                         "Cierre otros programas o divida el archivo.");
+  EXPECT_NE(mensaje_filas.find("ICC_Credito_Persona (" + ruta.string() + ") necesita unos"), std::string::npos)
+      << mensaje_filas;
 }
 
 TEST(LeerTablaTexto, QuoteCheckOfVarcharFields) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "intake/error.h"
+#include "intake/memoria.h"
 
 namespace zema {
 namespace {
@@ -121,7 +122,6 @@ TEST_F(LectorXlsx, ReadsCellsWrittenByAnIndependentWriter) {
   const Rejilla esperado = {
       {"00123", "Peña José", "12", "1234.5", "-0.001", "100000000000000000000", ""},
       {"2024-01-31 00:00:00", "2023-12-05 14:30:15", "2023-12-05 06:00:00", "06:00:00", "5", "True", "False"},
-      {"", "", "", "", "", "", ""},
       {"24", "hola", "", "", "fin", "", ""},
   };
   for (const auto& caso : casos) {
@@ -227,16 +227,21 @@ TEST_F(LectorXlsx, ReadsEveryKindOfCellAndPackageLayout) {
       {"filas y celdas sin referencia",
        _paquete("<row><c><v>1</v></c><c><v>2</v></c></row><row><c r=\"C2\"><v>3</v></c><c><v>4</v></c></row>"
                 "<row r=\"4\"><c><v>5</v></c></row>"),
-       {{"1", "2", "", ""}, {"", "", "3", "4"}, {"", "", "", ""}, {"5", "", "", ""}}},
+       {{"1", "2", "", ""}, {"", "", "3", "4"}, {"5", "", "", ""}}},
       {"filas repetidas o desordenadas se juntan",
        _paquete("<row r=\"2\"><c r=\"A2\"><v>2</v></c></row><row r=\"1\"><c r=\"B1\"><v>1</v></c></row>"
-                "<row r=\"2\"><c r=\"C2\"><v>3</v></c><c r=\"A2\"><v>4</v></c></row>"),
-       {{"", "1", ""}, {"4", "", "3"}}},
+                "<row r=\"2\"><c r=\"C2\"><v>3</v></c><c r=\"A2\"><v>4</v></c></row>"
+                "<row r=\"9\"><c r=\"A9\"><v>9</v></c></row><row r=\"5\"><c r=\"B5\"><v>5</v></c></row>"),
+       {{"", "1", ""}, {"4", "", "3"}, {"", "5", ""}, {"9", "", ""}}},
+      {"filas sin valores no son registros",
+       _paquete("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t></t></is>"
+                "</c></row><row r=\"1048576\"><c r=\"B1048576\"><v>2</v></c></row>"),
+       {{"1", ""}, {"", "2"}}},
       {"celdas vacías no extienden la rejilla",
        _paquete("<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>x</t></is></c><c r=\"D2\" s=\"0\"/>"
                 "<c r=\"E2\" t=\"inlineStr\"><is><t></t></is></c></row><row r=\"4\"><c r=\"A4\"><v></v></c></row>"
                 "<row r=\"5\"><c r=\"C5\" t=\"str\"><f>\"\"</f><v></v></c></row><row r=\"6\"/>"),
-       {{"", ""}, {"", "x"}}},
+       {{"", "x"}}},
       {"sin celdas", _paquete(""), {}},
       {"fechas por formato integrado y propio",
        _paquete("<row r=\"1\">" + fecha("A1", 1, "45322") + fecha("B1", 2, "45322.5") + fecha("C1", 3, "5") +
@@ -298,7 +303,6 @@ TEST_F(LectorXlsx, ReadsWorkbooksSavedBySpreadsheetProgram) {
        {{"id_credito", "monto", "fecha", "activo", "total"},
         {"000123", "1234.5", "2024-01-31 00:00:00", "1", "2469"},
         {"Peña, José", "12", "2023-12-05 14:30:00", "0", "Peña, José!"},
-        {"", "", "", "", ""},
         {"", "-0.125", "", "", "fin"}}},
       {"calc_desde_csv.xlsx", {{"codigo", "valor", "nota"}, {"7", "3.75", ""}, {"8", "100000000000000000000", "dos, tres"}}},
   };
@@ -377,8 +381,31 @@ TEST_F(LectorXlsx, RejectsUnusableFilesWithAMessageNamingThem) {
       {"columna más allá de XFD", con_hoja("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>"), "más allá de XFD"},
       {"fila más allá del límite", con_hoja("<row r=\"1048577\"><c><v>1</v></c></row>"), "fuera de la hoja"},
       {"referencia sin letras", con_hoja("<row r=\"1\"><c r=\"12\"><v>1</v></c></row>"), "la referencia de celda 12 no es válida"},
-      {"rejilla demasiado grande", con_hoja("<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>"),
-       "la hoja es demasiado grande"},
+      {"rejilla demasiado grande",
+       [](const std::string& r) {
+         // A stray cell in column XFD below 6199 rows: more than 100 million cells.
+         std::string filas;
+         for (int f = 1; f < 6200; ++f) filas += "<row r=\"" + std::to_string(f) + "\"><c><v>1</v></c></row>";
+         _escribir_zip(r, _paquete(filas + "<row r=\"6200\"><c r=\"XFD6200\"><v>1</v></c></row>"));
+       },
+       "la hoja es demasiado grande: 6200 filas con valores por 16384 columnas superan el máximo de 100000000 celdas "
+       "(la fila 6200 tiene un valor en la columna XFD)"},
+      {"columna suelta sin memoria para ella",
+       [](const std::string& r) {
+         std::string filas;
+         for (int f = 1; f < 3000; ++f) filas += "<row r=\"" + std::to_string(f) + "\"><c><v>1</v></c></row>";
+         _escribir_zip(r, _paquete(filas + "<row r=\"3000\"><c r=\"XFD3000\"><v>1</v></c></row>"));
+         ::setenv(VARIABLE_MEMORIA_DISPONIBLE, "100", 1);
+       },
+       "la fila 3000 tiene un valor en la columna XFD y la hoja necesitaría unos 234 MB de memoria"},
+      {"cadenas compartidas sin memoria para ellas",
+       [](const std::string& r) {
+         std::string cadenas;
+         for (int i = 0; i < 40000; ++i) cadenas += "<si><t>" + std::string(100, 'a' + i % 26) + "</t></si>";
+         _escribir_zip(r, _paquete("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>", cadenas));
+         ::setenv(VARIABLE_MEMORIA_DISPONIBLE, "1", 1);
+       },
+       "se necesitan más de"},
       {"cadena compartida inexistente", con_hoja("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>5</v></c></row>"),
        "la cadena compartida 5, que no existe"},
   };
@@ -393,6 +420,7 @@ TEST_F(LectorXlsx, RejectsUnusableFilesWithAMessageNamingThem) {
       EXPECT_EQ(m.rfind("No se pudo leer el archivo xlsx " + archivo + ": ", 0), 0u) << caso.nombre << ": " << m;
       EXPECT_NE(m.find(caso.motivo), std::string::npos) << caso.nombre << ": " << m;
       EXPECT_EQ(m.back(), '.') << caso.nombre;
+      ::unsetenv(VARIABLE_MEMORIA_DISPONIBLE);
 
     }
   }

@@ -184,14 +184,29 @@ TEST(CargarConfiguracion, NonFiniteOrOverflowingPercentagesAreOutOfRange) {
   }
 }
 
-TEST(CargarConfiguracion, InvalidJsonNamesTheParserFault) {
+TEST(CargarConfiguracion, InvalidJsonNamesFileLineAndColumnInSpanish) {
   EntornoTemporal entorno;
   const fs::path ruta = entorno.ejecutable / "config.json";
-  escribir(ruta, "{\"version\": 1,");
-  const std::string mensaje = mensaje_de([&] { cargar_configuracion_provision(ruta); });
-  EXPECT_EQ(mensaje.rfind("El archivo de provisión no contiene JSON válido: ", 0), 0u) << mensaje;
-  EXPECT_NE(mensaje.find("line 1"), std::string::npos) << mensaje;
-  EXPECT_EQ(mensaje.find("[json.exception"), std::string::npos) << mensaje;
+  const std::string prefijo = "El archivo de provisión no contiene JSON válido: " + ruta.string();
+  static const struct {
+    const char* nombre;
+    std::string texto;
+    const char* resto;
+  } casos[] = {
+      {"cortado", "{\"version\": 1,", " (línea 1, columna 15): el archivo termina antes de completar el documento."},
+      // The non-finite numbers accepted for the range check keep the columns of the file.
+      {"tras NaN e Infinity", "{\"a\": NaN, \"b\": -Infinity, \"c\": 1e999,\n \"d\" 1}",
+       " (línea 2, columna 6): falta ':' entre una clave y su valor."},
+      {"basura binaria", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16),
+       " (línea 1, columna 1): valor no reconocido (se esperaba un texto entre comillas, un número, true, false, null, "
+       "una lista o un objeto)."},
+      {"cincuenta mil corchetes", std::string(50'000, '['),
+       " (línea 1, columna 65): anida más de 64 niveles de listas u objetos."},
+  };
+  for (const auto& caso : casos) {
+    escribir(ruta, caso.texto);
+    EXPECT_EQ(mensaje_de([&] { cargar_configuracion_provision(ruta); }), prefijo + caso.resto) << caso.nombre;
+  }
 }
 
 TEST(CargarConfiguracion, AcceptsZeroExtraMembersAndByteOrderMark) {
