@@ -6,7 +6,7 @@ set -euo pipefail
 PAQUETES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
-  libxlsxwriter-dev libzip-dev libexpat1-dev
+  libdeflate-dev zlib1g-dev libzip-dev libexpat1-dev
   nlohmann-json3-dev libutf8proc-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils libpoppler-cpp-dev
