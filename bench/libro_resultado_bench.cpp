@@ -24,6 +24,14 @@ namespace {
 namespace fs = std::filesystem;
 using Hojas = std::vector<std::pair<std::string, zema::TablaValores>>;
 
+// CPU seconds of every thread of the process so far.
+double _cpu_s() {
+  rusage uso{};
+  ::getrusage(RUSAGE_SELF, &uso);
+  const auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return s(uso.ru_utime) + s(uso.ru_stime);
+}
+
 double _rss_pico_mb() {
   rusage uso{};
   ::getrusage(RUSAGE_SELF, &uso);
@@ -97,6 +105,7 @@ void _escribir(benchmark::State& state, const Hojas& hojas, const std::map<std::
   const fs::path ruta = carpeta / "Resultado_Validacion_ICC_20240131.xlsx";
   const double rss_tablas = _rss_pico_mb();
   double segundos = 0;
+  const double cpu_antes = _cpu_s();
   for (auto _ : state) {
     const auto inicio = std::chrono::steady_clock::now();
     zema::escribir_libro_resultado(ruta, hojas, filas_inicio);
@@ -106,6 +115,8 @@ void _escribir(benchmark::State& state, const Hojas& hojas, const std::map<std::
   state.counters["celdas"] = celdas;
   // On wall time: the writer uses every core.
   state.counters["celdas_por_s"] = celdas * static_cast<double>(state.iterations()) / segundos;
+  // CPU of all threads per workbook: on a busy machine, wall time alone hides what the writer costs.
+  state.counters["cpu_s"] = (_cpu_s() - cpu_antes) / static_cast<double>(state.iterations());
   state.counters["nucleos"] = std::thread::hardware_concurrency();
   state.counters["hojas"] = static_cast<double>(_hojas_del_libro(ruta));
   state.counters["rss_tablas_MB"] = rss_tablas;

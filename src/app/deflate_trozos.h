@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,8 @@ public:
 
 private:
   libdeflate_compressor* compresor_;
+  std::unique_ptr<uint8_t[]> espacio_;  // compressed output before it is appended
+  size_t capacidad_ = 0;
 };
 
 // Bit positions of the header of the final block of the deflate stream in

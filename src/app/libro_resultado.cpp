@@ -96,8 +96,11 @@ constexpr std::string_view FORMATOS_CELDA[] = {
     R"(<xf numFmtId="166" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1" applyAlignment="1"><alignment horizontal="center" vertical="center"/></xf>)",
     R"(<xf numFmtId="0" fontId="3" fillId="4" borderId="0" xfId="0" applyFont="1" applyFill="1" applyAlignment="1"><alignment horizontal="center"/></xf>)",
     R"(<xf numFmtId="0" fontId="4" fillId="5" borderId="0" xfId="0" applyFont="1" applyFill="1" applyAlignment="1"><alignment horizontal="center"/></xf>)",
+    // Title of the record under the summary table: bold, the note's colour, unwrapped.
+    R"(<xf numFmtId="0" fontId="2" fillId="0" borderId="0" xfId="0" applyFont="1"/>)",
 };
-static_assert(std::size(FORMATOS_CELDA) == static_cast<size_t>(EstiloCelda::diferencia) + 1);
+static_assert(std::size(FORMATOS_CELDA) == static_cast<size_t>(EstiloCelda::diferencia) + 2);
+constexpr int XF_TITULO_PROCEDENCIA = static_cast<int>(EstiloCelda::diferencia) + 1;
 static_assert(static_cast<int>(EstiloCelda::encabezado) == 1 && static_cast<int>(EstiloCelda::nota) == 2 &&
               static_cast<int>(EstiloCelda::texto) == 3 && static_cast<int>(EstiloCelda::ok) == 11);
 
@@ -366,17 +369,10 @@ public:
     std::vector<std::string> fusiones;
     if (f_.nota) fusiones.push_back(_rango(0, 0, 1, f_.ultima_columna_nota));
     if (!h_.procedencia.empty()) {
-      // Title merged across the table, then one line per cell, unwrapped.
-      const size_t ancho = std::max<size_t>(datos_.size(), 1);
-      std::vector<ColumnaXml> titulo;
-      for (size_t c = 0; c < ancho; ++c) titulo.push_back({letras_columna(c), _xf(EstiloCelda::nota), true});
-      std::vector<Valor> fila(ancho);
-      fila[0] = Valor{h_.procedencia[0]};
-      escribir_fila(x, fila_procedencia_, fila, titulo);
-      if (ancho > 1) fusiones.push_back(_rango(fila_procedencia_, 0, fila_procedencia_, ancho - 1));
-      const std::vector<ColumnaXml> linea = {{"A", 0, false}};
-      for (size_t i = 1; i < h_.procedencia.size(); ++i)
-        escribir_fila(x, fila_procedencia_ + i, {Valor{h_.procedencia[i]}}, linea);
+      // A title, then one line per cell; unwrapped, so each line reads across the empty cells beside it.
+      const std::vector<ColumnaXml> titulo = {{"A", XF_TITULO_PROCEDENCIA, false}}, linea = {{"A", 0, false}};
+      for (size_t i = 0; i < h_.procedencia.size(); ++i)
+        escribir_fila(x, fila_procedencia_ + i, {Valor{h_.procedencia[i]}}, i == 0 ? titulo : linea);
     }
     x += "</sheetData>";
     x += fmt::format("<autoFilter ref=\"{}\"/>",

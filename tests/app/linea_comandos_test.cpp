@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include "app/sha256.h"
 
 extern char** environ;
 
@@ -230,6 +233,7 @@ public:
     for (const auto& [coordenada, celda] : j_.at("celdas").items()) {
       const size_t fila = std::stoul(coordenada.substr(coordenada.find_first_of("0123456789")));
       ultima_fila_ = std::max(ultima_fila_, fila);
+      filas_.insert(fila);
     }
   }
   std::string nombre() const { return j_.at("nombre"); }
@@ -252,6 +256,7 @@ public:
     return c ? c->at("nf").get<std::string>() : std::string();
   }
   size_t ultima_fila() const { return ultima_fila_; }
+  bool con_celdas(size_t fila) const { return filas_.count(fila) > 0; }
   // Names of the header row, up to the first empty cell.
   std::vector<std::string> encabezado(size_t fila) const {
     std::vector<std::string> r;
@@ -267,14 +272,20 @@ public:
 private:
   const json& j_;
   size_t ultima_fila_ = 0;
+  std::set<size_t> filas_;
 };
 
-// Where a sheet's table starts (1-based row of its header) and its data rows.
+// Where a sheet's table starts (1-based row of its header) and its data rows,
+// up to the first empty row (what lies below is not part of the table).
 struct TablaHoja {
   const Hoja& hoja;
   size_t encabezado;
   size_t primera() const { return encabezado + 1; }
-  size_t ultima() const { return std::max(hoja.ultima_fila(), encabezado); }
+  size_t ultima() const {
+    size_t f = encabezado;
+    while (hoja.con_celdas(f + 1)) ++f;
+    return f;
+  }
   size_t filas() const { return ultima() - encabezado; }
   std::string texto(size_t fila, const std::string& columna) const {
     const int c = hoja.columna(encabezado, columna);
@@ -611,6 +622,39 @@ TEST_F(LineaComandosE2E, WorkbookOfAPeriodWithFaults) {
     return filas;
   }());
   _comprobar_catalogo(j, 2025);
+
+  // What produced the workbook: the parameters and every file read, with its size and SHA-256,
+  // in the document properties and under the summary table.
+  {
+    const json& propiedades = j.at("personalizadas");
+    EXPECT_EQ(propiedades.value("Fecha de corte", ""), "20250131");
+    EXPECT_EQ(propiedades.value("Tipo de cambio oficial", ""), "36.6243");
+    EXPECT_EQ(propiedades.value("Edad mínima", ""), "18 años");
+    EXPECT_EQ(propiedades.value("Validaciones desactivadas", ""), "ninguna");
+    const Hoja resumen = _hoja(j, "Resumen");
+    const size_t bloque = TablaHoja{resumen, 1}.ultima() + 2;
+    EXPECT_EQ(resumen.texto(bloque, 0), "Procedencia de este libro");
+    static const struct {
+      const char* etiqueta;
+      fs::path ruta;
+    } archivos[] = {
+        {"ICC_Credito", periodo / "ICC_Credito.csv"},
+        {"ICC_Persona", periodo / "ICC_Persona.csv"},
+        {"ICC_Obligacion", periodo / "adicionales del mes" / "ICC_Obligacion.csv"},
+        {"Configuración", dir_ejecutable() / "config.json"},
+    };
+    for (size_t i = 0; i < std::size(archivos); ++i) {
+      const auto& a = archivos[i];
+      const std::string contenido = _leer(a.ruta);
+      const std::string etiqueta = a.etiqueta;
+      EXPECT_EQ(propiedades.value(etiqueta + ": archivo", ""), a.ruta.filename().string()) << etiqueta;
+      EXPECT_EQ(propiedades.value(etiqueta + ": bytes", ""), std::to_string(contenido.size())) << etiqueta;
+      EXPECT_EQ(propiedades.value(etiqueta + ": SHA-256", ""), sha256_hex(contenido)) << etiqueta;
+      EXPECT_EQ(resumen.texto(bloque + 7 + i, 0),
+                fmt::format("{}: {}, {} bytes, SHA-256 {}", etiqueta, a.ruta.filename().string(), contenido.size(),
+                            sha256_hex(contenido)));
+    }
+  }
 }
 
 TEST_F(LineaComandosE2E, WorkbookOfA2008CutOffWithOnlyCredits) {
