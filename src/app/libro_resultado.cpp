@@ -96,11 +96,13 @@ constexpr std::string_view FORMATOS_CELDA[] = {
     R"(<xf numFmtId="166" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1" applyAlignment="1"><alignment horizontal="center" vertical="center"/></xf>)",
     R"(<xf numFmtId="0" fontId="3" fillId="4" borderId="0" xfId="0" applyFont="1" applyFill="1" applyAlignment="1"><alignment horizontal="center"/></xf>)",
     R"(<xf numFmtId="0" fontId="4" fillId="5" borderId="0" xfId="0" applyFont="1" applyFill="1" applyAlignment="1"><alignment horizontal="center"/></xf>)",
-    // Title of the record under the summary table: bold, the note's colour, unwrapped.
-    R"(<xf numFmtId="0" fontId="2" fillId="0" borderId="0" xfId="0" applyFont="1"/>)",
+    // Title and lines of the record under the summary table: unwrapped, whatever the column's format.
+    R"(<xf numFmtId="0" fontId="2" fillId="0" borderId="0" xfId="0" applyFont="1" applyAlignment="1"><alignment vertical="top"/></xf>)",
+    R"(<xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0" applyAlignment="1"><alignment vertical="top"/></xf>)",
 };
-static_assert(std::size(FORMATOS_CELDA) == static_cast<size_t>(EstiloCelda::diferencia) + 2);
+static_assert(std::size(FORMATOS_CELDA) == static_cast<size_t>(EstiloCelda::diferencia) + 3);
 constexpr int XF_TITULO_PROCEDENCIA = static_cast<int>(EstiloCelda::diferencia) + 1;
+constexpr int XF_LINEA_PROCEDENCIA = XF_TITULO_PROCEDENCIA + 1;
 static_assert(static_cast<int>(EstiloCelda::encabezado) == 1 && static_cast<int>(EstiloCelda::nota) == 2 &&
               static_cast<int>(EstiloCelda::texto) == 3 && static_cast<int>(EstiloCelda::ok) == 11);
 
@@ -370,7 +372,8 @@ public:
     if (f_.nota) fusiones.push_back(_rango(0, 0, 1, f_.ultima_columna_nota));
     if (!h_.procedencia.empty()) {
       // A title, then one line per cell; unwrapped, so each line reads across the empty cells beside it.
-      const std::vector<ColumnaXml> titulo = {{"A", XF_TITULO_PROCEDENCIA, false}}, linea = {{"A", 0, false}};
+      const std::vector<ColumnaXml> titulo = {{"A", XF_TITULO_PROCEDENCIA, false}},
+                                    linea = {{"A", XF_LINEA_PROCEDENCIA, false}};
       for (size_t i = 0; i < h_.procedencia.size(); ++i)
         escribir_fila(x, fila_procedencia_ + i, {Valor{h_.procedencia[i]}}, i == 0 ? titulo : linea);
     }
