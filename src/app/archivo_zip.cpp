@@ -78,7 +78,7 @@ struct Registro {
 // headers that still wait for their sizes.
 class Archivo {
 public:
-  explicit Archivo(int fd) : fd_(fd) {}
+  Archivo(int fd, uint64_t limite) : fd_(fd), limite_(limite) {}
 
   void abrir_entrada(const EntradaZip& e) {
     registros_.push_back({&e, posicion(), 0, 0, 0});
@@ -113,7 +113,7 @@ public:
   void cerrar_entrada() {
     _datos(CIERRE_DEFLATE.data(), CIERRE_DEFLATE.size());
     Registro& r = registros_.back();
-    if (!r.entrada->zip64 && (r.original >= LIMITE_32 || r.comprimido >= LIMITE_32))
+    if (!r.entrada->zip64 && (r.original >= limite_ || r.comprimido >= limite_))
       throw std::length_error("entrada zip de más de 4 GB sin zip64");
     char cabecera[12];
     _poner_u32(cabecera, r.crc);
@@ -136,19 +136,22 @@ public:
     std::string& s = pendiente_;
     const size_t pendientes = s.size();
     for (const Registro& r : registros_) {
-      const bool z64_tamanos = r.entrada->zip64;
-      const bool z64_desplazamiento = r.desplazamiento >= LIMITE_32;
-      const uint16_t extra = static_cast<uint16_t>((z64_tamanos ? 16 : 0) + (z64_desplazamiento ? 8 : 0));
+      // 64-bit values only for the fields that need them: some readers refuse a
+      // central zip64 field whose value would fit in 32 bits.
+      const bool z64_original = r.original >= limite_;
+      const bool z64_comprimido = r.comprimido >= limite_;
+      const bool z64_desplazamiento = r.desplazamiento >= limite_;
+      const uint16_t extra = static_cast<uint16_t>(8 * (z64_original + z64_comprimido + z64_desplazamiento));
       _u32(s, 0x02014b50);
       _u16(s, (3 << 8) | 45);  // made by Unix, zip 4.5
-      _u16(s, extra ? 45 : 20);
+      _u16(s, extra || r.entrada->zip64 ? 45 : 20);
       _u16(s, 0);
       _u16(s, 8);
       _u16(s, 0);
       _u16(s, FECHA_DOS);
       _u32(s, r.crc);
-      _u32(s, z64_tamanos ? LIMITE_32 : static_cast<uint32_t>(r.comprimido));
-      _u32(s, z64_tamanos ? LIMITE_32 : static_cast<uint32_t>(r.original));
+      _u32(s, z64_comprimido ? LIMITE_32 : static_cast<uint32_t>(r.comprimido));
+      _u32(s, z64_original ? LIMITE_32 : static_cast<uint32_t>(r.original));
       _u16(s, static_cast<uint16_t>(r.entrada->nombre.size()));
       _u16(s, extra ? static_cast<uint16_t>(extra + 4) : 0);
       _u16(s, 0);  // comment
@@ -160,17 +163,15 @@ public:
       if (extra) {
         _u16(s, 0x0001);
         _u16(s, extra);
-        if (z64_tamanos) {
-          _u64(s, r.original);
-          _u64(s, r.comprimido);
-        }
+        if (z64_original) _u64(s, r.original);
+        if (z64_comprimido) _u64(s, r.comprimido);
         if (z64_desplazamiento) _u64(s, r.desplazamiento);
       }
     }
     const uint64_t tamano = s.size() - pendientes;
     const uint64_t fin = inicio + tamano;
     const uint64_t n = registros_.size();
-    const bool z64 = n >= 0xFFFF || inicio >= LIMITE_32 || tamano >= LIMITE_32;
+    const bool z64 = n >= 0xFFFF || inicio >= limite_ || tamano >= limite_;
     if (z64) {
       _u32(s, 0x06064b50);
       _u64(s, 44);
@@ -222,6 +223,7 @@ private:
   }
 
   int fd_;
+  uint64_t limite_;
   uint64_t escritos_ = 0;
   std::string pendiente_;
   std::vector<Registro> registros_;
@@ -334,7 +336,7 @@ private:
 }  // namespace
 
 void escribir_zip(int fd, const std::vector<EntradaZip>& entradas, const OpcionesZip& opciones) {
-  Archivo archivo(fd);
+  Archivo archivo(fd, opciones.limite_32_bits);
   for (const EntradaZip& e : entradas)
     if (e.trozos.empty()) throw std::invalid_argument("entrada zip sin contenido: " + e.nombre);
   unsigned hilos = opciones.hilos ? opciones.hilos : std::max(1u, std::thread::hardware_concurrency());

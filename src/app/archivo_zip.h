@@ -3,6 +3,7 @@
 // are generated and deflated on every core and written to the file in order,
 // so memory stays bounded by a few pieces whatever the size of an entry.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ struct EntradaZip {
 struct OpcionesZip {
   unsigned hilos = 0;  // threads, the caller's included; 0: one per core
   int nivel = 1;       // libdeflate compression level
+  // Sizes and offsets from this value on are written as 64-bit (zip64); an entry
+  // without `zip64` that reaches it is an error. Lowered only by tests.
+  uint64_t limite_32_bits = 0xFFFFFFFFu;
 };
 
 // Writes the archive of `entradas`, in order, at the start of the open regular

@@ -30,23 +30,27 @@ std::string _bytes(const fs::path& p) {
   return s.str();
 }
 
-// Entries as an independent reader (libzip) sees them, checking every CRC.
+// Content of entry `i` as libzip reads it, checking its CRC.
+std::string _leer_entrada(zip_t* z, zip_uint64_t i) {
+  zip_stat_t st;
+  zip_stat_index(z, i, 0, &st);
+  std::string contenido(st.size, '\0');
+  zip_file_t* f = zip_fopen_index(z, i, 0);
+  const zip_int64_t n = f ? zip_fread(f, contenido.data(), contenido.size()) : -1;
+  char sobra;
+  const bool fin = f && zip_fread(f, &sobra, 1) == 0;  // reading past the end checks the CRC
+  if (f) zip_fclose(f);
+  return n == static_cast<zip_int64_t>(st.size) && fin ? contenido : "<error de lectura>";
+}
+
+// Entries as an independent reader (libzip) sees them.
 Contenidos _leer_zip(const fs::path& ruta) {
   int error = 0;
   zip_t* z = zip_open(ruta.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
   if (!z) return {{"<error>", std::to_string(error)}};
   Contenidos r;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
-    zip_stat_t st;
-    zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st);
-    std::string contenido(st.size, '\0');
-    zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
-    const zip_int64_t n = f ? zip_fread(f, contenido.data(), contenido.size()) : -1;
-    char sobra;
-    const bool fin = f && zip_fread(f, &sobra, 1) == 0;  // reading past the end checks the CRC
-    if (f) zip_fclose(f);
-    r.emplace_back(st.name, n == static_cast<zip_int64_t>(st.size) && fin ? contenido : "<error de lectura>");
-  }
+  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
+    r.emplace_back(zip_get_name(z, static_cast<zip_uint64_t>(i), 0), _leer_entrada(z, static_cast<zip_uint64_t>(i)));
   zip_close(z);
   return r;
 }
@@ -96,6 +100,35 @@ TEST(EscribirZip, EntriesReadBackInOrderWhateverTheThreads) {
     EXPECT_TRUE(_bytes(ruta) == primero) << hilos << " threads";
     fs::remove(ruta);
   }
+}
+
+// Sizes and offsets past 32 bits, with that limit lowered to 1000 bytes so the
+// parts stay small: 64-bit sizes of a large part, offsets of the parts after it
+// and the directory's 64-bit end records, as an independent reader takes them.
+TEST(EscribirZip, SixtyFourBitSizesAndOffsets) {
+  std::string texto;
+  for (int i = 0; i < 3000; ++i) texto += fmt::format("{},", i * 7919 % 10007);
+  const std::vector<EntradaZip> entradas = {_entrada("pequena.xml", "<a/>", {}),
+                                            _entrada("xl/worksheets/sheet1.xml", texto, {5000}, true),
+                                            _entrada("despues.xml", "<fin/>", {}),
+                                            _entrada("ultima.xml", texto.substr(0, 900), {})};
+  const fs::path ruta = _ruta("zip64");
+  const int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  escribir_zip(fd, entradas, {2, 1, 1000});
+  ::close(fd);
+  EXPECT_TRUE(_leer_zip(ruta) == (Contenidos{{"pequena.xml", "<a/>"},
+                                             {"xl/worksheets/sheet1.xml", texto},
+                                             {"despues.xml", "<fin/>"},
+                                             {"ultima.xml", texto.substr(0, 900)}}));
+  fs::remove(ruta);
+
+  // A part not declared as possibly large that reaches the limit.
+  const int otro = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(otro, 0);
+  EXPECT_THROW(escribir_zip(otro, {_entrada("hoja.xml", texto, {})}, {2, 1, 1000}), std::length_error);
+  ::close(otro);
+  fs::remove(ruta);
 }
 
 TEST(EscribirZip, FailuresReachTheCaller) {
