@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -247,7 +248,8 @@ public:
   }
 
   void trabajar() {
-    CompresorTrozos compresor(nivel_);
+    std::optional<CompresorTrozos> compresor;
+    if (!_proteger([&] { compresor.emplace(nivel_); })) return;
     std::string xml;
     std::unique_lock bloqueo(mutex_);
     for (;;) {
@@ -269,7 +271,7 @@ public:
       if (siguiente_tarea_ < tareas_.size() && siguiente_tarea_ < siguiente_escritura_ + ranuras_.size()) {
         const size_t g = siguiente_tarea_++;
         bloqueo.unlock();
-        const bool bien = _proteger([&] { _producir(g, compresor, xml); });
+        const bool bien = _proteger([&] { _producir(g, *compresor, xml); });
         bloqueo.lock();
         if (!bien) return;
         ranuras_[g % ranuras_.size()].listo = true;
@@ -344,7 +346,11 @@ void escribir_zip(int fd, const std::vector<EntradaZip>& entradas, const Opcione
   hilos = static_cast<unsigned>(std::min<size_t>(hilos, std::max<size_t>(1, canal.tareas())));
   {
     std::vector<std::jthread> ayudantes;
-    for (unsigned i = 1; i < hilos; ++i) ayudantes.emplace_back([&] { canal.trabajar(); });
+    try {
+      for (unsigned i = 1; i < hilos; ++i) ayudantes.emplace_back([&] { canal.trabajar(); });
+    } catch (const std::system_error&) {
+      // Fewer threads than asked for: the ones running share the work.
+    }
     canal.trabajar();
   }
   canal.relanzar();

@@ -515,8 +515,9 @@ std::string _propiedades_personalizadas(const ProcedenciaLibro& p) {
   };
   agregar("Programa", "Validador ZEMA");
   agregar("Versión del programa", VERSION_PROGRAMA);
+  // The run's items (time, cut-off, rate, age, disabled validations); the files follow, one property per fact.
   const auto datos = _datos_procedencia(p);
-  for (size_t i = 1; i < 6; ++i) agregar(datos[i].first, datos[i].second);
+  for (size_t i = 1; i < datos.size() - p.archivos.size(); ++i) agregar(datos[i].first, datos[i].second);
   for (const ArchivoEntrada& a : p.archivos) {
     agregar(a.etiqueta + ": archivo", a.nombre);
     if (a.error.empty()) {
