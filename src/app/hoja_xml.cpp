@@ -54,16 +54,28 @@ char* _copiar(char* p, std::string_view s) {
   return p + s.size();
 }
 
+// Bytes escaped in XML text: & < > " and the carriage return.
+constexpr std::array<bool, 256> ESPECIAL = [] {
+  std::array<bool, 256> t{};
+  for (const char c : {'&', '<', '>', '"', '\r'}) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
+
 char* _escapar(char* p, std::string_view s) {
-  for (const char c : s) {
-    switch (c) {
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t j = i;
+    while (j < s.size() && !ESPECIAL[static_cast<unsigned char>(s[j])]) ++j;
+    p = _copiar(p, s.substr(i, j - i));
+    if (j == s.size()) break;
+    switch (s[j]) {
       case '&': p = _lit(p, "&amp;"); break;
       case '<': p = _lit(p, "&lt;"); break;
       case '>': p = _lit(p, "&gt;"); break;
       case '"': p = _lit(p, "&quot;"); break;
-      case '\r': p = _lit(p, "&#13;"); break;  // a literal one would be read as a line feed
-      default: *p++ = c;
+      default: p = _lit(p, "&#13;"); break;  // a literal one would be read as a line feed
     }
+    i = j + 1;
   }
   return p;
 }
