@@ -17,7 +17,7 @@ constexpr size_t kCreditos = 1'000'000;
 const std::filesystem::path& _archivo_credito() {
   static const std::filesystem::path ruta = [] {
     zema::OpcionesPeriodo opciones;
-    opciones.carpeta = std::filesystem::temp_directory_path() / "zema_bench_periodo_1000000";
+    opciones.carpeta = std::filesystem::temp_directory_path() / ("zema_bench_periodo_1000000_v" + std::to_string(zema::VERSION_GENERADOR));
     opciones.creditos = kCreditos;
     const auto archivo = opciones.carpeta / "ICC_Credito.txt";
     if (!std::filesystem::exists(archivo)) {

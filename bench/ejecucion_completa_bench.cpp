@@ -32,7 +32,7 @@ struct Periodos {
 
 const Periodos& _periodos() {
   static const Periodos periodos = [] {
-    const fs::path base = fs::temp_directory_path() / "zema_bench_ejecucion_250000";
+    const fs::path base = fs::temp_directory_path() / ("zema_bench_ejecucion_250000_v" + std::to_string(zema::VERSION_GENERADOR));
     zema::OpcionesPeriodo opciones;
     opciones.carpeta = base / "actual";
     opciones.carpeta_anterior = base / "anterior";

@@ -5,6 +5,9 @@ cd "$(dirname "$0")/.."
 dir="${1:-build}"
 shift || true
 if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  # A compiler cache, when the machine has one, shares objects between trees.
+  lanzador=()
+  if command -v ccache >/dev/null; then lanzador=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+  cmake -S . -B "$dir" -G Ninja "${lanzador[@]}" "$@" >/dev/null
 fi
 cmake --build "$dir" -j "$(nproc)"

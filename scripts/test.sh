@@ -9,8 +9,11 @@ cd "$(dirname "$0")/.."
 ./scripts/build.sh build-asan -DZEMA_SANITIZERS=ON -DZEMA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 
 export QT_QPA_PLATFORM=offscreen
+# Both suites run even when the first fails, so sanitizer faults are never hidden.
+fallo=0
 echo "== Pruebas =="
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+ctest --test-dir build --output-on-failure -j "$(nproc)" || fallo=1
 echo "== Pruebas con sanitizadores =="
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+  ctest --test-dir build-asan --output-on-failure -j "$(nproc)" || fallo=1
+exit "$fallo"

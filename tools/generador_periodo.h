@@ -11,6 +11,10 @@
 namespace zema {
 
 
+// Version of the generated data: benchmarks keep their generated folders under
+// a name that carries it, so a change of the generator regenerates them.
+inline constexpr int VERSION_GENERADOR = 2;
+
 // What to generate: the folder, the number of credits, the seed and, optionally,
 // the folder of the previous period (same credits mostly continuing).
 struct OpcionesPeriodo {

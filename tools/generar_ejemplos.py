@@ -957,6 +957,8 @@ def main():
                             judicial, P[22], "Reparto Las Torres, casa B-14, Tipitapa", 55000000,
                             dt.date(2026, 11, 18), "58000.00")]
 
+    sembrar_errores_adicionales(lineas_nov, oblig_nov, trx_nov, recup_nov, adj_nov, creditos_nov)
+
     # ISC_Saldos: débitos de caja en córdobas que no cuadran con el saldo del mes
     for f in isc_nov:
         if f["cta_contable"] == CAJA and f["id_moneda"] == 2:
@@ -1056,6 +1058,26 @@ def sembrar_errores_icc(creditos, personas, relacion, analistas, obligaciones, c
     for f in coloc:
         if f["id_tipo_colocacion"] == 3:
             f["id_tipo_colocacion"] = 5
+
+
+def sembrar_errores_adicionales(lineas, obligaciones, trx, recuperaciones_mes, adjudicaciones, creditos):
+    """Errores deliberados de noviembre en los archivos adicionales (sección propia de examples/LEEME.md).
+    Ninguno toca saldos que el mayor refleja."""
+    # ICC_Linea_Credito: saldo disponible mayor que el monto de la línea
+    linea = next(f for f in lineas if f["id_linea"] == "LC-2026-011")
+    linea["saldo_disponible_linea"] = linea["mto_linea"] + D("25000.00")
+    # ICC_Obligacion: el propietario se escribe sin tildes y ya no coincide con octubre
+    obl = next(o for o in obligaciones if o["id_obligacion"] == "OB-2024-007")
+    obl["propietario"] = "Banco Centroamericano de Integracion Economica"
+    # ICC_Trx_Obligaciones: la cuota de diciembre se reporta en noviembre (fecha posterior al corte)
+    cuota = next(t for t in trx if t["id_obligacion"] == "OB-2025-014")
+    trx.append(dict(cuota, fecha=dt.date(2026, 12, 20)))
+    # ICC_Recuperaciones: segunda fila con montos recuperados y cantidad de pagos en cero
+    recuperaciones_mes[1]["cantidad_pagos"] = 0
+    # ICC_Adjudicaciones: créditos separados por punto y coma; el segundo no existe en ICC_Credito
+    inexistente = "MC-2023-00412"
+    assert all(f["id_credito"] != inexistente for f in creditos)
+    adjudicaciones[0]["id_creditos"] = adjudicaciones[0]["id_creditos"] + ";" + inexistente
 
 
 if __name__ == "__main__":

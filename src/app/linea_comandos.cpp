@@ -9,7 +9,7 @@
 #include <map>
 
 #include "accounting/catalogo_cuentas.h"
-#include "app/fechas.h"
+#include "intake/fechas.h"
 #include "app/libro_resultado.h"
 #include "app/validacion_icc.h"
 #include "coverage/documentacion.h"

@@ -6,8 +6,7 @@
 #include <filesystem>
 #include <unordered_map>
 
-#include "app/clasificacion.h"
-#include "app/contexto_validacion.h"
+#include "additional/icc_reglas_adicionales.h"
 #include "intake/archivos.h"
 #include "intake/carga.h"
 #include "intake/conversiones.h"
@@ -16,6 +15,8 @@
 #include "intake/validacion_campos.h"
 #include "reference/catalogos.h"
 #include "reference/estructura.h"
+#include "rules/entorno.h"
+#include "rules/reglas_registro.h"
 
 namespace zema {
 
@@ -66,46 +67,61 @@ Tabla _cargar_principal(const std::optional<std::string>& ruta, bool existe, con
   return std::move(carga.tabla);
 }
 
+// What one run holds while it works. Tables stay in place once loaded: the rule
+// environment keeps views into their text.
+struct EstadoEjecucion {
+  Fecha fecha_corte;
+  int edad_minima_nacimiento_anios = 18;
+  std::optional<double> tipo_cambio_oficial_corte;
+  PorcentajesProvision porcentajes_provision;
+  std::set<std::string> validaciones_excluidas;
+
+  std::unique_ptr<SeguimientoCobertura> cobertura;
+  CatalogosLocales catalogos_locales;
+  EtiquetasCatalogos etiquetas_catalogos_locales;
+  std::set<std::string> catalogo_municipios_validos;
+  std::set<std::string> catalogo_actividades;
+  MapaEspecificaciones especificaciones_icc;
+
+  Tabla df_credito, df_persona, df_credito_persona, df_analista;
+  bool hay_credito = false, hay_persona = false, hay_credito_persona = false, hay_analista = false;
+  std::vector<std::pair<std::string, Tabla>> dfs_adicionales;  // key -> table, in load order
+  std::optional<Tabla> df_credito_anterior;
+  std::optional<Tabla> df_obligacion_anterior;
+
+  std::vector<FilaInconsistencia> inconsistencias_credito;
+  std::vector<FilaInconsistencia> inconsistencias_persona;
+  std::vector<FilaInconsistencia> inconsistencias_cruces;
+  std::vector<FilaInconsistencia> otras_inconsistencias;
+
+  // Table of an additional file that was loaded, or null.
+  const Tabla* tabla_adicional(std::string_view clave) const {
+    for (const auto& [k, t] : dfs_adicionales)
+      if (k == clave) return &t;
+    return nullptr;
+  }
+};
+
 const MapaAlias ALIAS_PERSONA = {
     {"FechaNacimiento", "fecha_nacimiento"},
     {"Id_tipo_persona", "id_tipo_persona"},
     {"Id_tipo_grupo", "id_tipo_grupo"},
 };
 
-std::string _codigo_regla(std::string_view archivo, int numero) { return fmt::format("{}.{:03d}", archivo, numero); }
-
 // Coverage marks of the credit, person and relation rules, then every file not loaded.
-void _marcar_cobertura(ContextoValidacion& ctx) {
+void _marcar_cobertura(EstadoEjecucion& ctx) {
   SeguimientoCobertura& cob = *ctx.cobertura;
-  const int64_t filas_credito = static_cast<int64_t>(ctx.df_credito.num_filas());
-  const int64_t filas_persona = static_cast<int64_t>(ctx.df_persona.num_filas());
-  const int64_t filas_relacion = static_cast<int64_t>(ctx.df_credito_persona.num_filas());
-
-  if (ctx.hay_persona) {
-    for (const auto& [codigo, regla] : cob.reglas())
-      if (regla.archivo == "ICC_Persona") cob.marcar_evaluada(codigo, filas_persona);
-  }
-  if (ctx.hay_credito_persona) {
-    for (int n : {1, 2, 3, 5, 6, 7, 9, 10, 11, 12}) cob.marcar_evaluada(_codigo_regla("01.004", n), filas_relacion);
-    if (ctx.hay_persona) cob.marcar_evaluada("01.004.004", filas_relacion);
-    else cob.marcar_no_evaluable("01.004.004", "No se seleccionó ICC_Persona.");
-    if (ctx.hay_credito) cob.marcar_evaluada("01.004.008", filas_relacion);
-    else cob.marcar_no_evaluable("01.004.008", "No se seleccionó ICC_Credito.");
-  }
-  if (ctx.hay_credito) {
-    static const std::set<int> sin_marca = {29, 35, 42, 43, 44, 45, 46, 48, 61, 62, 64, 78, 81, 82, 105, 108, 141};
-    for (int n = 1; n <= 146; ++n)
-      if (!sin_marca.count(n)) cob.marcar_evaluada(_codigo_regla("01.001", n), filas_credito);
-    if (ctx.hay_credito_persona) cob.marcar_evaluada("01.001.029", filas_credito);
-    else cob.marcar_no_evaluable("01.001.029", "No se seleccionó ICC_Credito_Persona.");
-    if (ctx.tabla_adicional("icc_linea_credito")) cob.marcar_evaluada("01.001.064", filas_credito);
-    else cob.marcar_no_evaluable("01.001.064", "No se seleccionó ICC_Linea_Credito.");
-    if (ctx.hay_analista) cob.marcar_evaluada("01.001.078", filas_credito);
-    else cob.marcar_no_evaluable("01.001.078", "No se seleccionó ICC_Analista.");
-    if (ctx.tipo_cambio_oficial_corte) cob.marcar_evaluada("01.001.108", filas_credito);
-    else cob.marcar_no_evaluable("01.001.108", "No se proporcionó el tipo de cambio oficial de corte.");
-    cob.marcar_no_evaluable("01.001.141", "El manual no define en qué períodos se habilita cada clasificación.");
-  }
+  PresenciaArchivos presencia;
+  presencia.credito = ctx.hay_credito;
+  presencia.persona = ctx.hay_persona;
+  presencia.credito_persona = ctx.hay_credito_persona;
+  presencia.analista = ctx.hay_analista;
+  presencia.linea_credito = ctx.tabla_adicional("icc_linea_credito") != nullptr;
+  presencia.tipo_cambio = ctx.tipo_cambio_oficial_corte.has_value();
+  presencia.filas_credito = static_cast<int64_t>(ctx.df_credito.num_filas());
+  presencia.filas_persona = static_cast<int64_t>(ctx.df_persona.num_filas());
+  presencia.filas_credito_persona = static_cast<int64_t>(ctx.df_credito_persona.num_filas());
+  marcar_cobertura_reglas_registro(presencia, cob);
 
   std::set<std::string> presentes;
   if (ctx.hay_credito) presentes.insert("ICC_Credito");
@@ -120,6 +136,82 @@ void _marcar_cobertura(ContextoValidacion& ctx) {
       archivos_reglas.push_back(regla.archivo);
   for (const auto& archivo : archivos_reglas)
     if (!presentes.count(archivo)) cob.marcar_archivo_no_seleccionado(archivo);
+}
+
+// The non-empty cells of a column; `sin_na` also leaves out "NA" in any letter case.
+ConjuntoTextos _identificadores(const Tabla& tabla, std::string_view columna, bool sin_na = false) {
+  ConjuntoTextos ids;
+  const int c = tabla.indice_columna(columna);
+  if (c < 0) return ids;
+  for (size_t f = 0; f < tabla.num_filas(); ++f) {
+    const std::string_view id = tabla.celda(f, static_cast<size_t>(c));
+    if (id.empty() || (sin_na && id.size() == 2 && (id[0] == 'N' || id[0] == 'n') && (id[1] == 'A' || id[1] == 'a')))
+      continue;
+    ids.emplace(id);
+  }
+  return ids;
+}
+
+// Obligation identifier -> whole number of its id_moneda; a later row of the same identifier wins.
+MonedasObligacion _monedas_obligacion(const Tabla& obligaciones) {
+  MonedasObligacion monedas;
+  const int c_id = obligaciones.indice_columna("id_obligacion");
+  const int c_moneda = obligaciones.indice_columna("id_moneda");
+  if (c_id < 0) return monedas;
+  for (size_t f = 0; f < obligaciones.num_filas(); ++f) {
+    const std::string_view id = obligaciones.celda(f, static_cast<size_t>(c_id));
+    if (id.empty()) continue;
+    monedas.insert_or_assign(std::string(id),
+                             c_moneda < 0 ? std::nullopt : a_entero(obligaciones.celda(f, static_cast<size_t>(c_moneda))));
+  }
+  return monedas;
+}
+
+// Step 13: each additional file that was loaded goes to its validator, in the run's
+// order; analysts join the cross findings, the others the other findings.
+void _validar_archivos_adicionales(EstadoEjecucion& ctx) {
+  SeguimientoCobertura& cob = *ctx.cobertura;
+  const CatalogosLocales& cat = ctx.catalogos_locales;
+  auto& otras = ctx.otras_inconsistencias;
+  const Tabla* obligaciones = ctx.tabla_adicional("icc_obligacion");
+  const Tabla* transacciones = ctx.tabla_adicional("icc_trx_obligaciones");
+
+  if (const Tabla* lineas = ctx.tabla_adicional("icc_linea_credito")) {
+    std::optional<ConjuntoTextos> personas;
+    if (ctx.hay_persona) personas = _identificadores(ctx.df_persona, "id_persona");
+    _agregar(otras, validar_lineas_credito(*lineas, personas ? &*personas : nullptr, cat, cob,
+                                           ctx.tipo_cambio_oficial_corte));
+  }
+  if (ctx.hay_analista) {
+    std::optional<ConjuntoTextos> analistas;
+    if (ctx.hay_credito) analistas = _identificadores(ctx.df_credito, "id_analista", true);
+    _agregar(ctx.inconsistencias_cruces,
+             validar_analistas(ctx.df_analista, analistas ? &*analistas : nullptr, cat, cob));
+  }
+  if (obligaciones)
+    _agregar(otras, validar_obligaciones(*obligaciones, cat, cob,
+                                         ctx.df_obligacion_anterior ? &*ctx.df_obligacion_anterior : nullptr,
+                                         transacciones, ctx.fecha_corte));
+  if (const Tabla* recuperaciones = ctx.tabla_adicional("icc_recuperaciones"))
+    _agregar(otras, validar_recuperaciones(*recuperaciones, cat, cob));
+  if (const Tabla* colocaciones = ctx.tabla_adicional("icc_colocaciones"))
+    _agregar(otras, validar_colocaciones(*colocaciones, cat, cob));
+  if (const Tabla* adjudicaciones = ctx.tabla_adicional("icc_adjudicaciones")) {
+    std::optional<ConjuntoTextos> creditos;
+    if (ctx.hay_credito) creditos = _identificadores(ctx.df_credito, "id_credito");
+    _agregar(otras, validar_adjudicaciones(*adjudicaciones, creditos ? &*creditos : nullptr, cat,
+                                           cargar_departamentos_validos(), ctx.fecha_corte, cob));
+  }
+  if (transacciones) {
+    std::optional<ConjuntoTextos> ids;
+    MonedasObligacion monedas;
+    if (obligaciones) {
+      ids = _identificadores(*obligaciones, "id_obligacion");
+      monedas = _monedas_obligacion(*obligaciones);
+    }
+    _agregar(otras, validar_transacciones_obligaciones(*transacciones, ids ? &*ids : nullptr, cat, ctx.fecha_corte,
+                                                       cob, monedas));
+  }
 }
 
 }  // namespace
@@ -191,7 +283,7 @@ TablaValores construir_resumen(const std::vector<const std::vector<FilaInconsist
 }
 
 ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
-  ContextoValidacion ctx;
+  EstadoEjecucion ctx;
 
   // 1. Settings.
   ctx.fecha_corte = p.fecha_corte ? *p.fecha_corte : ultimo_dia_mes_anterior();
@@ -210,6 +302,8 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
 
   // 2. Reference data.
   ctx.cobertura = std::make_unique<SeguimientoCobertura>();
+  verificar_reglas_declaradas(ctx.cobertura->reglas());
+  verificar_reglas_adicionales(ctx.cobertura->reglas());
   ctx.catalogos_locales = cargar_catalogos_locales();
   ctx.etiquetas_catalogos_locales = cargar_etiquetas_catalogos_locales();
   std::set<std::string> municipios;
@@ -335,10 +429,44 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
   if (ctx.hay_analista && espec_analista)
     _agregar(ctx.inconsistencias_cruces, validar_datos_genericos_archivo(ctx.df_analista, *espec_analista, "ICC_Analista"));
 
-  // 10. Numeric view of the credit table.
-  ctx.df_credito_numerico = std::make_unique<VistaNumerica>(ctx.df_credito);
+  // 10-11. Typed view of the credit table, classification base and contagion,
+  // and the other indexes of the record rules.
+  EntradasReglas entradas;
+  entradas.credito = &ctx.df_credito;
+  entradas.persona = &ctx.df_persona;
+  entradas.credito_persona = &ctx.df_credito_persona;
+  entradas.analista = &ctx.df_analista;
+  entradas.linea_credito = ctx.tabla_adicional("icc_linea_credito");
+  entradas.credito_anterior = ctx.df_credito_anterior ? &*ctx.df_credito_anterior : nullptr;
+  entradas.hay_credito = ctx.hay_credito;
+  entradas.hay_persona = ctx.hay_persona;
+  entradas.hay_credito_persona = ctx.hay_credito_persona;
+  entradas.hay_analista = ctx.hay_analista;
+  entradas.fecha_corte = ctx.fecha_corte;
+  entradas.fecha_ejecucion = fecha_hoy();
+  entradas.tipo_cambio_oficial_corte = ctx.tipo_cambio_oficial_corte;
+  entradas.edad_minima_nacimiento_anios = ctx.edad_minima_nacimiento_anios;
+  entradas.catalogos_locales = &ctx.catalogos_locales;
+  entradas.etiquetas = &ctx.etiquetas_catalogos_locales;
+  entradas.municipios = &ctx.catalogo_municipios_validos;
+  entradas.actividades = &ctx.catalogo_actividades;
+  entradas.porcentajes = &ctx.porcentajes_provision;
+  entradas.especificacion_credito = espec_credito;
+  const EntornoReglas entorno(entradas);
 
-  // 11-13. Classification base, record rules and additional-file validators plug in here.
+  // 12. Record rules, appended after the loader and field-check findings of each list.
+  const FiltroReglas filtro(ctx.validaciones_excluidas, reglas_declaradas());
+  Hallazgos hallazgos(filtro);
+  hallazgos.credito = std::move(ctx.inconsistencias_credito);
+  hallazgos.persona = std::move(ctx.inconsistencias_persona);
+  hallazgos.cruces = std::move(ctx.inconsistencias_cruces);
+  ejecutar_reglas_registro(entorno, hallazgos);
+  ctx.inconsistencias_credito = std::move(hallazgos.credito);
+  ctx.inconsistencias_persona = std::move(hallazgos.persona);
+  ctx.inconsistencias_cruces = std::move(hallazgos.cruces);
+
+  // 13. Validators of the additional files.
+  _validar_archivos_adicionales(ctx);
 
   // 14. Coverage marks.
   _marcar_cobertura(ctx);
@@ -358,8 +486,7 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
   r.credito = tabla_inconsistencias(ctx.inconsistencias_credito);
   r.persona = tabla_inconsistencias(ctx.inconsistencias_persona);
   r.cruces = tabla_inconsistencias(ctx.inconsistencias_cruces);
-  r.clasificacion.columnas = COLUMNAS_CLASIFICACION;
-  r.situacion.columnas = COLUMNAS_SITUACION;
+  construir_tablas_clasificacion(entorno, r.clasificacion, r.situacion);
   r.resumen = construir_resumen({&ctx.inconsistencias_credito, &ctx.inconsistencias_persona,
                                  &ctx.inconsistencias_cruces, &ctx.otras_inconsistencias},
                                 descripciones);

@@ -8,31 +8,17 @@
 #include <utility>
 #include <vector>
 
-#include "app/fechas.h"
+#include "intake/fechas.h"
 #include "intake/inconsistencia.h"
 #include "intake/tabla.h"
 #include "reference/configuracion.h"
+#include "rules/columnas_credito.h"
 
 namespace zema {
 
-inline const std::vector<std::string> COLUMNAS_CREDITO_ESPERADAS = {
-    "cantidad_cuotas", "cantidad_prorrogas", "comision_acumulada_por_cobrar", "cuotas_vencidas",
-    "dias_mora_interes", "dias_mora_principal", "fecha_otorgamiento", "fecha_vencimiento_credito",
-    "id_clasificacion_credito", "id_tipo_credito", "id_credito", "id_credito_anterior", "id_destino_credito",
-    "id_garantia", "id_linea", "id_modalidad_credito", "id_moneda", "id_municipio", "id_oficina",
-    "id_origen_recursos", "id_periodo_cobro_interes", "id_periodo_cobro_principal", "id_sindicado",
-    "id_situacion_credito", "id_tipo_agrupacion_credito", "interes_corriente", "interes_vencidos",
-    "mto_adjudicacion_credito", "mto_intereses_por_vencer_030", "mto_intereses_por_vencer_060",
-    "mto_intereses_por_vencer_090", "mto_intereses_por_vencer_120", "mto_intereses_por_vencer_180",
-    "mto_intereses_por_vencer_360", "mto_intereses_por_vencer_mas_360", "mto_original", "mto_por_vencer_030",
-    "mto_por_vencer_060", "mto_por_vencer_090", "mto_por_vencer_120", "mto_por_vencer_180", "mto_por_vencer_360",
-    "mto_por_vencer_mas_360", "mto_prorrogado", "mto_saneado", "mto_vencido_015", "mto_vencido_030",
-    "mto_vencido_060", "mto_vencido_090", "mto_vencido_120", "mto_vencido_180", "mto_vencido_360",
-    "mto_vencido_mas_360", "observaciones", "otras_comisiones_por_cobrar", "provision", "saldo", "tasa",
-    "tasa_costo_efectiva", "tasa_contrato", "tipo_cambio_oficial", "id_sector_economico", "id_met_atencion",
-    "id_tipo_zona", "fecha_ultima_prorroga", "plazo_prorroga", "fecha_estado", "id_estado_credito", "cta_contable",
-    "id_moneda_linea", "mto_en_mora", "id_credito_grupo", "id_analista",
-};
+// The built-in credit columns, used when the layout has no credit definition.
+inline const std::vector<std::string> COLUMNAS_CREDITO_ESPERADAS(NOMBRES_COLUMNAS_CREDITO.begin(),
+                                                                 NOMBRES_COLUMNAS_CREDITO.end());
 
 inline const std::vector<std::string> COLUMNAS_PERSONA_ESPERADAS = {
     "fecha_nacimiento", "id_actividad_economica", "id_cedula_residencia", "id_estado_civil", "id_genero",

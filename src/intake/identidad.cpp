@@ -15,10 +15,9 @@ bool _es_digito(char c) { return c >= '0' && c <= '9'; }
 bool _es_letra_az(char c) { return c >= 'A' && c <= 'Z'; }
 bool _es_alfanumerico(char c) { return _es_digito(c) || _es_letra_az(c); }
 
-// The cleaned cell in capitals, without hyphens when asked, or absent when its
-// number of characters lies outside [minimo, maximo] (checked before any copy).
-std::optional<std::string> _mayusculas(std::string_view valor, bool sin_guiones, size_t minimo, size_t maximo) {
-  const std::string_view limpio = limpiar_texto(valor);
+// The text in capitals, without hyphens when asked, or absent when its number
+// of characters lies outside [minimo, maximo] (checked before any copy).
+std::optional<std::string> _mayusculas(std::string_view limpio, bool sin_guiones, size_t minimo, size_t maximo) {
   size_t caracteres = contar_caracteres(limpio);
   std::string texto;
   if (sin_guiones) {
@@ -55,9 +54,13 @@ constexpr std::string_view LETRAS_CEDULA = "ABCDEFGHJKLMNPQRSTUVWXY";
 }  // namespace
 
 bool cedula_nicaraguense_valida(std::string_view valor) {
-  const auto texto = _mayusculas(valor, true, 14, 14);
-  if (!texto || texto->size() != 14) return false;
-  const std::string_view t = *texto;
+  return cedula_nicaraguense_valida_sin_limpiar(limpiar_texto(valor));
+}
+
+bool cedula_nicaraguense_valida_sin_limpiar(std::string_view texto) {
+  const auto mayusculas = _mayusculas(texto, true, 14, 14);
+  if (!mayusculas || mayusculas->size() != 14) return false;
+  const std::string_view t = *mayusculas;
   if (!_todos(t.substr(0, 13), _es_digito) || !_es_letra_az(t[13])) return false;
   const int dia = _dos_digitos(t, 3), mes = _dos_digitos(t, 5), anio = _dos_digitos(t, 7);
   if (!_fecha_real(1900 + anio, mes, dia) && !_fecha_real(2000 + anio, mes, dia)) return false;
@@ -83,19 +86,27 @@ bool longitud_cedula_residencia_valida(std::string_view valor) {
   return n >= 9 && n <= 12;
 }
 
-bool ruc_valido(std::string_view valor) {
-  const auto texto = _mayusculas(valor, true, 14, 14);
-  return texto && texto->size() == 14 && _todos(*texto, _es_alfanumerico);
+bool ruc_valido(std::string_view valor) { return ruc_valido_sin_limpiar(limpiar_texto(valor)); }
+
+bool ruc_valido_sin_limpiar(std::string_view texto) {
+  const auto mayusculas = _mayusculas(texto, true, 14, 14);
+  return mayusculas && mayusculas->size() == 14 && _todos(*mayusculas, _es_alfanumerico);
 }
 
-bool pasaporte_valido(std::string_view valor) {
-  const auto texto = _mayusculas(valor, false, 6, 20);
-  return texto && _todos(*texto, _es_alfanumerico);
+bool pasaporte_valido(std::string_view valor) { return pasaporte_valido_sin_limpiar(limpiar_texto(valor)); }
+
+bool pasaporte_valido_sin_limpiar(std::string_view texto) {
+  const auto mayusculas = _mayusculas(texto, false, 6, 20);
+  return mayusculas && _todos(*mayusculas, _es_alfanumerico);
 }
 
 bool identificacion_generica_valida(std::string_view valor) {
-  const auto texto = _mayusculas(valor, false, 3, 20);
-  return texto && _todos(*texto, [](char c) { return _es_alfanumerico(c) || c == '/' || c == '-'; });
+  return identificacion_generica_valida_sin_limpiar(limpiar_texto(valor));
+}
+
+bool identificacion_generica_valida_sin_limpiar(std::string_view texto) {
+  const auto mayusculas = _mayusculas(texto, false, 3, 20);
+  return mayusculas && _todos(*mayusculas, [](char c) { return _es_alfanumerico(c) || c == '/' || c == '-'; });
 }
 
 }  // namespace zema

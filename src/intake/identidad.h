@@ -26,4 +26,12 @@ bool pasaporte_valido(std::string_view valor);
 // Other identification: 3 to 20 letters A to Z, digits, slashes or hyphens; case ignored.
 bool identificacion_generica_valida(std::string_view valor);
 
+// The four document tests above on a text the caller has already cleaned its own
+// way (they apply no limpiar_texto): the validators of the additional files read
+// cells with their own trimming rule.
+bool cedula_nicaraguense_valida_sin_limpiar(std::string_view texto);
+bool ruc_valido_sin_limpiar(std::string_view texto);
+bool pasaporte_valido_sin_limpiar(std::string_view texto);
+bool identificacion_generica_valida_sin_limpiar(std::string_view texto);
+
 }  // namespace zema

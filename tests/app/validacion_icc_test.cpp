@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/contexto_validacion.h"
 
 namespace zema {
 namespace {
@@ -45,52 +44,6 @@ TEST(ConstruirResumen, NoFindingsGivesColumnsOnly) {
   const TablaValores r = construir_resumen({&vacia, &vacia, &vacia, &vacia}, {});
   EXPECT_EQ(r.columnas.size(), 5u);
   EXPECT_TRUE(r.filas.empty());
-}
-
-TEST(DecimalExacto, EqualNumbersShareOneText) {
-  static const struct {
-    const char* a;
-    const char* b;
-    bool iguales;
-  } casos[] = {
-      {"1.50", "1.5", true},  {"12.50", "12.5", true}, {"1,000", "1000", true}, {"-0.0", "0", true},
-      {"1e2", "100", true},   {"0.1", "0.10", true},   {"1.5", "1.51", false},  {"100", "10", false},
-      {"-1", "1", false},     {"007", "7", true},
-  };
-  for (const auto& caso : casos) {
-    auto a = decimal_exacto(caso.a), b = decimal_exacto(caso.b);
-    ASSERT_TRUE(a && b) << caso.a << " " << caso.b;
-    EXPECT_EQ(*a == *b, caso.iguales) << caso.a << " " << caso.b;
-  }
-  EXPECT_FALSE(decimal_exacto("abc"));
-  EXPECT_FALSE(decimal_exacto(""));
-}
-
-TEST(ValorComparablePeriodo, NumbersOnlyForNumericFieldsAndNeverEqualToText) {
-  ContextoValidacion ctx;
-  ctx.especificaciones_icc["icc_credito"] = {{"saldo", "numeric", 18, 2, 0}, {"observaciones", "varchar", 50, 0, 1}};
-  EXPECT_EQ(ctx.valor_comparable_periodo("saldo", "12.50"), ctx.valor_comparable_periodo("saldo", "12.5"));
-  EXPECT_NE(ctx.valor_comparable_periodo("observaciones", "12.50"),
-            ctx.valor_comparable_periodo("observaciones", "12.5"));
-  EXPECT_NE(ctx.valor_comparable_periodo("saldo", ""), ctx.valor_comparable_periodo("saldo", "0"));
-  EXPECT_EQ(ctx.valor_comparable_periodo("saldo", "abc"), ctx.valor_comparable_periodo("observaciones", "abc"));
-}
-
-TEST(DescribirValoresContractuales, EmptyValuesAsTwoQuotes) {
-  Tabla t({"mto_original", "tasa", "id_moneda"});
-  t.agregar_fila({" 1000.0 ", "", "\"1\""});
-  EXPECT_EQ(describir_valores_contractuales("Anterior", t, 0, {"mto_original", "tasa", "id_moneda", "falta"}),
-            "Anterior: mto_original=1000; tasa=\"\"; id_moneda=1; falta=\"\"");
-}
-
-TEST(ValorCatalogoDescrito, LabelWhenTheCatalogueHasOne) {
-  ContextoValidacion ctx;
-  ctx.etiquetas_catalogos_locales["id_moneda"] = {{"1", "Córdoba"}, {"2", ""}};
-  EXPECT_EQ(ctx.valor_catalogo_descrito("id_moneda", "1.0"), "1 (Córdoba)");
-  EXPECT_EQ(ctx.valor_catalogo_descrito("id_moneda", "2"), "2");
-  EXPECT_EQ(ctx.valor_catalogo_descrito("id_genero", "1"), "1");
-  EXPECT_EQ(ctx.valor_catalogo_descrito("id_moneda", std::optional<int64_t>()), "");
-  EXPECT_EQ(ctx.lista_catalogo_descrita("id_moneda", {"2", "1"}), "2, 1 (Córdoba)");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/fechas.h"
+#include "intake/fechas.h"
 
 #include <gtest/gtest.h>
 

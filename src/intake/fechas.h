@@ -22,6 +22,8 @@ Fecha ultimo_dia_mes_anterior(std::optional<Fecha> fecha_referencia = std::nullo
 // and one digit, and nothing else; a two-digit month is re-read as one digit
 // when no day can follow it. Unreadable text or an impossible date throws ErrorZema.
 Fecha parsear_fecha_yyyymmdd(std::string_view texto);
+// The same reading for rules: absent instead of an error.
+std::optional<Fecha> leer_fecha_yyyymmdd(std::string_view texto) noexcept;
 
 // Day before the date `edad_minima_anios` years before `fecha_referencia`
 // (29 February falls back to the 28th); throws ErrorZema when the year leaves 1-9999.

@@ -1,4 +1,4 @@
-#include "app/fechas.h"
+#include "intake/fechas.h"
 
 #include <fmt/format.h>
 
@@ -64,10 +64,10 @@ Fecha ultimo_dia_mes_anterior(std::optional<Fecha> fecha_referencia) {
   return _dia_anterior(Fecha{referencia.year(), referencia.month(), day{1}});
 }
 
-Fecha parsear_fecha_yyyymmdd(std::string_view texto) {
+std::optional<Fecha> leer_fecha_yyyymmdd(std::string_view texto) noexcept {
   if (texto.size() < 4 || !_es_digito(texto[0]) || !_es_digito(texto[1]) || !_es_digito(texto[2]) ||
       !_es_digito(texto[3]))
-    _fecha_no_valida(texto);
+    return std::nullopt;
   const int anio = _valor(texto, 0, 4);
 
   // The month tries two digits first, then one; the first width after which a day reads wins.
@@ -78,14 +78,19 @@ Fecha parsear_fecha_yyyymmdd(std::string_view texto) {
     const size_t pos_dia = 4 + ancho_mes;
     const size_t ancho_dia = _ancho_dia(texto, pos_dia);
     if (ancho_dia == 0) continue;
-    if (pos_dia + ancho_dia != texto.size()) _fecha_no_valida(texto);
+    if (pos_dia + ancho_dia != texto.size()) return std::nullopt;
     const int mes = _valor(texto, 4, ancho_mes);
     const int dia = texto[pos_dia] == ' ' ? texto[pos_dia + 1] - '0' : _valor(texto, pos_dia, ancho_dia);
     const Fecha fecha{year{anio}, month{static_cast<unsigned>(mes)}, day{static_cast<unsigned>(dia)}};
     // The calendar has no year 0.
-    if (anio < 1 || !fecha.ok()) _fecha_no_valida(texto);
+    if (anio < 1 || !fecha.ok()) return std::nullopt;
     return fecha;
   }
+  return std::nullopt;
+}
+
+Fecha parsear_fecha_yyyymmdd(std::string_view texto) {
+  if (const auto fecha = leer_fecha_yyyymmdd(texto)) return *fecha;
   _fecha_no_valida(texto);
 }
 

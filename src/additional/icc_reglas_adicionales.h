@@ -1,0 +1,80 @@
+#pragma once
+// The validators of the additional ICC files. Each receives its file as a
+// cleaned table, marks in the tracker every official rule of its file (in the
+// order the checks run) and returns its findings: catalogue rules over all rows,
+// then the checks of each row, then the file-wide checks. The run drops the
+// findings of disabled codes afterwards.
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "additional/comun_adicionales.h"
+#include "coverage/cobertura.h"
+#include "intake/fechas.h"
+#include "intake/inconsistencia.h"
+#include "intake/tabla.h"
+#include "reference/catalogos.h"
+#include "rules/regla.h"
+
+namespace zema {
+
+// ICC_Linea_Credito (01.002.xxx). `ids_persona` null when ICC_Persona was not
+// loaded; `tipo_cambio_corte` absent when the run has no official rate.
+std::vector<FilaInconsistencia> validar_lineas_credito(const Tabla& tabla, const ConjuntoTextos* ids_persona,
+                                                       const CatalogosLocales& catalogos,
+                                                       SeguimientoCobertura& cobertura,
+                                                       std::optional<double> tipo_cambio_corte);
+
+// ICC_Analista (01.005.xxx). `ids_analistas_credito` null when ICC_Credito was not loaded.
+std::vector<FilaInconsistencia> validar_analistas(const Tabla& tabla, const ConjuntoTextos* ids_analistas_credito,
+                                                  const CatalogosLocales& catalogos, SeguimientoCobertura& cobertura);
+
+// ICC_Obligacion (01.006.xxx and the cancellation and continuity checks).
+// `df_anterior` is the previous period's obligation table, `df_transacciones`
+// the month's transaction table; either may be null.
+std::vector<FilaInconsistencia> validar_obligaciones(const Tabla& tabla, const CatalogosLocales& catalogos,
+                                                     SeguimientoCobertura& cobertura, const Tabla* df_anterior,
+                                                     const Tabla* df_transacciones,
+                                                     std::optional<Fecha> fecha_corte);
+
+// ICC_Trx_Obligaciones (01.010.xxx and the month, funding-origin and currency checks).
+// `ids_obligacion` null when the current ICC_Obligacion was not loaded;
+// `monedas_obligacion` empty then.
+std::vector<FilaInconsistencia> validar_transacciones_obligaciones(const Tabla& tabla,
+                                                                   const ConjuntoTextos* ids_obligacion,
+                                                                   const CatalogosLocales& catalogos,
+                                                                   Fecha fecha_corte, SeguimientoCobertura& cobertura,
+                                                                   const MonedasObligacion& monedas_obligacion = {});
+
+// ICC_Recuperaciones (01.007.xxx).
+std::vector<FilaInconsistencia> validar_recuperaciones(const Tabla& tabla, const CatalogosLocales& catalogos,
+                                                       SeguimientoCobertura& cobertura);
+
+// ICC_Colocaciones (01.008.xxx).
+std::vector<FilaInconsistencia> validar_colocaciones(const Tabla& tabla, const CatalogosLocales& catalogos,
+                                                     SeguimientoCobertura& cobertura);
+
+// ICC_Adjudicaciones (01.009.xxx). `ids_credito` null when ICC_Credito was not
+// loaded; `departamentos` the 8-digit department codes (empty: no catalogue).
+std::vector<FilaInconsistencia> validar_adjudicaciones(const Tabla& tabla, const ConjuntoTextos* ids_credito,
+                                                       const CatalogosLocales& catalogos,
+                                                       const std::set<std::string>& departamentos, Fecha fecha_corte,
+                                                       SeguimientoCobertura& cobertura);
+
+// The rules each validator declares, validator by validator, official and own codes.
+void declarar_reglas_lineas_credito(ReglasDeclaradas& reglas);
+void declarar_reglas_analistas(ReglasDeclaradas& reglas);
+void declarar_reglas_obligaciones(ReglasDeclaradas& reglas);
+void declarar_reglas_transacciones_obligaciones(ReglasDeclaradas& reglas);
+void declarar_reglas_recuperaciones(ReglasDeclaradas& reglas);
+void declarar_reglas_colocaciones(ReglasDeclaradas& reglas);
+void declarar_reglas_adjudicaciones(ReglasDeclaradas& reglas);
+
+// Every rule the seven validators declare, in the order the run calls them.
+const ReglasDeclaradas& reglas_adicionales_declaradas();
+
+// Stops the run (ErrorZema) when an official code a validator marks is missing from the catalogue.
+void verificar_reglas_adicionales(const MapaReglasICC& catalogo);
+
+}  // namespace zema

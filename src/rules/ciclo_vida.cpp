@@ -1,0 +1,512 @@
+#include "rules/ciclo_vida.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "intake/conversiones.h"
+#include "intake/texto.h"
+#include "rules/entorno.h"
+#include "rules/periodo_anterior.h"
+
+namespace zema {
+
+namespace {
+
+using C = ColCredito;
+using F = CampoCatalogo;
+
+// States a credit passes through before it enters the portfolio; they need no classification.
+bool _pre_cartera(Codigo estado) { return es_uno_de(estado, {1, 2, 3, 4, 5}); }
+// The states a portfolio report may carry (estados_credito_reportables).
+bool _reportable(Codigo estado) { return es_uno_de(estado, {6, 7, 8, 9, 10, 11}); }
+bool _desincorporado(Codigo estado) { return es_uno_de(estado, {10, 11}); }
+
+// Situation 6 goes with states 7, 10 and 11; situations 1 to 5 with states 6 to 10.
+bool _par_valido(Codigo situ, Codigo estado) {
+  if (es_uno_de(situ, {6})) return es_uno_de(estado, {7, 10, 11});
+  if (es_uno_de(situ, {1, 2, 3, 4, 5})) return es_uno_de(estado, {6, 7, 8, 9, 10});
+  return false;
+}
+
+// The field names joined with ", ".
+template <typename Lista>
+std::string _nombres(const Lista& campos) {
+  std::string r;
+  for (const ColCredito c : campos) {
+    if (!r.empty()) r += ", ";
+    r += nombre_columna(c);
+  }
+  return r;
+}
+
+bool _empieza_en_mayusculas(std::string_view texto, std::string_view prefijo) {
+  // Within ASCII, upper-casing keeps lengths, so the prefix can be compared in place.
+  const size_t n = std::min(texto.size(), prefijo.size());
+  bool ascii = true;
+  for (size_t i = 0; i < n; ++i) ascii = ascii && static_cast<unsigned char>(texto[i]) < 0x80;
+  if (!ascii) return a_mayusculas(texto).starts_with(prefijo);
+  if (texto.size() < prefijo.size()) return false;
+  for (size_t i = 0; i < prefijo.size(); ++i) {
+    char c = texto[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != prefijo[i]) return false;
+  }
+  return true;
+}
+
+// "NA", "N/A" or "N/D" in any letter case: the credit has no previous credit.
+bool _es_marcador(std::string_view texto) {
+  if (texto.size() != 2 && texto.size() != 3) return false;
+  std::string m(texto);
+  for (char& c : m)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return m == "NA" || m == "N/A" || m == "N/D";
+}
+
+std::vector<std::string_view> _separar(std::string_view valor) {
+  std::vector<std::string_view> r;
+  const std::string_view texto = limpiar_texto(valor);
+  size_t inicio = 0;
+  while (inicio <= texto.size()) {
+    size_t fin = texto.find(',', inicio);
+    if (fin == std::string_view::npos) fin = texto.size();
+    const std::string_view pieza = recortar(texto.substr(inicio, fin - inicio));
+    if (!pieza.empty()) r.push_back(pieza);
+    inicio = fin + 1;
+  }
+  return r;
+}
+
+// ---- Step 9: classification and balance by state
+
+constexpr Regla CLASIFICACION_NO_VALIDA{"01.001.015", "id_clasificacion_credito", {},
+                                        "El crédito debe registrar una clasificación válida."};
+constexpr Regla SALDO_NO_POSITIVO{"01.001.019", "saldo", "> 0", "El saldo debe ser mayor que cero para este estado."};
+
+// ---- Step 11: origin credits of a renegotiated credit
+
+constexpr Regla VALOR_NULO_TEXTO{"VALOR_NULO_TEXTO", "id_credito_anterior", "Vacío \"\"",
+                                 "Cuando no existe crédito anterior, el campo debe dejarse vacío."};
+constexpr Regla REESTRUCTURADO_SIN_ANTERIOR{"01.001.024", "id_credito_anterior", "Identificador del crédito de origen",
+                                            "El crédito reestructurado debe indicar el crédito anterior."};
+constexpr Regla ANTERIOR_CERO{"01.001.083", "id_credito_anterior", "Vacío o identificador válido",
+                              "No se debe reportar cero como crédito anterior."};
+constexpr Regla FORMATO_CREDITO_ANTERIOR{"FORMATO_CREDITO_ANTERIOR", "id_credito_anterior",
+                                         "Identificadores separados por comas",
+                                         "Los créditos anteriores deben separarse únicamente por comas."};
+constexpr Regla CREDITO_ANTERIOR_MISMO{"CREDITO_ANTERIOR_MISMO", "id_credito_anterior",
+                                       "Identificadores diferentes al crédito actual",
+                                       "Un crédito no puede registrarse a sí mismo como crédito anterior."};
+constexpr Regla ORIGEN_NOVACION_REFINANCIADO{
+    "ORIGEN_NOVACION_REFINANCIADO", "id_credito_anterior", "Uno o más créditos de origen",
+    "La novación o refinanciación debe indicar los créditos cancelados que le dieron origen."};
+constexpr Regla OBSERVACION_NOVACION_REFINANCIADO{
+    "OBSERVACION_NOVACION_REFINANCIADO", "observaciones", "Iniciar con NOVACION o REFINANCIADO",
+    "Un crédito no reestructurado con crédito anterior debe identificar si corresponde a novación o refinanciación."};
+
+// ---- Step 14: state and situation
+
+constexpr Regla ESTADO_NO_REPORTABLE{"01.001.047", "id_estado_credito", {},
+                                     "El crédito debe reportar un estado de cartera válido."};
+constexpr Regla SITUACION_ESTADO_INCONSISTENTE{"01.001.034", "id_situacion_credito/id_estado_credito",
+                                               "Combinación válida de situación y estado",
+                                               "La situación y el estado del crédito no son consistentes."};
+constexpr Regla ESTADO_NO_PERMITIDO_NO_SANEADO{"01.001.039", "id_estado_credito", {},
+                                               "Crédito no saneado con estado no permitido."};
+constexpr Regla SIN_CLASIFICACION{"01.001.041", "id_clasificacion_credito", "Clasificación válida",
+                                  "El crédito debe estar clasificado."};
+
+// ---- Steps 16 and 25: extensions
+
+// Extension fields, in the order findings name them.
+constexpr std::array CAMPOS_PRORROGA = {C::cantidad_prorrogas, C::fecha_ultima_prorroga, C::plazo_prorroga};
+
+constexpr Regla PRORROGA_INCOMPLETA{"01.001.057", {}, "Datos de prórroga informados",
+                                    "El crédito prorrogado debe reportar todos los datos de prórroga."};
+constexpr Regla PRORROGA_VALORES{
+    "PRORROGA_VALORES", {}, "Valores mayores que cero",
+    "Un crédito prorrogado debe reportar una cantidad de prórrogas y un plazo de última prórroga positivos."};
+constexpr Regla FECHA_PRORROGA_NO_VALIDA{"01.001.109", "fecha_ultima_prorroga", "Fecha yyyymmdd válida",
+                                         "La fecha de última prórroga no es válida."};
+constexpr Regla FECHA_PRORROGA_POSTERIOR_CORTE{"01.001.103", "fecha_ultima_prorroga", {},
+                                               "La fecha de última prórroga no puede superar la fecha de corte."};
+constexpr Regla PRORROGA_FECHA{"PRORROGA_FECHA", "fecha_ultima_prorroga", {},
+                               "La fecha de última prórroga no puede ser anterior a la fecha de otorgamiento."};
+constexpr Regla PLAZO_PRORROGA_NEGATIVO{"01.001.110", "plazo_prorroga", ">= 0",
+                                        "El plazo de prórroga no puede ser negativo."};
+
+// ---- Steps 17, 20 and 30: write-off amount, provision and situation 0
+
+constexpr Regla MONTO_SANEADO_NO_SANEADO{"01.001.058", "mto_saneado/id_situacion_credito/id_estado_credito", {},
+                                         "Un crédito con monto saneado debe estar saneado y desincorporado."};
+constexpr Regla PROVISION_CARTERA_NO_ACTIVA{"01.001.074", "provision", "0.00",
+                                            "Solo se reporta provisión para cartera activa."};
+constexpr Regla SITUACION_NO_APLICA{"01.001.119", "id_situacion_credito", {},
+                                    "No se debe reportar situación No Aplica."};
+
+// ---- Step 32: classification by situation
+
+constexpr Regla SANEADO_CLASIFICACION_NORMAL{"01.001.142", "id_clasificacion_credito", {},
+                                             "No se permiten créditos saneados con clasificación normal."};
+constexpr Regla JUDICIAL_MICROCREDITO{"01.001.143", "id_clasificacion_credito", "Clasificación C o de mayor riesgo",
+                                      "Microcrédito en cobro judicial con clasificación no permitida."};
+constexpr Regla JUDICIAL_PERSONAL{"01.001.144", "id_clasificacion_credito",
+                                  "Clasificación de más de 30 días de riesgo",
+                                  "Crédito personal en cobro judicial con clasificación no permitida."};
+constexpr Regla JUDICIAL_DESARROLLO_EMPRESARIAL{
+    "01.001.145", "id_clasificacion_credito", "Clasificación distinta de A o A1",
+    "Crédito de desarrollo empresarial en cobro judicial con clasificación no permitida."};
+
+// ---- Step 36: cancelled credits
+
+// Amounts a cancelled credit closes to zero.
+constexpr std::array MONTOS_CIERRE_CANCELADO = {C::saldo, C::provision, C::interes_corriente, C::interes_vencidos};
+
+constexpr Regla CANCELADO_FECHA_ESTADO{
+    "01.001.076", "fecha_estado", {},
+    "Crédito cancelado debe tener fecha_estado en el mismo mes y año de la fecha de corte."};
+constexpr Regla CANCELADO_SALDOS{
+    "01.001.052", {}, "0.00 en los campos indicados",
+    "El crédito cancelado debe registrar el saldo de principal, provisión e intereses corrientes y vencidos en cero."};
+constexpr Regla CANCELADO_DIAS_MORA{"CANCELADO_DIAS_MORA", "dias_mora_principal/dias_mora_interes", "0/0",
+                                    "Crédito cancelado debe tener dias_mora_principal y dias_mora_interes en cero."};
+
+// ---- Step 37: removed credits
+
+// Principal and interest buckets not yet due, principal first.
+constexpr std::array MONTOS_POR_VENCER = {
+    C::mto_por_vencer_030,           C::mto_por_vencer_060,           C::mto_por_vencer_090,
+    C::mto_por_vencer_120,           C::mto_por_vencer_180,           C::mto_por_vencer_360,
+    C::mto_por_vencer_mas_360,       C::mto_intereses_por_vencer_030, C::mto_intereses_por_vencer_060,
+    C::mto_intereses_por_vencer_090, C::mto_intereses_por_vencer_120, C::mto_intereses_por_vencer_180,
+    C::mto_intereses_por_vencer_360, C::mto_intereses_por_vencer_mas_360,
+};
+
+constexpr std::array TRAMOS_VENCIDOS = {C::mto_vencido_015, C::mto_vencido_030, C::mto_vencido_060,
+                                        C::mto_vencido_090, C::mto_vencido_120, C::mto_vencido_180,
+                                        C::mto_vencido_360, C::mto_vencido_mas_360};
+
+// Amounts a removed credit that is not written off leaves at zero: interest,
+// amount in arrears, the buckets not yet due and the past-due buckets.
+constexpr auto MONTOS_ABIERTOS_DESINCORPORADO = [] {
+  std::array<ColCredito, 3 + MONTOS_POR_VENCER.size() + TRAMOS_VENCIDOS.size()> r{};
+  size_t i = 0;
+  for (const ColCredito c : {C::interes_corriente, C::interes_vencidos, C::mto_en_mora}) r[i++] = c;
+  for (const ColCredito c : MONTOS_POR_VENCER) r[i++] = c;
+  for (const ColCredito c : TRAMOS_VENCIDOS) r[i++] = c;
+  return r;
+}();
+
+constexpr Regla DESINCORPORADO_SALDO{"DESINCORPORADO_SALDO", "saldo", "0.00",
+                                     "Un crédito desincorporado debe reportar saldo de principal en cero."};
+constexpr Regla DESINCORPORADO_TRAMOS{
+    "DESINCORPORADO_TRAMOS", {}, "Todos los saldos en 0.00",
+    "Un crédito desincorporado no saneado debe reportar en cero sus intereses y tramos de principal."};
+
+// ---- Step 38: written-off credits
+
+constexpr Regla SANEADO_ESTADO{
+    "01.001.026", "id_estado_credito", {},
+    "Crédito saneado debe registrar estado Desincorporado, Adquirido-Desincorporado o Cancelado"};
+constexpr Regla SANEADO_CLASIFICACION{"01.001.059", "id_clasificacion_credito", {},
+                                      "Crédito saneado debe registrar clasificación Irrecuperable"};
+
+// Balances a written-off credit no longer carries, with their rule.
+struct MontoSaneado {
+  ColCredito campo;
+  Regla regla;
+};
+constexpr MontoSaneado MONTOS_EN_CERO_SANEADO[] = {
+    {C::saldo, {"SANEADO_SALDO", "saldo", "0.00", "Crédito saneado debe tener saldo igual a cero."}},
+    {C::provision, {"SANEADO_PROVISION", "provision", "0.00", "Crédito saneado no debe registrar saldo de provisión."}},
+    {C::interes_corriente,
+     {"SANEADO_INTERES_CORRIENTE", "interes_corriente", "0.00",
+      "Los intereses del crédito saneado deben reportarse como intereses vencidos."}},
+};
+
+constexpr Regla SANEADO_SIN_MONTO{"01.001.022", "mto_saneado", "> 0",
+                                  "El monto saneado del crédito con situación Saneado y estado Desincorporado o "
+                                  "Adquirido-Desincorporado debe ser mayor a cero."};
+constexpr Regla SANEADO_CANCELADO_CON_MONTO{"01.001.060", "mto_saneado", "0",
+                                            "Situación Saneado y estado Cancelado debe tener monto saneado = 0"};
+constexpr Regla SANEADO_POR_VENCER{"SANEADO_POR_VENCER", "montos_por_vencer", "0.00",
+                                   "Crédito saneado no debe reportar capital ni intereses por vencerse."};
+// The same code with two wordings: the write-off bucket empty, other past-due buckets with a balance.
+constexpr Regla SANEADO_BUCKET_VENCIDO_VACIO{
+    "SANEADO_BUCKET_VENCIDO", {}, "> 0",
+    "Con base en la sección 8.5(h) Créditos Saneados del manual, el crédito debe reportar principal vencido en el "
+    "tramo correspondiente al tipo de agrupación."};
+constexpr Regla SANEADO_BUCKET_VENCIDO_OTROS{
+    "SANEADO_BUCKET_VENCIDO", {}, {},
+    "Con base en la sección 8.5(h) Créditos Saneados del manual, el principal saneado debe reportarse únicamente en "
+    "el tramo vencido correspondiente a su agrupación."};
+
+constexpr const Regla* REGLAS[] = {
+    &CLASIFICACION_NO_VALIDA,
+    &SALDO_NO_POSITIVO,
+    &VALOR_NULO_TEXTO,
+    &REESTRUCTURADO_SIN_ANTERIOR,
+    &ANTERIOR_CERO,
+    &FORMATO_CREDITO_ANTERIOR,
+    &CREDITO_ANTERIOR_MISMO,
+    &ORIGEN_NOVACION_REFINANCIADO,
+    &OBSERVACION_NOVACION_REFINANCIADO,
+    &ESTADO_NO_REPORTABLE,
+    &SITUACION_ESTADO_INCONSISTENTE,
+    &ESTADO_NO_PERMITIDO_NO_SANEADO,
+    &SIN_CLASIFICACION,
+    &PRORROGA_INCOMPLETA,
+    &PRORROGA_VALORES,
+    &FECHA_PRORROGA_NO_VALIDA,
+    &FECHA_PRORROGA_POSTERIOR_CORTE,
+    &PRORROGA_FECHA,
+    &PLAZO_PRORROGA_NEGATIVO,
+    &MONTO_SANEADO_NO_SANEADO,
+    &PROVISION_CARTERA_NO_ACTIVA,
+    &SITUACION_NO_APLICA,
+    &SANEADO_CLASIFICACION_NORMAL,
+    &JUDICIAL_MICROCREDITO,
+    &JUDICIAL_PERSONAL,
+    &JUDICIAL_DESARROLLO_EMPRESARIAL,
+    &CANCELADO_FECHA_ESTADO,
+    &CANCELADO_SALDOS,
+    &CANCELADO_DIAS_MORA,
+    &DESINCORPORADO_SALDO,
+    &DESINCORPORADO_TRAMOS,
+    &SANEADO_ESTADO,
+    &SANEADO_CLASIFICACION,
+    &MONTOS_EN_CERO_SANEADO[0].regla,
+    &MONTOS_EN_CERO_SANEADO[1].regla,
+    &MONTOS_EN_CERO_SANEADO[2].regla,
+    &SANEADO_SIN_MONTO,
+    &SANEADO_CANCELADO_CON_MONTO,
+    &SANEADO_POR_VENCER,
+    &SANEADO_BUCKET_VENCIDO_VACIO,
+    &SANEADO_BUCKET_VENCIDO_OTROS,
+};
+
+}  // namespace
+
+void declarar_reglas_ciclo_vida(ReglasDeclaradas& reglas) {
+  for (const Regla* r : REGLAS) reglas.push_back(r);
+}
+
+std::vector<std::string> separar_creditos_anteriores(std::string_view valor) {
+  const std::vector<std::string_view> piezas = _separar(valor);
+  return std::vector<std::string>(piezas.begin(), piezas.end());
+}
+
+bool marca_novacion(std::string_view observaciones) { return _empieza_en_mayusculas(observaciones, "NOVACION"); }
+bool marca_refinanciado(std::string_view observaciones) {
+  return _empieza_en_mayusculas(observaciones, "REFINANCIADO");
+}
+
+OrigenCredito leer_origen_credito(const FilaCredito& f) {
+  OrigenCredito o;
+  const std::string_view texto = f.texto(C::id_credito_anterior);
+  if (!texto.empty() && texto != "0" && !_es_marcador(texto)) o.creditos_origen = _separar(texto);
+  const std::string_view observaciones = f.texto(C::observaciones);
+  o.novacion = marca_novacion(observaciones);
+  o.refinanciado = marca_refinanciado(observaciones);
+  return o;
+}
+
+void paso_clasificacion_saldo_estado(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s) {
+  const ConjuntoCodigos& clasificaciones = e.catalogos[F::id_clasificacion_credito];
+  if (!_pre_cartera(f.estado) && !clasificaciones.contiene(f.clas))
+    s.agregar(CLASIFICACION_NO_VALIDA,
+              {.valor = e.descrito("id_clasificacion_credito", f.texto(C::id_clasificacion_credito)),
+               .esperado = e.lista_descrita("id_clasificacion_credito", clasificaciones.codigos())});
+  const double saldo = f.decimal(C::saldo);
+  if (!es_uno_de(f.estado, {7, 10, 11}) && saldo <= 0) s.agregar(SALDO_NO_POSITIVO, {.valor = formato_monto(saldo)});
+}
+
+void paso_creditos_origen(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s) {
+  const std::string_view texto = f.texto(C::id_credito_anterior);
+  const bool marcador = _es_marcador(texto);
+  const std::string_view informado = marcador ? std::string_view() : texto;
+  const OrigenCredito origen = leer_origen_credito(f);
+
+  if (marcador) s.agregar(VALOR_NULO_TEXTO, {.valor = std::string(texto)});
+  if (es_uno_de(f.situ, {3}) && informado.empty()) s.agregar(REESTRUCTURADO_SIN_ANTERIOR, {.valor = std::string(texto)});
+  if (texto == "0") s.agregar(ANTERIOR_CERO, {.valor = std::string(texto)});
+  if (informado.find(';') != std::string_view::npos) s.agregar(FORMATO_CREDITO_ANTERIOR, {.valor = std::string(texto)});
+  if (std::find(origen.creditos_origen.begin(), origen.creditos_origen.end(), f.cid) != origen.creditos_origen.end())
+    s.agregar(CREDITO_ANTERIOR_MISMO, {.valor = std::string(texto)});
+  regla_credito_anterior_no_cancelado(e, f, origen, s);
+  regla_renegociado_id_reutilizado(e, f, origen, s);
+  if ((origen.novacion || origen.refinanciado) && origen.creditos_origen.empty())
+    s.agregar(ORIGEN_NOVACION_REFINANCIADO, {.valor = std::string(texto)});
+  if (!origen.creditos_origen.empty() && !es_uno_de(f.situ, {3}) && !origen.novacion && !origen.refinanciado)
+    s.agregar(OBSERVACION_NOVACION_REFINANCIADO, {.valor = std::string(f.texto(C::observaciones))});
+}
+
+void paso_estado_situacion(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s) {
+  const bool reportable = _reportable(f.estado);
+  if (!reportable)
+    s.agregar(ESTADO_NO_REPORTABLE, {.valor = e.descrito("id_estado_credito", f.estado),
+                                     .esperado = e.lista_descrita("id_estado_credito", {6, 7, 8, 9, 10, 11})});
+  if (!_par_valido(f.situ, f.estado))
+    s.agregar(SITUACION_ESTADO_INCONSISTENTE, {.valor = e.descrito("id_situacion_credito", f.situ) + " / " +
+                                                        e.descrito("id_estado_credito", f.estado)});
+  if (!es_uno_de(f.situ, {6}) && !reportable)
+    s.agregar(ESTADO_NO_PERMITIDO_NO_SANEADO,
+              {.valor = e.descrito("id_estado_credito", f.estado),
+               .esperado = e.lista_descrita("id_estado_credito", {6, 7, 8, 9, 10, 11})});
+  if (es_uno_de(f.grupo, {1, 2, 3}) && !e.catalogos[F::id_clasificacion_credito].contiene(f.clas))
+    s.agregar(SIN_CLASIFICACION, {.valor = std::string(f.texto(C::id_clasificacion_credito))});
+}
+
+void paso_prorroga_datos(const EntornoReglas&, const FilaCredito& f, SalidaCredito& s) {
+  if (!es_uno_de(f.situ, {2})) return;
+  std::vector<ColCredito> vacios;
+  for (const ColCredito c : CAMPOS_PRORROGA)
+    if (f.texto(c).empty()) vacios.push_back(c);
+  if (!vacios.empty()) s.agregar(PRORROGA_INCOMPLETA, {.campo = _nombres(vacios), .valor = "Vacío"});
+  std::vector<ColCredito> no_positivos;
+  for (const ColCredito c : {C::cantidad_prorrogas, C::plazo_prorroga})
+    if (f.decimal(c) <= 0) no_positivos.push_back(c);
+  if (!no_positivos.empty())
+    s.agregar(PRORROGA_VALORES, {.campo = _nombres(no_positivos), .valor = "Valor menor o igual a cero"});
+}
+
+void paso_monto_saneado(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s) {
+  const double monto = f.decimal(C::mto_saneado);
+  if (monto > 0 && !(es_uno_de(f.situ, {6}) && _desincorporado(f.estado)))
+    s.agregar(MONTO_SANEADO_NO_SANEADO,
+              {.valor = "mto_saneado=" + formato_monto(monto) + "; situación=" +
+                        e.descrito("id_situacion_credito", f.situ) + "; estado=" +
+                        e.descrito("id_estado_credito", f.estado),
+               .esperado = "situación=" + e.descrito("id_situacion_credito", Codigo(6)) + "; estado=" +
+                           e.lista_descrita("id_estado_credito", {10, 11})});
+}
+
+void paso_provision_cartera_activa(const EntornoReglas&, const FilaCredito& f, SalidaCredito& s) {
+  const double provision = f.decimal(C::provision);
+  if (!es_uno_de(f.estado, {6, 8, 9}) && std::fabs(provision) > 0.01)
+    s.agregar(PROVISION_CARTERA_NO_ACTIVA, {.valor = formato_monto(provision)});
+}
+
+void paso_prorroga_fechas(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s) {
+  const std::string_view texto = f.texto(C::fecha_ultima_prorroga);
+  if (!texto.empty()) {
+    const std::optional<Fecha> fecha = leer_fecha_yyyymmdd(texto);
+    if (!fecha) {
+      s.agregar(FECHA_PRORROGA_NO_VALIDA, {.valor = std::string(texto)});
+    } else {
+      if (*fecha > e.entradas.fecha_corte)
+        s.agregar(FECHA_PRORROGA_POSTERIOR_CORTE, {.valor = std::string(texto), .esperado = "<= " + e.corte});
+      if (es_uno_de(f.situ, {2}) && f.fecha_otorgamiento && *fecha < *f.fecha_otorgamiento)
+        s.agregar(PRORROGA_FECHA,
+                  {.valor = std::string(texto), .esperado = ">= " + std::string(f.texto(C::fecha_otorgamiento))});
+    }
+  }
+  const double plazo = f.decimal(C::plazo_prorroga);
+  if (plazo < 0) s.agregar(PLAZO_PRORROGA_NEGATIVO, {.valor = formato_monto(plazo)});
+}
+
+void paso_situacion_no_aplica(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s) {
+  if (es_uno_de(f.situ, {0}))
+    s.agregar(SITUACION_NO_APLICA, {.valor = e.descrito("id_situacion_credito", Codigo(0)),
+                                    .esperado = e.lista_descrita("id_situacion_credito", {1, 2, 3, 4, 5, 6})});
+}
+
+void paso_clasificacion_situacion(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s) {
+  if (!es_uno_de(f.situ, {5, 6})) return;
+  auto valor = [&] { return e.descrito("id_clasificacion_credito", f.clas); };
+  if (es_uno_de(f.situ, {6}) && es_uno_de(f.clas, {1, 6}))
+    s.agregar(SANEADO_CLASIFICACION_NORMAL,
+              {.valor = valor(), .esperado = e.lista_descrita("id_clasificacion_credito", {2, 3, 4, 5, 7, 8, 9})});
+  if (!es_uno_de(f.situ, {5})) return;
+  if (es_uno_de(f.grupo, {1}) && es_uno_de(f.clas, {1, 2, 6})) s.agregar(JUDICIAL_MICROCREDITO, {.valor = valor()});
+  if (es_uno_de(f.grupo, {2}) && es_uno_de(f.clas, {1, 6})) s.agregar(JUDICIAL_PERSONAL, {.valor = valor()});
+  if (es_uno_de(f.grupo, {4}) && es_uno_de(f.clas, {1, 6}))
+    s.agregar(JUDICIAL_DESARROLLO_EMPRESARIAL, {.valor = valor()});
+}
+
+void paso_cancelados(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s) {
+  if (!es_uno_de(f.estado, {7})) return;
+
+  const std::string_view fecha_estado = f.texto(C::fecha_estado);
+  const bool ocho_digitos =
+      fecha_estado.size() == 8 && std::all_of(fecha_estado.begin(), fecha_estado.end(),
+                                              [](char c) { return c >= '0' && c <= '9'; });
+  if (ocho_digitos && f.fecha_estado &&
+      (f.fecha_estado->year() != e.entradas.fecha_corte.year() ||
+       f.fecha_estado->month() != e.entradas.fecha_corte.month()))
+    s.agregar(CANCELADO_FECHA_ESTADO,
+              {.valor = std::string(fecha_estado), .esperado = "Mes/año de fecha de corte " + e.corte});
+
+  // A thousandth, not a hundredth: a cancelled credit closes every cent.
+  if (std::any_of(MONTOS_CIERRE_CANCELADO.begin(), MONTOS_CIERRE_CANCELADO.end(),
+                  [&](ColCredito c) { return std::fabs(f.decimal(c)) > 0.001; })) {
+    std::vector<ColCredito> campos;
+    std::string valor;
+    for (const ColCredito c : MONTOS_CIERRE_CANCELADO) {
+      if (std::fabs(f.decimal(c)) <= 0.001) continue;
+      campos.push_back(c);
+      if (!valor.empty()) valor += "; ";
+      valor += std::string(nombre_columna(c)) + "=" + formato_monto(f.decimal(c));
+    }
+    s.agregar(CANCELADO_SALDOS, {.campo = _nombres(campos), .valor = std::move(valor)});
+  }
+
+  if (std::fabs(f.dias) > 0.01 || std::fabs(f.dias_interes) > 0.01)
+    s.agregar(CANCELADO_DIAS_MORA, {.valor = formato_monto(f.dias) + "/" + formato_monto(f.dias_interes)});
+
+  regla_cancelado_datos_contractuales(e, f, s);
+}
+
+void paso_desincorporados(const EntornoReglas&, const FilaCredito& f, SalidaCredito& s) {
+  if (!_desincorporado(f.estado)) return;
+  const double saldo = f.decimal(C::saldo);
+  if (std::fabs(saldo) > 0.01) s.agregar(DESINCORPORADO_SALDO, {.valor = formato_monto(saldo)});
+  if (!es_uno_de(f.estado, {10}) || es_uno_de(f.situ, {6})) return;
+  std::vector<ColCredito> con_saldo;
+  for (const ColCredito c : MONTOS_ABIERTOS_DESINCORPORADO)
+    if (std::fabs(f.decimal(c)) > 0.01) con_saldo.push_back(c);
+  if (!con_saldo.empty()) s.agregar(DESINCORPORADO_TRAMOS, {.campo = _nombres(con_saldo), .valor = "Campos con saldo"});
+}
+
+void paso_saneados(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s) {
+  if (!es_uno_de(f.situ, {6})) return;
+  if (!es_uno_de(f.estado, {7, 10, 11}))
+    s.agregar(SANEADO_ESTADO, {.valor = e.descrito("id_estado_credito", f.estado),
+                               .esperado = e.lista_descrita("id_estado_credito", {7, 10, 11})});
+  if (!es_uno_de(f.clas, {5}))
+    s.agregar(SANEADO_CLASIFICACION, {.valor = e.descrito("id_clasificacion_credito", f.clas),
+                                      .esperado = e.descrito("id_clasificacion_credito", Codigo(5))});
+  for (const MontoSaneado& m : MONTOS_EN_CERO_SANEADO) {
+    const double monto = f.decimal(m.campo);
+    if (std::fabs(monto) > 0.01) s.agregar(m.regla, {.valor = formato_monto(monto)});
+  }
+
+  const double monto_saneado = f.decimal(C::mto_saneado);
+  const bool desincorporado = _desincorporado(f.estado);
+  if (desincorporado && monto_saneado <= 0) s.agregar(SANEADO_SIN_MONTO, {.valor = formato_monto(monto_saneado)});
+  if (es_uno_de(f.estado, {7}) && monto_saneado != 0)
+    s.agregar(SANEADO_CANCELADO_CON_MONTO, {.valor = formato_monto(monto_saneado)});
+
+  // The sum is judged, so amounts of opposite sign that cancel out pass.
+  double por_vencer = 0;
+  for (const ColCredito c : MONTOS_POR_VENCER) por_vencer += f.decimal(c);
+  if (std::fabs(por_vencer) > 0.01) s.agregar(SANEADO_POR_VENCER, {.valor = formato_monto(por_vencer)});
+
+  if (!desincorporado || !es_uno_de(f.grupo, {1, 2, 3, 4})) return;
+  // Personal credits carry written-off principal in the 360-day bucket, every other group beyond it.
+  const ColCredito tramo = es_uno_de(f.grupo, {2}) ? C::mto_vencido_360 : C::mto_vencido_mas_360;
+  const double en_tramo = f.decimal(tramo);
+  if (en_tramo <= 0)
+    s.agregar(SANEADO_BUCKET_VENCIDO_VACIO,
+              {.campo = std::string(nombre_columna(tramo)), .valor = formato_monto(en_tramo)});
+  std::vector<ColCredito> otros;
+  for (const ColCredito c : TRAMOS_VENCIDOS)
+    if (c != tramo && std::fabs(f.decimal(c)) > 0.01) otros.push_back(c);
+  if (!otros.empty())
+    s.agregar(SANEADO_BUCKET_VENCIDO_OTROS, {.campo = _nombres(otros),
+                                             .valor = "Tramos con saldo",
+                                             .esperado = "Solo " + std::string(nombre_columna(tramo))});
+}
+
+}  // namespace zema

@@ -1,0 +1,161 @@
+#include "rules/reglas_registro.h"
+
+#include <fmt/format.h>
+
+#include "intake/error.h"
+#include "rules/campos_credito.h"
+#include "rules/ciclo_vida.h"
+#include "rules/clasificacion_provision.h"
+#include "rules/cruces.h"
+#include "rules/cuentas_tramos.h"
+#include "rules/periodo_anterior.h"
+#include "rules/personas.h"
+
+namespace zema {
+
+const ReglasDeclaradas& reglas_declaradas() {
+  static const ReglasDeclaradas reglas = [] {
+    ReglasDeclaradas r;
+    declarar_reglas_campos_credito(r);
+    declarar_reglas_ciclo_vida(r);
+    declarar_reglas_periodo_anterior(r);
+    declarar_reglas_cuentas_tramos(r);
+    declarar_reglas_clasificacion_provision(r);
+    declarar_reglas_personas(r);
+    declarar_reglas_cruces(r);
+    return r;
+  }();
+  return reglas;
+}
+
+void verificar_reglas_declaradas(const MapaReglasICC& catalogo) {
+  for (const Regla* regla : reglas_declaradas())
+    if (regla->codigo.starts_with("01.") && !catalogo.contiene(regla->codigo))
+      throw ErrorZema(fmt::format("La regla {} no existe en el Manual ICC V1.9.", regla->codigo));
+}
+
+void pasada_credito(const EntornoReglas& e, Hallazgos& h, size_t desde, size_t hasta) {
+  for (size_t fila = desde; fila < hasta; ++fila) {
+    const FilaCredito f(e.credito, fila);
+    SalidaCredito s(h, f.cid);
+    paso_identificador_vacio(e, f, s);                  // 1
+    paso_catalogos_credito(e, f, s);                    // 2
+    paso_municipio(e, f, s);                            // 3
+    paso_destino(e, f, s);                              // 4
+    paso_fechas(e, f, s);                               // 5
+    paso_monto_original(e, f, s);                       // 6
+    paso_no_negativos_primero(e, f, s);                 // 7
+    paso_tipo_cambio(e, f, s);                          // 8
+    paso_clasificacion_saldo_estado(e, f, s);           // 9
+    paso_tasa_contrato(e, f, s);                        // 10
+    paso_creditos_origen(e, f, s);                      // 11
+    paso_periodos_cobro(e, f, s);                       // 12
+    paso_modo_pago_intereses(e, f, s);                  // 13
+    paso_estado_situacion(e, f, s);                     // 14
+    paso_formato_cuenta(e, f, s);                       // 15
+    paso_prorroga_datos(e, f, s);                       // 16
+    paso_monto_saneado(e, f, s);                        // 17
+    paso_modalidad_empresarial(e, f, s);                // 18
+    paso_credito_grupal(e, f, s);                       // 19
+    paso_provision_cartera_activa(e, f, s);             // 20
+    paso_analista(e, f, s);                             // 21
+    paso_cuotas_comision(e, f, s);                      // 22
+    paso_tipo_cambio_oficina_sindicado(e, f, s);        // 23
+    paso_no_negativos_segundo(e, f, s);                 // 24
+    paso_prorroga_fechas(e, f, s);                      // 25
+    paso_tasas_tipo_cambio_oficial(e, f, s);            // 26
+    paso_moneda_linea(e, f, s);                         // 27
+    paso_grupo_credito_individual(e, f, s);             // 28
+    paso_vencimiento_posterior(e, f, s);                // 29
+    paso_situacion_no_aplica(e, f, s);                  // 30
+    paso_mora_mayor_90(e, f, s);                        // 31
+    paso_clasificacion_situacion(e, f, s);              // 32
+    paso_modalidad_consumo(e, f, s);                    // 33
+    paso_clasificacion_provision(e, f, s);              // 34
+    paso_monto_mora(e, f, s);                           // 35
+    paso_cancelados(e, f, s);                           // 36
+    paso_desincorporados(e, f, s);                      // 37
+    paso_saneados(e, f, s);                             // 38
+    paso_saldo_tramos(e, f, s);                         // 39
+    paso_cuenta_contable(e, f, s);                      // 40
+    paso_analista_existente(e, f, s);                   // 41
+    paso_credito_en_relacion(e, f, s);                  // 42
+    paso_linea_credito(e, f, s);                        // 43
+  }
+}
+
+void ejecutar_reglas_registro(const EntornoReglas& e, Hallazgos& h) {
+  duplicados_credito(e, h);
+  duplicados_persona(e, h);
+  duplicados_credito_persona(e, h);
+  pasada_credito(e, h, 0, e.credito.num_filas());
+  pasada_periodo_anterior(e, h);
+  pasada_persona(e, h);
+  pasada_credito_persona(e, h);
+}
+
+namespace {
+// The main file whose rules a code belongs to, by the code's file number.
+enum class ArchivoRegla { credito, persona, credito_persona, otro };
+
+ArchivoRegla _archivo(std::string_view codigo) {
+  if (codigo.starts_with("01.001.")) return ArchivoRegla::credito;
+  if (codigo.starts_with("01.003.")) return ArchivoRegla::persona;
+  if (codigo.starts_with("01.004.")) return ArchivoRegla::credito_persona;
+  return ArchivoRegla::otro;
+}
+}  // namespace
+
+void marcar_cobertura_reglas_registro(const PresenciaArchivos& p, SeguimientoCobertura& cobertura) {
+  for (const Regla* regla : reglas_declaradas()) {
+    const std::string_view codigo = regla->codigo;
+    int64_t filas = 0;
+    switch (_archivo(codigo)) {
+      case ArchivoRegla::credito:
+        if (!p.credito) continue;
+        filas = p.filas_credito;
+        break;
+      case ArchivoRegla::persona:
+        if (!p.persona) continue;
+        filas = p.filas_persona;
+        break;
+      case ArchivoRegla::credito_persona:
+        if (!p.credito_persona) continue;
+        filas = p.filas_credito_persona;
+        break;
+      case ArchivoRegla::otro: continue;
+    }
+    switch (regla->requisito) {
+      case Requisito::ninguno: cobertura.marcar_evaluada(codigo, static_cast<double>(filas)); break;
+      case Requisito::credito:
+        if (p.credito) cobertura.marcar_evaluada(codigo, static_cast<double>(filas));
+        else cobertura.marcar_no_evaluable(codigo, "No se seleccionó ICC_Credito.");
+        break;
+      case Requisito::persona:
+        if (p.persona) cobertura.marcar_evaluada(codigo, static_cast<double>(filas));
+        else cobertura.marcar_no_evaluable(codigo, "No se seleccionó ICC_Persona.");
+        break;
+      case Requisito::credito_persona:
+        if (p.credito_persona) cobertura.marcar_evaluada(codigo, static_cast<double>(filas));
+        else cobertura.marcar_no_evaluable(codigo, "No se seleccionó ICC_Credito_Persona.");
+        break;
+      case Requisito::linea_credito:
+        if (p.linea_credito) cobertura.marcar_evaluada(codigo, static_cast<double>(filas));
+        else cobertura.marcar_no_evaluable(codigo, "No se seleccionó ICC_Linea_Credito.");
+        break;
+      case Requisito::analista:
+        if (p.analista) cobertura.marcar_evaluada(codigo, static_cast<double>(filas));
+        else cobertura.marcar_no_evaluable(codigo, "No se seleccionó ICC_Analista.");
+        break;
+      case Requisito::tipo_cambio:
+        if (p.tipo_cambio) cobertura.marcar_evaluada(codigo, static_cast<double>(filas));
+        else cobertura.marcar_no_evaluable(codigo, "No se proporcionó el tipo de cambio oficial de corte.");
+        break;
+      case Requisito::no_evaluable:
+        cobertura.marcar_no_evaluable(codigo, "El manual no define en qué períodos se habilita cada clasificación.");
+        break;
+    }
+  }
+}
+
+}  // namespace zema
