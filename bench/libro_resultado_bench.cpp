@@ -15,7 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include "app/clasificacion.h"
+#include "rules/clasificacion_provision.h"
 #include "app/libro_resultado.h"
 #include "intake/inconsistencia.h"
 
