@@ -21,10 +21,4 @@ const ReglasDeclaradas& reglas_adicionales_declaradas() {
   return reglas;
 }
 
-void verificar_reglas_adicionales(const MapaReglasICC& catalogo) {
-  for (const Regla* regla : reglas_adicionales_declaradas())
-    if (regla->codigo.starts_with("01.") && !catalogo.contiene(regla->codigo))
-      throw ErrorZema(fmt::format("La regla {} no existe en el Manual ICC V1.9.", regla->codigo));
-}
-
 }  // namespace zema

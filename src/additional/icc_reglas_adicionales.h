@@ -74,7 +74,4 @@ void declarar_reglas_adjudicaciones(ReglasDeclaradas& reglas);
 // Every rule the seven validators declare, in the order the run calls them.
 const ReglasDeclaradas& reglas_adicionales_declaradas();
 
-// Stops the run (ErrorZema) when an official code a validator marks is missing from the catalogue.
-void verificar_reglas_adicionales(const MapaReglasICC& catalogo);
-
 }  // namespace zema

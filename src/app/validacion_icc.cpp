@@ -302,8 +302,8 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
 
   // 2. Reference data.
   ctx.cobertura = std::make_unique<SeguimientoCobertura>();
-  verificar_reglas_declaradas(ctx.cobertura->reglas());
-  verificar_reglas_adicionales(ctx.cobertura->reglas());
+  verificar_reglas_declaradas(reglas_declaradas(), ctx.cobertura->reglas());
+  verificar_reglas_declaradas(reglas_adicionales_declaradas(), ctx.cobertura->reglas());
   ctx.catalogos_locales = cargar_catalogos_locales();
   ctx.etiquetas_catalogos_locales = cargar_etiquetas_catalogos_locales();
   std::set<std::string> municipios;

@@ -16,6 +16,7 @@
 #include "rules/catalogos_reglas.h"
 #include "rules/clasificacion_provision.h"
 #include "rules/cruces.h"
+#include "rules/cuentas_tramos.h"
 #include "rules/fila_credito.h"
 #include "rules/periodo_anterior.h"
 
@@ -59,6 +60,7 @@ struct EntornoReglas {
   BaseClasificacion clasificacion;
   IndicePeriodoAnterior periodo;
   IndicesCruce cruces;
+  CuentasEsperadas cuentas_esperadas;  // filled on first use, once per distinct key
 
   const Tabla& persona() const { return *entradas.persona; }
   const Tabla& credito_persona() const { return *entradas.credito_persona; }

@@ -39,8 +39,8 @@ enum class Lista : uint8_t { credito, persona, cruces };
 class Hallazgos {
 public:
   explicit Hallazgos(const FiltroReglas& filtro) : filtro_(&filtro) {}
-  // The filter must outlive the sink.
-  explicit Hallazgos(FiltroReglas&&) = delete;
+  // The sink keeps a pointer to the filter: a temporary would dangle.
+  explicit Hallazgos(const FiltroReglas&&) = delete;
 
   bool activa(const Regla& regla) const { return filtro_->activa(regla.codigo); }
 

@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "intake/error.h"
+
 namespace zema {
 
 // What a rule needs besides its own file before the run may mark it evaluated.
@@ -41,5 +45,14 @@ struct Textos {
 
 // Rules declared by the record-rule families, in declaration order.
 using ReglasDeclaradas = std::vector<const Regla*>;
+
+// Stops the run (ErrorZema) when a declared official code (01.*) is missing from
+// the official catalogue, before any work is done.
+template <typename Catalogo>
+void verificar_reglas_declaradas(const ReglasDeclaradas& reglas, const Catalogo& catalogo) {
+  for (const Regla* regla : reglas)
+    if (regla->codigo.starts_with("01.") && !catalogo.contiene(regla->codigo))
+      throw ErrorZema(fmt::format("La regla {} no existe en el Manual ICC V1.9.", regla->codigo));
+}
 
 }  // namespace zema

@@ -28,12 +28,6 @@ const ReglasDeclaradas& reglas_declaradas() {
   return reglas;
 }
 
-void verificar_reglas_declaradas(const MapaReglasICC& catalogo) {
-  for (const Regla* regla : reglas_declaradas())
-    if (regla->codigo.starts_with("01.") && !catalogo.contiene(regla->codigo))
-      throw ErrorZema(fmt::format("La regla {} no existe en el Manual ICC V1.9.", regla->codigo));
-}
-
 void pasada_credito(const EntornoReglas& e, Hallazgos& h, size_t desde, size_t hasta) {
   for (size_t fila = desde; fila < hasta; ++fila) {
     const FilaCredito f(e.credito, fila);

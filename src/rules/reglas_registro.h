@@ -14,9 +14,6 @@ namespace zema {
 // Every rule the record-rule families declare, family by family.
 const ReglasDeclaradas& reglas_declaradas();
 
-// Stops the run (ErrorZema) when a declared official code is missing from the catalogue.
-void verificar_reglas_declaradas(const MapaReglasICC& catalogo);
-
 // The 43 steps of the per-credit pass, for every credit row in [desde, hasta).
 void pasada_credito(const EntornoReglas& e, Hallazgos& h, size_t desde, size_t hasta);
 

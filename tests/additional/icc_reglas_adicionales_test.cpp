@@ -37,14 +37,14 @@ TEST(ReglasAdicionales, DeclaredCodesAreExactlyTheShippedRulesOfTheirFiles) {
     for (const auto& [numero, archivo] : ARCHIVO_POR_NUMERO)
       if (regla.archivo == archivo) del_catalogo.insert(codigo);
   EXPECT_EQ(declaradas, del_catalogo);
-  EXPECT_NO_THROW(verificar_reglas_adicionales(catalogo));
+  EXPECT_NO_THROW(verificar_reglas_declaradas(reglas_adicionales_declaradas(), catalogo));
 }
 
 TEST(ReglasAdicionales, ACatalogueWithoutADeclaredCodeStopsTheRun) {
   MapaReglasICC catalogo;
   for (ReglaICC& r : prueba::reglas_icc_de_prueba())
     if (r.codigo != "01.009.019") catalogo.fijar(r.codigo, r);
-  EXPECT_EQ(prueba::mensaje_error([&] { verificar_reglas_adicionales(catalogo); }),
+  EXPECT_EQ(prueba::mensaje_error([&] { verificar_reglas_declaradas(reglas_adicionales_declaradas(), catalogo); }),
             "La regla 01.009.019 no existe en el Manual ICC V1.9.");
 }
 
