@@ -81,20 +81,32 @@ const Valor& _celda(const TablaValores& t, size_t fila, size_t col) {
   return col < f.size() ? f[col] : vacio;
 }
 
-TipoColumna _tipo_columna(const TablaValores& t, size_t col) {
-  bool hay_numero = false, solo_numeros = true, todos_enteros = true, solo_booleanos = true;
-  for (size_t i = 0; i < t.filas.size(); ++i) {
-    const Clase c = _clase(_celda(t, i, col));
-    if (c != Clase::booleano) solo_booleanos = false;
-    if (c != Clase::entero) todos_enteros = false;
-    if (c == Clase::entero || c == Clase::decimal)
-      hay_numero = true;
-    else if (c != Clase::vacia)
-      solo_numeros = false;
+// Kind of every column, in one pass over the rows (a row at a time, as they lie in memory).
+std::vector<TipoColumna> _tipos_columnas(const TablaValores& t) {
+  struct Vistos {
+    bool hay_numero = false, solo_numeros = true, todos_enteros = true, solo_booleanos = true;
+  };
+  const size_t n = t.columnas.size();
+  std::vector<Vistos> v(n);
+  for (const auto& fila : t.filas)
+    for (size_t c = 0; c < n; ++c) {
+      const Clase k = c < fila.size() ? _clase(fila[c]) : Clase::vacia;
+      Vistos& x = v[c];
+      x.solo_booleanos &= k == Clase::booleano;
+      x.todos_enteros &= k == Clase::entero;
+      if (k == Clase::entero || k == Clase::decimal)
+        x.hay_numero = true;
+      else if (k != Clase::vacia)
+        x.solo_numeros = false;
+    }
+  std::vector<TipoColumna> tipos(n, TipoColumna::texto);
+  for (size_t c = 0; c < n; ++c) {
+    if (v[c].hay_numero && v[c].solo_numeros)
+      tipos[c] = v[c].todos_enteros ? TipoColumna::entera : TipoColumna::decimal;
+    else if (v[c].solo_booleanos && !t.filas.empty())
+      tipos[c] = TipoColumna::booleana;
   }
-  if (hay_numero && solo_numeros) return todos_enteros ? TipoColumna::entera : TipoColumna::decimal;
-  if (solo_booleanos && !t.filas.empty()) return TipoColumna::booleana;
-  return TipoColumna::texto;
+  return tipos;
 }
 
 // Length in characters of a value as shown in the sheet.
@@ -200,8 +212,7 @@ FormatoHoja formato_hoja(const std::string& hoja, const TablaValores& tabla, siz
   f.columnas.resize(num_columnas);
   for (size_t c = 0; c < num_columnas; ++c) _fijar_columna(f, c, _ancho_contenido(tabla, c), EstiloCelda::texto);
 
-  std::vector<TipoColumna> tipos(num_columnas);
-  for (size_t c = 0; c < num_columnas; ++c) tipos[c] = _tipo_columna(tabla, c);
+  const std::vector<TipoColumna> tipos = _tipos_columnas(tabla);
   const auto es_porcentaje = [&](size_t c) { return _contiene(texto_plano(tabla.columnas[c]), "%"); };
 
   // Pass 2: amounts.

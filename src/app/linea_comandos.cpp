@@ -3,7 +3,9 @@
 #include "app/linea_comandos.h"
 
 #include <charconv>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <map>
 
 #include "accounting/catalogo_cuentas.h"
@@ -54,9 +56,37 @@ double _leer_tipo_cambio(const std::string& texto) {
   return *v;
 }
 
+// Every file the run reads, with its name, size and SHA-256, for the record the workbook keeps.
+std::vector<ArchivoEntrada> _archivos_entrada(const ParametrosValidacion& p, const fs::path& configuracion) {
+  std::vector<std::pair<std::string, std::string>> rutas;
+  const auto agregar = [&](const std::string& etiqueta, const std::optional<std::string>& ruta) {
+    if (ruta && !ruta->empty()) rutas.emplace_back(etiqueta, *ruta);
+  };
+  agregar("ICC_Credito", p.ruta_credito);
+  agregar("ICC_Persona", p.ruta_persona);
+  agregar("ICC_Credito_Persona", p.ruta_credito_persona);
+  agregar("ICC_Analista", p.ruta_analista);
+  agregar("Manual ICC (PDF)", p.ruta_manual);
+  for (const auto& [clave, ruta] : p.rutas_adicionales)
+    for (const auto& [clave_lista, etiqueta] : ARCHIVOS_ICC_ADICIONALES)
+      if (clave == clave_lista) agregar(etiqueta, ruta);
+  std::error_code ec;
+  if (p.ruta_periodo_anterior && fs::is_directory(*p.ruta_periodo_anterior, ec))
+    for (const auto& [clave, etiqueta] : ARCHIVOS_ICC_COMPARABLES) {
+      const std::string ruta = buscar_archivo_icc(*p.ruta_periodo_anterior, clave);
+      if (!ruta.empty()) agregar(etiqueta + " del período anterior", ruta);
+    }
+  if (!configuracion.empty() && fs::is_regular_file(configuracion, ec))
+    agregar("Configuración", configuracion.string());
+  std::vector<ArchivoEntrada> archivos;
+  for (const auto& [etiqueta, ruta] : rutas) archivos.push_back(describir_archivo_entrada(etiqueta, ruta));
+  return archivos;
+}
+
 }  // namespace
 
 void ejecutar_linea_comandos(const std::vector<std::string>& argumentos, std::ostream& salida) {
+  const auto inicio = std::chrono::system_clock::now();
   std::vector<std::string> args(argumentos.begin(),
                                 argumentos.begin() + static_cast<long>(std::min<size_t>(argumentos.size(), 10)));
   ParametrosValidacion p;
@@ -97,7 +127,8 @@ void ejecutar_linea_comandos(const std::vector<std::string>& argumentos, std::os
   auto excluidas = cargar_validaciones_excluidas();
   p.validaciones_excluidas = excluidas.codigos;
 
-  // 8. The run.
+  // 8. The run; meanwhile the input files are read again for the workbook's record of them.
+  auto archivos = std::async(std::launch::async, [&p, &excluidas] { return _archivos_entrada(p, excluidas.ruta); });
   ResultadoValidacion r = validar_icc(p);
 
   // 9. Output path beside the credit file, as passed.
@@ -125,7 +156,16 @@ void ejecutar_linea_comandos(const std::vector<std::string>& argumentos, std::os
   hojas.emplace_back("Catalogo_Cuentas", std::move(catalogo));
   std::map<std::string, int> filas_inicio;
   for (const auto& hoja : HOJAS_CON_NOTA_LINEA_COMANDOS) filas_inicio[hoja] = 3;
-  escribir_libro_resultado(ruta_salida, hojas, filas_inicio);
+  ProcedenciaLibro procedencia;
+  procedencia.ejecucion = inicio;
+  procedencia.fecha_corte = fecha_corte;
+  procedencia.tipo_cambio = p.tipo_cambio_oficial_corte;
+  procedencia.edad_minima = p.edad_minima_nacimiento_anios;
+  procedencia.validaciones_desactivadas.assign(excluidas.codigos.begin(), excluidas.codigos.end());
+  procedencia.archivos = archivos.get();
+  OpcionesLibro opciones;
+  opciones.procedencia = std::move(procedencia);
+  escribir_libro_resultado(ruta_salida, hojas, filas_inicio, opciones);
 
   // 12.
   salida << "Resultado guardado en " << ruta_salida.string() << "\n";

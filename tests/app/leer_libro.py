@@ -3,10 +3,13 @@
 Usage: leer_libro.py LIBRO.xlsx
 For each sheet in order: name, cells (value, type, number format, alignment,
 wrap, bold, font and fill colours), merged ranges, frozen panes, filter, zoom,
-row heights, column widths and formats, conditional formats.
+row heights, column widths and formats, conditional formats. Then the document
+properties and the custom properties (name to text).
 """
 import json
 import sys
+import zipfile
+import xml.etree.ElementTree as ET
 
 import openpyxl
 from openpyxl.utils import get_column_letter
@@ -92,9 +95,35 @@ def hoja(ws):
     }
 
 
+def propiedades(libro):
+    p = libro.properties
+    return {
+        "titulo": p.title,
+        "asunto": p.subject,
+        "autor": p.creator,
+        "descripcion": p.description,
+        "creado": p.created.isoformat() if p.created else None,
+    }
+
+
+def personalizadas(ruta):
+    with zipfile.ZipFile(ruta) as z:
+        if "docProps/custom.xml" not in z.namelist():
+            return {}
+        raiz = ET.fromstring(z.read("docProps/custom.xml"))
+    r = {}
+    for prop in raiz:
+        r[prop.get("name")] = "".join(prop.itertext())
+    return r
+
+
 def main():
     libro = openpyxl.load_workbook(sys.argv[1])
-    json.dump({"hojas": [hoja(ws) for ws in libro.worksheets]}, sys.stdout, ensure_ascii=False)
+    json.dump({
+        "hojas": [hoja(ws) for ws in libro.worksheets],
+        "propiedades": propiedades(libro),
+        "personalizadas": personalizadas(sys.argv[1]),
+    }, sys.stdout, ensure_ascii=False)
 
 
 if __name__ == "__main__":

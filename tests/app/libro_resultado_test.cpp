@@ -1,9 +1,13 @@
 #include "app/libro_resultado.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -11,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/formato_libro.h"
+#include "app/hoja_xml.h"
 #include "intake/error.h"
 #include "intake/inconsistencia.h"
 
@@ -92,6 +97,30 @@ TEST(BuscarColumnas, FirstColumnWithEveryTokenInGroupOrder) {
   for (const auto& caso : casos) EXPECT_EQ(buscar_columnas(columnas, caso.grupos), caso.esperado) << caso.nombre;
 }
 
+// Values at the edges of what a cell holds, and what a reader must see of them
+// (null: no cell at all).
+struct CasoBorde {
+  const char* nombre;
+  Valor texto;
+  json texto_leido;
+  Valor numero;
+  json numero_leido;
+};
+const std::string MUY_LARGO = "\xc3\xa9" + std::string(40000, 'y');
+const CasoBorde CASOS_BORDES[] = {
+    {"control characters dropped", T("ctl\x01" "a\x1f" "b"), "ctlab", D(0.1 + 0.2), 0.30000000000000004},
+    {"tab, line feed and carriage return kept", T("tab\tnl\nret\r"), "tab\tnl\nret\r", D(1e20), 1e20},
+    {"markup characters", T("<&>\"'"), "<&>\"'", D(1e-7), 1e-7},
+    {"blanks at both ends", T("  dos  "), "  dos  ", D(-0.0), 0},
+    {"invalid UTF-8 dropped", T("malo\xff\xfex"), "malox", D(std::nan("")), nullptr},
+    {"four-byte character", T("emoji \xf0\x9f\x98\x80"), "emoji \xf0\x9f\x98\x80", D(INFINITY), "inf"},
+    {"cut to 32767 characters", T(MUY_LARGO.c_str()), "\xc3\xa9" + std::string(32766, 'y'), E(9007199254740993LL),
+     9007199254740992LL},
+    {"non-characters dropped", T("\xef\xbf\xbe fffe \xef\xbf\xbf"), " fffe ", D(-INFINITY), "-inf"},
+    {"nothing left", T("\x01\x02"), nullptr, E(-5), -5},
+    {"plain text", T("x\x7f" "del"), "x\x7f" "del", D(5e-324), 5e-324},
+};
+
 // One workbook holding every kind of sheet, written once and read back by openpyxl.
 class LibroResultado : public ::testing::Test {
 protected:
@@ -114,6 +143,8 @@ protected:
                        {B(true), D(-1), B(true), V},
                        {V, D(3), B(true), V},
                        {T(""), D(4), B(true), V}}}});
+    hojas.push_back({"Bordes", {{"Texto", "Numero"}, {}}});
+    for (const auto& caso : CASOS_BORDES) hojas.back().second.filas.push_back({caso.texto, caso.numero});
     hojas.push_back({"Clasif_Provision",
                      {{"Id Credito", "Saldo", "Intereses", "Provisión Mínima", "% Provisión", "Clas Contagio",
                        "Clas Reportada", "Clas Reportada Texto", "Clasificacion OK", "Provisión OK"},
@@ -169,7 +200,7 @@ TEST_F(LibroResultado, SheetsInOrderWithHeaderRowPanesFilterAndZoom) {
   ASSERT_TRUE(libro_->contains("hojas")) << "the reader failed";
   std::vector<std::string> nombres;
   for (const auto& h : (*libro_)["hojas"]) nombres.push_back(h["nombre"]);
-  EXPECT_EQ(nombres, (std::vector<std::string>{"Resumen", "Credito_Inconsistencias", "Tipos", "Clasif_Provision",
+  EXPECT_EQ(nombres, (std::vector<std::string>{"Resumen", "Credito_Inconsistencias", "Tipos", "Bordes", "Clasif_Provision",
                                                "Situacion_Estado", "Cuadre_ICC_ISC", "Cobertura",
                                                "Validaciones_Excluidas", "Catalogo_Cuentas"}));
   static const struct {
@@ -272,6 +303,19 @@ TEST_F(LibroResultado, CellsKeepTheirTypes) {
   EXPECT_TRUE(celda("Credito_Inconsistencias", "D2").is_null());
   EXPECT_EQ(celda("Tipos", "B5")["t"], "vacia");
   EXPECT_EQ(celda("Tipos", "B5")["nf"], "#,##0.00");
+}
+
+TEST_F(LibroResultado, TextsAndNumbersAtTheEdges) {
+  for (size_t i = 0; i < std::size(CASOS_BORDES); ++i) {
+    const CasoBorde& caso = CASOS_BORDES[i];
+    const json texto = celda("Bordes", fmt::format("A{}", i + 2));
+    const json numero = celda("Bordes", fmt::format("B{}", i + 2));
+    EXPECT_EQ(texto.is_null() ? json() : texto["valor"], caso.texto_leido) << caso.nombre;
+    EXPECT_EQ(numero.is_null() ? json() : numero["valor"], caso.numero_leido) << caso.nombre;
+    if (caso.texto_leido.is_string()) {
+      EXPECT_EQ(texto["t"], "s") << caso.nombre;
+    }
+  }
 }
 
 TEST_F(LibroResultado, ColumnWidthsAndFormats) {
@@ -384,9 +428,13 @@ TEST(EscribirLibroResultado, FailureKeepsThePreviousWorkbookAndRemovesTheTempora
        "el nombre de hoja \"Mala[1]\" no es válido o está repetido", true},
       {"repeated sheet name", carpeta / "libro.xlsx", {{"Resumen", {}}, {"Resumen", {}}},
        "el nombre de hoja \"Resumen\" no es válido o está repetido", true},
-      {"too many rows", carpeta / "libro.xlsx",
-       {{"Grande", {{"A"}, std::vector<std::vector<Valor>>(FILAS_MAXIMAS_HOJA - 3)}}},
-       "la hoja Grande necesita 1048577 filas y una hoja admite como máximo 1048576", true},
+      {"sheet name too long", carpeta / "libro.xlsx", {{"Hoja_de_treinta_y_dos_caracteres", {}}},
+       "el nombre de hoja \"Hoja_de_treinta_y_dos_caracteres\" no es válido o está repetido", true},
+      {"same name but for case", carpeta / "libro.xlsx", {{"Resumen", {}}, {"RESUMEN", {}}},
+       "el nombre de hoja \"RESUMEN\" no es válido o está repetido", true},
+      {"continuation name taken", carpeta / "libro.xlsx",
+       {{"Grande", {{"A"}, std::vector<std::vector<Valor>>(FILAS_MAXIMAS_HOJA)}}, {"Grande (2)", {}}},
+       "el nombre de hoja \"Grande (2)\" para continuar Grande ya está en uso", true},
   };
   std::ofstream(carpeta / "libro.xlsx") << "previo";
   for (const auto& caso : casos) {
@@ -405,6 +453,289 @@ TEST(EscribirLibroResultado, FailureKeepsThePreviousWorkbookAndRemovesTheTempora
     EXPECT_TRUE(fs::is_empty(carpeta / "carpeta.xlsx")) << caso.nombre;
   }
   fs::permissions(carpeta / "sin_permiso", fs::perms::owner_all);
+  fs::remove_all(carpeta);
+}
+
+const json& _hoja_de(const json& libro, const std::string& nombre) {
+  for (const auto& h : libro["hojas"])
+    if (h["nombre"] == nombre) return h;
+  static const json nada = json::object();
+  ADD_FAILURE() << "no sheet " << nombre;
+  return nada;
+}
+
+json _celda_de(const json& hoja, const std::string& ref) {
+  const json& c = hoja["celdas"];
+  return c.contains(ref) ? c[ref] : json();
+}
+
+// Tables longer than a sheet, with a limit of 8 rows per sheet: they continue on
+// sheets named after them, each with the header, look, filter and panes of the first.
+class LibroPasadoElLimite : public ::testing::Test {
+protected:
+  static constexpr size_t LIMITE = 8;  // so 4 data rows per sheet below a note and a header in row 4
+
+  static void SetUpTestSuite() {
+    carpeta_ = new fs::path(_carpeta_temporal("limite"));
+    std::vector<FilaInconsistencia> filas;
+    for (int i = 0; i < 13; ++i)
+      filas.push_back(fila_inconsistencia("ICC_Credito", fmt::format("{:05}", i), "01.001.017", "saldo", "-1", ">= 0",
+                                          "Saldo negativo"));
+    std::vector<std::pair<std::string, TablaValores>> hojas;
+    hojas.push_back({"Resumen", {{"Archivo", "Cantidad"}, {{T("ICC_Credito"), E(13)}}}});
+    hojas.push_back({"Credito_Inconsistencias", tabla_inconsistencias(filas)});
+    hojas.push_back({"Cuadre_ICC_ISC", {{"#", "Concepto", "Datos Cartera", "Datos Contables", "Diferencia"}, {}}});
+    for (int i = 0; i < 6; ++i)
+      hojas.back().second.filas.push_back({E(i + 1), T("Concepto"), D(100), D(100), D(i % 2 ? 0.01 : 0.0)});
+    hojas.push_back({"Revisión_de_créditos_de_consumo", {{"Valor"}, {}}});
+    for (int i = 0; i < 8; ++i) hojas.back().second.filas.push_back({E(i)});
+    // Exactly as many rows as fit below its note and header.
+    hojas.push_back({"Catalogo_Cuentas", {{"Cuenta", "Nombre", "Nivel", "Vigencia"}, {}}});
+    for (int i = 0; i < 4; ++i) hojas.back().second.filas.push_back({T("1101"), T("Caja"), E(4), T("Vigente")});
+    OpcionesLibro opciones;
+    opciones.filas_maximas_hoja = LIMITE;
+    const fs::path ruta = *carpeta_ / "libro.xlsx";
+    escribir_libro_resultado(ruta, hojas, {{"Cuadre_ICC_ISC", 3}, {"Catalogo_Cuentas", 3}}, opciones);
+    libro_ = new json(_leer_libro(ruta));
+  }
+  static void TearDownTestSuite() {
+    fs::remove_all(*carpeta_);
+    delete carpeta_;
+    delete libro_;
+  }
+
+  static fs::path* carpeta_;
+  static json* libro_;
+};
+fs::path* LibroPasadoElLimite::carpeta_ = nullptr;
+json* LibroPasadoElLimite::libro_ = nullptr;
+
+TEST_F(LibroPasadoElLimite, SheetsOfEachTableRightAfterIt) {
+  ASSERT_TRUE(libro_->contains("hojas")) << "the reader failed";
+  std::vector<std::string> nombres;
+  for (const auto& h : (*libro_)["hojas"]) nombres.push_back(h["nombre"]);
+  EXPECT_EQ(nombres, (std::vector<std::string>{"Resumen", "Credito_Inconsistencias", "Credito_Inconsistencias (2)",
+                                               "Credito_Inconsistencias (3)", "Credito_Inconsistencias (4)",
+                                               "Cuadre_ICC_ISC", "Cuadre_ICC_ISC (2)", "Revisión_de_créditos_de_consumo",
+                                               "Revisión_de_créditos_de_con (2)", "Catalogo_Cuentas"}));
+  // Tables that fit keep their layout.
+  EXPECT_EQ(_hoja_de(*libro_, "Resumen")["paneles"], "A2");
+  EXPECT_TRUE(_hoja_de(*libro_, "Resumen")["fusiones"].empty());
+  EXPECT_EQ(_hoja_de(*libro_, "Catalogo_Cuentas")["filtro"], "A4:D8");
+}
+
+TEST_F(LibroPasadoElLimite, EveryRowOnceInOrderUnderTheSameHeaderAndLook) {
+  static const struct {
+    const char* tabla;
+    std::vector<const char*> hojas;
+    std::vector<size_t> filas;  // data rows of each sheet
+    const char* primera_columna;
+  } casos[] = {
+      {"Credito_Inconsistencias",
+       {"Credito_Inconsistencias", "Credito_Inconsistencias (2)", "Credito_Inconsistencias (3)",
+        "Credito_Inconsistencias (4)"},
+       {4, 4, 4, 1},
+       "Archivo"},
+      {"Cuadre_ICC_ISC", {"Cuadre_ICC_ISC", "Cuadre_ICC_ISC (2)"}, {4, 2}, "#"},
+      {"Revisión_de_créditos_de_consumo", {"Revisión_de_créditos_de_consumo", "Revisión_de_créditos_de_con (2)"}, {4, 4},
+       "Valor"},
+  };
+  for (const auto& caso : casos) {
+    const json& primera = _hoja_de(*libro_, caso.hojas[0]);
+    std::vector<json> valores;  // column B (or A) of every data row, in sheet order
+    for (size_t p = 0; p < caso.hojas.size(); ++p) {
+      const std::string nombre = caso.hojas[p];
+      const json& h = _hoja_de(*libro_, nombre);
+      const size_t filas = caso.filas[p];
+      EXPECT_EQ(_celda_de(h, "A4")["valor"], caso.primera_columna) << nombre;
+      EXPECT_EQ(_celda_de(h, "A4")["relleno"], "1F4E78") << nombre;
+      EXPECT_EQ(h["paneles"], "A5") << nombre;
+      EXPECT_EQ(h["zoom"], 90) << nombre;
+      const std::string ultima = letras_columna(primera["columnas"].size() - 1);
+      EXPECT_EQ(h["filtro"], fmt::format("A4:{}{}", ultima, 4 + filas)) << nombre;
+      EXPECT_EQ(h["fusiones"], json::array({fmt::format("A1:{}2", ultima)})) << nombre;
+      EXPECT_EQ(h["columnas"], primera["columnas"]) << nombre;
+      EXPECT_EQ(_celda_de(h, "A1")["relleno"], "D9EAF7") << nombre;
+      for (size_t f = 5; f < 5 + filas; ++f)
+        valores.push_back(_celda_de(h, fmt::format("{}{}", std::string(caso.tabla) == "Credito_Inconsistencias" ? "B" : "A", f))["valor"]);
+      EXPECT_TRUE(_celda_de(h, fmt::format("A{}", 5 + filas)).is_null()) << nombre << ": rows past its share";
+    }
+    std::vector<json> esperados;
+    for (size_t i = 0; i < valores.size(); ++i)
+      esperados.push_back(std::string(caso.tabla) == "Credito_Inconsistencias" ? json(fmt::format("{:05}", i))
+                          : std::string(caso.tabla) == "Cuadre_ICC_ISC"        ? json(i + 1)
+                                                                               : json(i));
+    EXPECT_EQ(valores, esperados) << caso.tabla;
+  }
+}
+
+TEST_F(LibroPasadoElLimite, NotesSayWhereTheRowsContinue) {
+  static const struct {
+    const char* hoja;
+    const char* nota;
+  } casos[] = {
+      {"Credito_Inconsistencias",
+       "Las 13 filas de esta tabla no caben en una hoja: aquí están las filas 1 a 4 y las demás continúan en las hojas "
+       "\"Credito_Inconsistencias (2)\" a \"Credito_Inconsistencias (4)\"."},
+      {"Credito_Inconsistencias (3)", "Continuación de la hoja \"Credito_Inconsistencias\": filas 9 a 12 de 13."},
+      {"Cuadre_ICC_ISC (2)",
+       "Comparativo regulatorio entre ICC_Credito, ICC_Obligacion e ISC_Saldos en moneda integradora (0). Cartera y "
+       "obligaciones ICC se convierten a córdobas; el saldo ISC moneda 0 se toma directamente como fue reportado, sin "
+       "conversión. La diferencia es Datos Cartera menos Datos Contables. Continuación de la hoja \"Cuadre_ICC_ISC\": "
+       "filas 5 a 6 de 6."},
+      {"Revisión_de_créditos_de_consumo",
+       "Las 8 filas de esta tabla no caben en una hoja: aquí están las filas 1 a 4 y las demás continúan en la hoja "
+       "\"Revisión_de_créditos_de_con (2)\"."},
+  };
+  for (const auto& caso : casos) EXPECT_EQ(_celda_de(_hoja_de(*libro_, caso.hoja), "A1")["valor"], caso.nota) << caso.hoja;
+}
+
+TEST_F(LibroPasadoElLimite, HighlightsCoverTheRowsOfEachSheet) {
+  for (const auto& [hoja, rango] : {std::pair{"Cuadre_ICC_ISC", "E5:E8"}, std::pair{"Cuadre_ICC_ISC (2)", "E5:E6"}}) {
+    const json& cf = _hoja_de(*libro_, hoja)["condicionales"];
+    ASSERT_EQ(cf.size(), 2u) << hoja;
+    EXPECT_EQ(cf[0]["rango"], rango) << hoja;
+    EXPECT_EQ(cf[0]["relleno"], "E2F0D9") << hoja;
+    EXPECT_EQ(cf[1]["rango"], rango) << hoja;
+    EXPECT_EQ(cf[1]["operador"], "notEqual") << hoja;
+  }
+}
+
+// What produced the workbook, in its properties and under the summary table.
+TEST(EscribirLibroResultado, RecordsWhatProducedIt) {
+  const fs::path carpeta = _carpeta_temporal("procedencia");
+  std::ofstream(carpeta / "ICC_Credito.txt", std::ios::binary) << "abc";
+  ProcedenciaLibro p;
+  p.fecha_corte = 2024y / January / 31d;
+  p.tipo_cambio = 36.6243;
+  p.edad_minima = 18;
+  p.validaciones_desactivadas = {"01.001.017", "SANEADO_*"};
+  p.archivos.push_back(describir_archivo_entrada("ICC_Credito", carpeta / "ICC_Credito.txt"));
+  p.archivos.push_back(describir_archivo_entrada("ICC_Persona", carpeta / "ICC_Persona.txt"));
+  OpcionesLibro opciones;
+  opciones.procedencia = p;
+  const fs::path ruta = carpeta / "libro.xlsx";
+  escribir_libro_resultado(ruta,
+                           {{"Resumen", {{"Archivo", "Regla", "Cantidad"}, {{T("ICC_Credito"), T("X"), E(3)}}}},
+                            {"Credito_Inconsistencias", tabla_inconsistencias({})}},
+                           {}, opciones);
+  const json libro = _leer_libro(ruta);
+  ASSERT_TRUE(libro.contains("hojas")) << "the reader failed";
+
+  const std::string programa = fmt::format("Validador ZEMA {}", VERSION_PROGRAMA);
+  const std::string sha_abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+  const json& props = libro["personalizadas"];
+  static const struct {
+    const char* nombre;
+    std::string valor;
+  } casos[] = {
+      {"Programa", "Validador ZEMA"},
+      {"Versión del programa", VERSION_PROGRAMA},
+      {"Fecha de corte", "20240131"},
+      {"Tipo de cambio oficial", "36.6243"},
+      {"Edad mínima", "18 años"},
+      {"Validaciones desactivadas", "01.001.017, SANEADO_*"},
+      {"ICC_Credito: archivo", "ICC_Credito.txt"},
+      {"ICC_Credito: bytes", "3"},
+      {"ICC_Credito: SHA-256", sha_abc},
+      {"ICC_Persona: archivo", "ICC_Persona.txt"},
+      {"ICC_Persona: error", "el archivo no existe"},
+  };
+  for (const auto& caso : casos) EXPECT_EQ(props.value(caso.nombre, "<ninguna>"), caso.valor) << caso.nombre;
+  const std::string ejecucion = props.value("Ejecución", "");
+  EXPECT_TRUE(std::regex_match(ejecucion, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d\d:\d\d)"))) << ejecucion;
+
+  const json& core = libro["propiedades"];
+  EXPECT_EQ(core["autor"], programa);
+  EXPECT_EQ(core["asunto"], "Fecha de corte 20240131");
+  const std::string descripcion = core["descripcion"];
+  EXPECT_NE(descripcion.find("ICC_Credito: ICC_Credito.txt, 3 bytes, SHA-256 " + sha_abc), std::string::npos);
+
+  // The same lines under the table, one blank row below it; the table itself is unchanged.
+  const json& resumen = _hoja_de(libro, "Resumen");
+  EXPECT_EQ(resumen["filtro"], "A1:C2");
+  EXPECT_TRUE(_celda_de(resumen, "A3").is_null());
+  EXPECT_EQ(_celda_de(resumen, "A4")["valor"], "Procedencia de este libro");
+  EXPECT_EQ(_celda_de(resumen, "A4")["bold"], true);
+  EXPECT_TRUE(resumen["fusiones"].empty());
+  const std::vector<std::string> lineas = {
+      "Programa: " + programa,
+      "Ejecución: " + ejecucion,
+      "Fecha de corte: 20240131",
+      "Tipo de cambio oficial: 36.6243",
+      "Edad mínima: 18 años",
+      "Validaciones desactivadas: 01.001.017, SANEADO_*",
+      "ICC_Credito: ICC_Credito.txt, 3 bytes, SHA-256 " + sha_abc,
+      "ICC_Persona: ICC_Persona.txt, no se pudo leer: el archivo no existe",
+  };
+  for (size_t i = 0; i < lineas.size(); ++i) {
+    const json c = _celda_de(resumen, fmt::format("A{}", 5 + i));
+    EXPECT_EQ(c["valor"], lineas[i]) << i;
+    EXPECT_EQ(c["wrap"], false) << i;
+  }
+  EXPECT_TRUE(_celda_de(resumen, fmt::format("A{}", 5 + lineas.size())).is_null());
+  EXPECT_TRUE(_hoja_de(libro, "Credito_Inconsistencias")["fusiones"].empty());
+  fs::remove_all(carpeta);
+}
+
+// A custom property holds 255 characters; a longer list goes on in numbered ones.
+TEST(EscribirLibroResultado, LongPropertiesContinueInNumberedOnes) {
+  const fs::path carpeta = _carpeta_temporal("propiedades_largas");
+  ProcedenciaLibro p;
+  std::string todas;
+  for (int i = 0; i < 40; ++i) {
+    p.validaciones_desactivadas.push_back(fmt::format("01.001.{:03}", i));
+    todas += (i ? ", " : "") + p.validaciones_desactivadas.back();
+  }
+  OpcionesLibro opciones;
+  opciones.procedencia = p;
+  escribir_libro_resultado(carpeta / "libro.xlsx", {{"Resumen", {{"A"}, {}}}}, {}, opciones);
+  const json props = _leer_libro(carpeta / "libro.xlsx")["personalizadas"];
+  std::string unidas;
+  for (int parte = 1; props.contains(fmt::format("Validaciones desactivadas ({})", parte)); ++parte) {
+    const std::string v = props[fmt::format("Validaciones desactivadas ({})", parte)];
+    EXPECT_LE(v.size(), 255u) << parte;
+    unidas += v;
+  }
+  EXPECT_EQ(unidas, todas);
+  EXPECT_FALSE(props.contains("Validaciones desactivadas"));
+  fs::remove_all(carpeta);
+}
+
+// A write stopped by a signal, in a child process: the temporary file goes,
+// the earlier workbook stays, and the process ends by that signal.
+TEST(EscribirLibroResultado, SignalDuringTheWriteRemovesTheTemporaryFile) {
+  const fs::path carpeta = _carpeta_temporal("senal");
+  const fs::path ruta = carpeta / "libro.xlsx";
+  std::ofstream(ruta) << "previo";
+  // Enough cells that the write lasts well beyond the moment its temporary file appears.
+  std::vector<std::pair<std::string, TablaValores>> hojas = {{"Datos", {{"A", "B", "C", "D", "E", "F", "G", "H"}, {}}}};
+  hojas[0].second.filas.assign(300000, std::vector<Valor>{E(1), D(2.5), E(3), D(4.25), E(5), D(6.5), E(7), D(8.75)});
+  for (const int senal : {SIGINT, SIGTERM}) {
+    const pid_t hijo = ::fork();
+    ASSERT_GE(hijo, 0);
+    if (hijo == 0) {
+      try {
+        escribir_libro_resultado(ruta, hojas, {});
+      } catch (...) {
+        ::_exit(3);
+      }
+      ::_exit(0);
+    }
+    bool temporal_visto = false;
+    for (int i = 0; i < 60000 && !temporal_visto; ++i) {
+      for (const auto& e : fs::directory_iterator(carpeta))
+        if (e.path().filename().string().starts_with(".libro.xlsx.tmp-")) temporal_visto = true;
+      if (!temporal_visto) ::usleep(500);
+    }
+    ::kill(hijo, senal);
+    int estado = 0;
+    ASSERT_EQ(::waitpid(hijo, &estado, 0), hijo);
+    EXPECT_TRUE(temporal_visto) << senal;
+    EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == senal) << senal << ": the write ended before the signal";
+    EXPECT_EQ(_archivos(carpeta), std::vector<std::string>{"libro.xlsx"}) << senal;
+    EXPECT_EQ(_contenido(ruta), "previo") << senal;
+  }
   fs::remove_all(carpeta);
 }
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/sha256.h"
 #include "comun/ejecucion_prueba.h"
 
 namespace zema {
@@ -418,6 +419,39 @@ TEST_F(LineaComandosE2E, WorkbookOfAPeriodWithFaults) {
     return filas;
   }());
   _comprobar_catalogo(j, 2025);
+
+  // What produced the workbook: the parameters and every file read, with its size and SHA-256,
+  // in the document properties and under the summary table.
+  {
+    const json& propiedades = j.at("personalizadas");
+    EXPECT_EQ(propiedades.value("Fecha de corte", ""), "20250131");
+    EXPECT_EQ(propiedades.value("Tipo de cambio oficial", ""), "36.6243");
+    EXPECT_EQ(propiedades.value("Edad mínima", ""), "18 años");
+    EXPECT_EQ(propiedades.value("Validaciones desactivadas", ""), "ninguna");
+    const Hoja resumen = _hoja(j, "Resumen");
+    const size_t bloque = TablaHoja{resumen, 1}.ultima() + 2;
+    EXPECT_EQ(resumen.texto(bloque, 0), "Procedencia de este libro");
+    static const struct {
+      const char* etiqueta;
+      fs::path ruta;
+    } archivos[] = {
+        {"ICC_Credito", periodo / "ICC_Credito.csv"},
+        {"ICC_Persona", periodo / "ICC_Persona.csv"},
+        {"ICC_Obligacion", periodo / "adicionales del mes" / "ICC_Obligacion.csv"},
+        {"Configuración", dir_ejecutable() / "config.json"},
+    };
+    for (size_t i = 0; i < std::size(archivos); ++i) {
+      const auto& a = archivos[i];
+      const std::string contenido = prueba::leer(a.ruta);
+      const std::string etiqueta = a.etiqueta;
+      EXPECT_EQ(propiedades.value(etiqueta + ": archivo", ""), a.ruta.filename().string()) << etiqueta;
+      EXPECT_EQ(propiedades.value(etiqueta + ": bytes", ""), std::to_string(contenido.size())) << etiqueta;
+      EXPECT_EQ(propiedades.value(etiqueta + ": SHA-256", ""), sha256_hex(contenido)) << etiqueta;
+      EXPECT_EQ(resumen.texto(bloque + 7 + i, 0),
+                fmt::format("{}: {}, {} bytes, SHA-256 {}", etiqueta, a.ruta.filename().string(), contenido.size(),
+                            sha256_hex(contenido)));
+    }
+  }
 }
 
 TEST_F(LineaComandosE2E, WorkbookOfA2008CutOffWithOnlyCredits) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -143,6 +144,7 @@ public:
     for (const auto& [coordenada, celda] : j_.at("celdas").items()) {
       const size_t fila = std::stoul(coordenada.substr(coordenada.find_first_of("0123456789")));
       ultima_fila_ = std::max(ultima_fila_, fila);
+      filas_.insert(fila);
     }
   }
   std::string nombre() const { return j_.at("nombre"); }
@@ -165,6 +167,7 @@ public:
     return c ? c->at("nf").get<std::string>() : std::string();
   }
   size_t ultima_fila() const { return ultima_fila_; }
+  bool con_celdas(size_t fila) const { return filas_.count(fila) > 0; }
   // Names of the header row, up to the first empty cell.
   std::vector<std::string> encabezado(size_t fila) const {
     std::vector<std::string> r;
@@ -180,14 +183,20 @@ public:
 private:
   const json& j_;
   size_t ultima_fila_ = 0;
+  std::set<size_t> filas_;
 };
 
-// Where a sheet's table starts (1-based row of its header) and its data rows.
+// Where a sheet's table starts (1-based row of its header) and its data rows,
+// up to the first empty row (what lies below is not part of the table).
 struct TablaHoja {
   const Hoja& hoja;
   size_t encabezado;
   size_t primera() const { return encabezado + 1; }
-  size_t ultima() const { return std::max(hoja.ultima_fila(), encabezado); }
+  size_t ultima() const {
+    size_t f = encabezado;
+    while (hoja.con_celdas(f + 1)) ++f;
+    return f;
+  }
   size_t filas() const { return ultima() - encabezado; }
   std::string texto(size_t fila, const std::string& columna) const {
     const int c = hoja.columna(encabezado, columna);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <xlsxwriter.h>
 #include <zip.h>
 
 #include <filesystem>
@@ -112,12 +111,15 @@ protected:
   fs::path dir_;
 };
 
-// Writes the same sheet with shared strings and, in constant-memory mode, with inline strings.
+// The same sheet as written by libxlsxwriter with shared strings and, in its
+// constant-memory mode, with inline strings: rich text, dates and times with
+// their formats, formulas with cached values, formatted blanks, a second sheet.
 TEST_F(LectorXlsx, ReadsCellsWrittenByAnIndependentWriter) {
   static const struct {
     const char* nombre;
-    bool memoria_constante;
-  } casos[] = {{"cadenas compartidas", false}, {"cadenas en linea", true}};
+    const char* archivo;
+  } casos[] = {{"cadenas compartidas", "xlsxwriter_compartidas.xlsx"},
+               {"cadenas en linea", "xlsxwriter_en_linea.xlsx"}};
 
   const Rejilla esperado = {
       {"00123", "Peña José", "12", "1234.5", "-0.001", "100000000000000000000", ""},
@@ -125,54 +127,7 @@ TEST_F(LectorXlsx, ReadsCellsWrittenByAnIndependentWriter) {
       {"24", "hola", "", "", "fin", "", ""},
   };
   for (const auto& caso : casos) {
-    const std::string archivo = ruta(std::string(caso.nombre) + ".xlsx");
-    lxw_workbook_options opciones = {};
-    opciones.constant_memory = caso.memoria_constante ? LXW_TRUE : LXW_FALSE;
-    lxw_workbook* libro = workbook_new_opt(archivo.c_str(), &opciones);
-    lxw_worksheet* hoja = workbook_add_worksheet(libro, "Datos");
-    lxw_worksheet* otra = workbook_add_worksheet(libro, "Otra");
-    lxw_format* negrita = workbook_add_format(libro);
-    format_set_bold(negrita);
-    lxw_format* fecha = workbook_add_format(libro);
-    format_set_num_format_index(fecha, 14);
-    lxw_format* fecha_hora = workbook_add_format(libro);
-    format_set_num_format(fecha_hora, "yyyy-mm-dd hh:mm:ss");
-    lxw_format* solo_fecha = workbook_add_format(libro);
-    format_set_num_format(solo_fecha, "dd/mm/yyyy");
-    lxw_format* hora = workbook_add_format(libro);
-    format_set_num_format(hora, "h:mm");
-    lxw_format* dias = workbook_add_format(libro);
-    format_set_num_format(dias, "0 \"días\"");
-
-    worksheet_write_string(hoja, 0, 0, "00123", nullptr);
-    lxw_rich_string_tuple parte1 = {negrita, const_cast<char*>("Peña ")};
-    lxw_rich_string_tuple parte2 = {nullptr, const_cast<char*>("José")};
-    lxw_rich_string_tuple* rico[] = {&parte1, &parte2, nullptr};
-    worksheet_write_rich_string(hoja, 0, 1, rico, nullptr);
-    worksheet_write_number(hoja, 0, 2, 12.0, nullptr);
-    worksheet_write_number(hoja, 0, 3, 1234.5, nullptr);
-    worksheet_write_number(hoja, 0, 4, -0.001, nullptr);
-    worksheet_write_number(hoja, 0, 5, 1e20, nullptr);
-    lxw_datetime d1 = {2024, 1, 31, 0, 0, 0};
-    lxw_datetime d2 = {2023, 12, 5, 14, 30, 15};
-    lxw_datetime d3 = {2023, 12, 5, 6, 0, 0};
-    worksheet_write_datetime(hoja, 1, 0, &d1, fecha);
-    worksheet_write_datetime(hoja, 1, 1, &d2, fecha_hora);
-    worksheet_write_datetime(hoja, 1, 2, &d3, solo_fecha);
-    worksheet_write_number(hoja, 1, 3, 0.25, hora);
-    worksheet_write_number(hoja, 1, 4, 5, dias);
-    worksheet_write_boolean(hoja, 1, 5, 1, nullptr);
-    worksheet_write_boolean(hoja, 1, 6, 0, nullptr);
-    worksheet_write_formula_num(hoja, 3, 0, "=C1*2", nullptr, 24);
-    worksheet_write_formula_str(hoja, 3, 1, "=\"ho\"&\"la\"", nullptr, "hola");
-    worksheet_write_blank(hoja, 3, 3, negrita);
-    worksheet_write_string(hoja, 3, 4, "fin", nullptr);
-    worksheet_write_blank(hoja, 3, 9, negrita);  // formatted but empty: no extra column
-    worksheet_write_blank(hoja, 6, 0, negrita);  // formatted but empty: no extra row
-    worksheet_write_string(otra, 0, 0, "no se lee", nullptr);
-    worksheet_write_string(otra, 9, 9, "tampoco", nullptr);
-    ASSERT_EQ(workbook_close(libro), LXW_NO_ERROR) << caso.nombre;
-
+    const std::string archivo = std::string(ZEMA_DIR_DATOS_PRUEBA) + "/xlsx/" + caso.archivo;
     const Tabla t = leer_hoja_xlsx(archivo);
     EXPECT_EQ(_rejilla(t), esperado) << caso.nombre;
     EXPECT_EQ(t.columnas(), std::vector<std::string>(7)) << caso.nombre;
