@@ -428,7 +428,7 @@ TEST_F(LineaComandosE2E, WorkbookOfAPeriodWithFaults) {
     EXPECT_EQ(propiedades.value("Tipo de cambio oficial", ""), "36.6243");
     EXPECT_EQ(propiedades.value("Edad mínima", ""), "18 años");
     EXPECT_EQ(propiedades.value("Validaciones desactivadas", ""), "ninguna");
-    const Hoja resumen = _hoja(j, "Resumen");
+    const Hoja resumen = prueba::hoja_libro(j, "Resumen");
     const size_t bloque = TablaHoja{resumen, 1}.ultima() + 2;
     EXPECT_EQ(resumen.texto(bloque, 0), "Procedencia de este libro");
     static const struct {
@@ -677,9 +677,9 @@ std::string _utf16le(const std::string& utf8) {
 // Spreadsheet exports keep their accented letters, and each file says how it was read.
 TEST_F(LineaComandosE2E, WindowsAndUnicodeTextFilesKeepTheirAccents) {
   const fs::path periodo = carpeta("excel en español");
-  _escribir(periodo / "ICC_Credito.csv",
+  prueba::escribir(periodo / "ICC_Credito.csv",
             _windows_1252(_csv("ICC_Credito", {{{"id_credito", "\"00123\""}, {"observaciones", "Peña Muñoz"}}})));
-  _escribir(periodo / "ICC_Persona.txt",
+  prueba::escribir(periodo / "ICC_Persona.txt",
             _utf16le(_csv("ICC_Persona", {{{"id_persona", "\"P1\""}, {"nombre", "José Ñandú"}}})));
   const Proceso p = validar({(periodo / "ICC_Credito.csv").string(), (periodo / "ICC_Persona.txt").string(), "-",
                              "-", "-", "-", "18", "20250131"});
@@ -696,10 +696,10 @@ TEST_F(LineaComandosE2E, WindowsAndUnicodeTextFilesKeepTheirAccents) {
       {"Credito_Inconsistencias", "ICC_Credito", "Windows-1252", "observaciones", "Peña Muñoz"},
       {"Persona_Inconsistencias", "ICC_Persona", "UTF-16 LE", "nombre", "José Ñandú"},
   };
-  const Hoja resumen = _hoja(j, "Resumen");
+  const Hoja resumen = prueba::hoja_libro(j, "Resumen");
   const TablaHoja t_resumen{resumen, 1};
   for (const auto& caso : casos) {
-    const Hoja hoja = _hoja(j, caso.hoja);
+    const Hoja hoja = prueba::hoja_libro(j, caso.hoja);
     const TablaHoja t{hoja, 1};
     const size_t f = t.buscar("Regla", "CODIFICACION_ARCHIVO");
     ASSERT_GT(f, 0u) << caso.archivo;
