@@ -371,7 +371,8 @@ TEST_F(VentanaPrueba, ClosingDuringARunAsksAndGivesTheRunUpOnlyWhenConfirmed) {
   const auto resultado = esperar_resultado_directo();
   ASSERT_TRUE(resultado);
   EXPECT_EQ(*resultado, (ResultadoTrabajo{ResultadoTrabajo::Estado::error, MENSAJE_VALIDACION_CANCELADA}));
-  EXPECT_TRUE(zema::prueba::instantanea(actual) == antes) << "the folder changed";
+  EXPECT_EQ(zema::prueba::nombres_entradas(zema::prueba::instantanea(actual)), zema::prueba::nombres_entradas(antes));
+  EXPECT_TRUE(zema::prueba::instantanea(actual) == antes) << "a file of the folder changed";
   ASSERT_EQ(dialogos.cajas.size(), 1u) << "no box after the window closed";
 
   // Without a run, the window closes without asking.

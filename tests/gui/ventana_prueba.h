@@ -122,8 +122,10 @@ protected:
   // A copy of a sample period folder under the temporary tree.
   fs::path copiar_ejemplo(const std::string& nombre) const {
     const fs::path destino = entorno.raiz / "ejemplo" / nombre;
-    fs::create_directories(destino.parent_path());
-    fs::copy(fs::path(ZEMA_DIR_FUENTES) / "examples" / nombre, destino, fs::copy_options::recursive);
+    fs::create_directories(destino);
+    // Only the report files: a workbook a demo run left in the sample folder is not part of it.
+    for (const auto& e : fs::directory_iterator(fs::path(ZEMA_DIR_FUENTES) / "examples" / nombre))
+      if (!e.path().filename().string().starts_with("Resultado_Validacion_")) fs::copy(e.path(), destino / e.path().filename());
     return destino;
   }
 
