@@ -958,6 +958,7 @@ def main():
                             dt.date(2026, 11, 18), "58000.00")]
 
     sembrar_errores_adicionales(lineas_nov, oblig_nov, trx_nov, recup_nov, adj_nov, creditos_nov)
+    sembrar_errores_credito_sin_montos(creditos_nov)
 
     # ISC_Saldos: débitos de caja en córdobas que no cuadran con el saldo del mes
     for f in isc_nov:
@@ -1058,6 +1059,35 @@ def sembrar_errores_icc(creditos, personas, relacion, analistas, obligaciones, c
     for f in coloc:
         if f["id_tipo_colocacion"] == 3:
             f["id_tipo_colocacion"] = 5
+
+
+def sembrar_errores_credito_sin_montos(creditos):
+    """Errores deliberados de noviembre en ICC_Credito para las reglas de ciclo de vida, de comparación con
+    octubre y de cuentas (sección propia de examples/LEEME.md). Solo cambian fechas, códigos, cuotas y la
+    cuenta, que el cuadre con el mayor no suma; se siembran después de armar el mayor, que sigue registrando
+    cada crédito en su cuenta verdadera."""
+    cred = {f["id_credito"]: f for f in creditos}
+    # Ciclo de vida: el crédito cancelado el 21 de noviembre lleva la fecha de estado del cierre de octubre
+    cancelado = cred["MC-2025-02390"]
+    assert cancelado["id_estado_credito"] == 7
+    cancelado["fecha_estado"] = dt.date(2026, 10, 31)
+    # Período anterior: el crédito cancelado por refinanciamiento reporta como vencimiento la fecha de
+    # cancelación en lugar del vencimiento contractual que reportó en octubre
+    refinanciado = cred["MC-2026-00402"]
+    assert refinanciado["id_estado_credito"] == 7
+    refinanciado["fecha_vencimiento_credito"] = refinanciado["fecha_estado"]
+    # Período anterior: el saneado cambia de modalidad (1 en octubre)
+    saneado = cred["MC-2024-05517"]
+    assert saneado["id_situacion_credito"] == 6 and saneado["id_modalidad_credito"] == 1
+    saneado["id_modalidad_credito"] = 7
+    # Cuentas: el crédito al vencimiento reporta una cuota en vez de cero hasta su cancelación
+    al_vencimiento = cred["MC-2026-00977"]
+    assert al_vencimiento["id_periodo_cobro_principal"] == 11 and al_vencimiento["cantidad_cuotas"] == 0
+    al_vencimiento["cantidad_cuotas"] = 1
+    # Cuentas: un microcrédito nuevo reportado en la cuenta de préstamos personales
+    nuevo = cred["MC-2026-02131"]
+    assert nuevo["cta_contable"] == "14010101"
+    nuevo["cta_contable"] = "14010201"
 
 
 def sembrar_errores_adicionales(lineas, obligaciones, trx, recuperaciones_mes, adjudicaciones, creditos):
