@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/linea_comandos.h"
+#include "app/tiempos_fase.h"
 
 #include <charconv>
 #include <chrono>
@@ -129,6 +130,7 @@ void ejecutar_linea_comandos(const std::vector<std::string>& argumentos, std::os
 
   // 8. The run; meanwhile the input files are read again for the workbook's record of them.
   auto archivos = std::async(std::launch::async, [&p, &excluidas] { return _archivos_entrada(p, excluidas.ruta); });
+  marcar_fase("inicio");
   ResultadoValidacion r = validar_icc(p);
 
   // 9. Output path beside the credit file, as passed.
@@ -165,7 +167,9 @@ void ejecutar_linea_comandos(const std::vector<std::string>& argumentos, std::os
   procedencia.archivos = archivos.get();
   OpcionesLibro opciones;
   opciones.procedencia = std::move(procedencia);
+  marcar_fase("documentación y procedencia");
   escribir_libro_resultado(ruta_salida, hojas, filas_inicio, opciones);
+  marcar_fase("escritura del libro");
 
   // 12.
   salida << "Resultado guardado en " << ruta_salida.string() << "\n";

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <unordered_map>
 
 #include "additional/icc_reglas_adicionales.h"
+#include "app/tiempos_fase.h"
 #include "intake/archivos.h"
 #include "intake/carga.h"
 #include "intake/conversiones.h"
@@ -319,6 +321,7 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
   }
   ctx.especificaciones_icc = cargar_especificaciones_archivos_icc();
 
+  marcar_fase("datos de referencia");
   // 3. Expected columns of the main files.
   const auto* espec_credito = _especificacion(ctx.especificaciones_icc, "icc_credito");
   const auto* espec_persona = _especificacion(ctx.especificaciones_icc, "icc_persona");
@@ -328,6 +331,24 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
   const auto columnas_persona = espec_persona ? _nombres(*espec_persona) : COLUMNAS_PERSONA_ESPERADAS;
   const auto columnas_relacion = espec_relacion ? _nombres(*espec_relacion) : COLUMNAS_CREDITO_PERSONA_ESPERADAS;
   const auto columnas_analista = espec_analista ? _nombres(*espec_analista) : COLUMNAS_ANALISTA_ESPERADAS;
+
+  // The previous period's credit file is as large as the current one: it loads on
+  // a second thread while this one loads the current files. Its findings still
+  // go after those of the additional files.
+  std::error_code ec;
+  const bool hay_periodo_anterior = p.ruta_periodo_anterior && !p.ruta_periodo_anterior->empty() &&
+                                    fs::is_directory(*p.ruta_periodo_anterior, ec);
+  std::future<ResultadoCarga> carga_credito_anterior;
+  if (hay_periodo_anterior) {
+    const std::string ruta_credito = buscar_archivo_icc(*p.ruta_periodo_anterior, "icc_credito");
+    if (!ruta_credito.empty())
+      carga_credito_anterior = std::async(std::launch::async, [ruta_credito, &columnas_credito, espec_credito] {
+        ResultadoCarga carga = cargar_tabla(ruta_credito, columnas_credito, "ICC_Credito_Periodo_Anterior", nullptr,
+                                            true, espec_credito);
+        _limpiar_celdas(carga.tabla);
+        return carga;
+      });
+  }
 
   // 4. The four main files.
   ctx.hay_credito = _ruta_existe(p.ruta_credito);
@@ -344,6 +365,7 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
   ctx.df_analista = _cargar_principal(p.ruta_analista, ctx.hay_analista, columnas_analista, "ICC_Analista", nullptr,
                                       espec_analista, ctx.inconsistencias_cruces);
 
+  marcar_fase("cuatro archivos principales");
   // 5. Additional files.
   for (const auto& [clave, ruta] : p.rutas_adicionales) {
     if (!_ruta_existe(ruta)) continue;
@@ -363,15 +385,11 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
     ctx.dfs_adicionales.emplace_back(clave, std::move(carga.tabla));
   }
 
+  marcar_fase("archivos adicionales");
   // 6. Previous period.
-  std::error_code ec;
-  if (p.ruta_periodo_anterior && !p.ruta_periodo_anterior->empty() &&
-      fs::is_directory(*p.ruta_periodo_anterior, ec)) {
-    const std::string ruta_credito = buscar_archivo_icc(*p.ruta_periodo_anterior, "icc_credito");
-    if (!ruta_credito.empty()) {
-      ResultadoCarga carga = cargar_tabla(ruta_credito, columnas_credito, "ICC_Credito_Periodo_Anterior", nullptr,
-                                          true, espec_credito);
-      _limpiar_celdas(carga.tabla);
+  if (hay_periodo_anterior) {
+    if (carga_credito_anterior.valid()) {
+      ResultadoCarga carga = carga_credito_anterior.get();
       _agregar(ctx.otras_inconsistencias, std::move(carga.inconsistencias));
       ctx.df_credito_anterior = std::move(carga.tabla);
     }
@@ -394,6 +412,7 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
     }
   }
 
+  marcar_fase("período anterior");
   // 7. Obligations of the previous period that disappeared with the current file.
   if (ctx.df_obligacion_anterior && !ctx.tabla_adicional("icc_obligacion")) {
     const Tabla& anterior = *ctx.df_obligacion_anterior;
@@ -418,6 +437,7 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
   _limpiar_celdas(ctx.df_credito_persona);
   _limpiar_celdas(ctx.df_analista);
 
+  marcar_fase("limpieza de celdas");
   // 9. Field checks of the main files.
   if (ctx.hay_credito && espec_credito)
     _agregar(ctx.inconsistencias_credito, validar_datos_genericos_archivo(ctx.df_credito, *espec_credito, "ICC_Credito"));
@@ -429,6 +449,7 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
   if (ctx.hay_analista && espec_analista)
     _agregar(ctx.inconsistencias_cruces, validar_datos_genericos_archivo(ctx.df_analista, *espec_analista, "ICC_Analista"));
 
+  marcar_fase("validación de campos");
   // 10-11. Typed view of the credit table, classification base and contagion,
   // and the other indexes of the record rules.
   EntradasReglas entradas;
@@ -454,6 +475,7 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
   entradas.especificacion_credito = espec_credito;
   const EntornoReglas entorno(entradas);
 
+  marcar_fase("índices y contagio");
   // 12. Record rules, appended after the loader and field-check findings of each list.
   const FiltroReglas filtro(ctx.validaciones_excluidas, reglas_declaradas());
   Hallazgos hallazgos(filtro);
@@ -465,9 +487,11 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
   ctx.inconsistencias_persona = std::move(hallazgos.persona);
   ctx.inconsistencias_cruces = std::move(hallazgos.cruces);
 
+  marcar_fase("reglas de registro");
   // 13. Validators of the additional files.
   _validar_archivos_adicionales(ctx);
 
+  marcar_fase("validadores adicionales");
   // 14. Coverage marks.
   _marcar_cobertura(ctx);
 
@@ -479,6 +503,7 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
   for (const auto& codigo : ctx.validaciones_excluidas)
     if (ctx.cobertura->reglas().contiene(codigo)) ctx.cobertura->marcar_excluida(codigo);
 
+  marcar_fase("cobertura y filtro");
   // 17. The eight tables.
   std::map<std::string, std::string> descripciones;
   for (const auto& [codigo, regla] : ctx.cobertura->reglas()) descripciones.emplace(codigo, regla.descripcion);
@@ -492,6 +517,7 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
                                 descripciones);
   r.otras = tabla_inconsistencias(ctx.otras_inconsistencias);
   r.cobertura = ctx.cobertura->a_dataframe();
+  marcar_fase("tablas del libro");
   if (p.conservar_tablas) {
     if (ctx.hay_credito) r.tabla_credito = std::move(ctx.df_credito);
     for (auto& [clave, tabla] : ctx.dfs_adicionales)
