@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 ./scripts/setup-deps.sh
 
 ./scripts/build.sh build
-./scripts/build.sh build-asan -DZEMA_SANITIZERS=ON -DZEMA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+# At -O1 the sanitizers' reports stay readable and the end-to-end tests several times faster.
+./scripts/build.sh build-asan -DZEMA_SANITIZERS=ON -DZEMA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
 
 export QT_QPA_PLATFORM=offscreen
 # Both suites run even when the first fails, so sanitizer faults are never hidden.
