@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 ./scripts/setup-deps.sh
 
 ./scripts/build.sh build
-# At -O1 the sanitizers' reports stay readable and the end-to-end tests several times faster.
+# At -O1 the sanitizers' reports stay readable and the end-to-end tests run several times faster.
 ./scripts/build.sh build-asan -DZEMA_SANITIZERS=ON -DZEMA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
 
 export QT_QPA_PLATFORM=offscreen
