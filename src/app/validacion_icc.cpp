@@ -508,14 +508,15 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
   std::map<std::string, std::string> descripciones;
   for (const auto& [codigo, regla] : ctx.cobertura->reglas()) descripciones.emplace(codigo, regla.descripcion);
   ResultadoValidacion r;
-  r.credito = tabla_inconsistencias(ctx.inconsistencias_credito);
-  r.persona = tabla_inconsistencias(ctx.inconsistencias_persona);
-  r.cruces = tabla_inconsistencias(ctx.inconsistencias_cruces);
-  construir_tablas_clasificacion(entorno, r.clasificacion, r.situacion);
   r.resumen = construir_resumen({&ctx.inconsistencias_credito, &ctx.inconsistencias_persona,
                                  &ctx.inconsistencias_cruces, &ctx.otras_inconsistencias},
                                 descripciones);
-  r.otras = tabla_inconsistencias(ctx.otras_inconsistencias);
+  // The sheets take the findings' texts over: a large month holds them once.
+  r.credito = tabla_inconsistencias(std::move(ctx.inconsistencias_credito));
+  r.persona = tabla_inconsistencias(std::move(ctx.inconsistencias_persona));
+  r.cruces = tabla_inconsistencias(std::move(ctx.inconsistencias_cruces));
+  r.otras = tabla_inconsistencias(std::move(ctx.otras_inconsistencias));
+  construir_tablas_clasificacion(entorno, r.clasificacion, r.situacion);
   r.cobertura = ctx.cobertura->a_dataframe();
   marcar_fase("tablas del libro");
   if (p.conservar_tablas) {

@@ -29,5 +29,7 @@ FilaInconsistencia fila_inconsistencia(std::string archivo, std::string registro
 
 // A finding table: the seven columns and one text row per finding, in order.
 TablaValores tabla_inconsistencias(const std::vector<FilaInconsistencia>& filas);
+// The same, taking the texts over instead of copying them; `filas` is left empty.
+TablaValores tabla_inconsistencias(std::vector<FilaInconsistencia>&& filas);
 
 }  // namespace zema
