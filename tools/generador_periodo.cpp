@@ -868,6 +868,8 @@ Contrato _contrato(const Modelo& m, size_t numero) {
   } else {
     c.moneda = _moneda(a);
   }
+  // Credits in dollars (3) or with value maintenance (1) are reported in dollars.
+  if (c.moneda != 2) c.original = std::max<int64_t>(10'000, c.original * 10'000 / _tipo_cambio(0));
   c.analista = static_cast<int64_t>(a.indice(m.analistas));
   if (g == 1 && a.probabilidad(120)) {
     c.metodologia = static_cast<int>(a.entre(2, 3));
@@ -1274,7 +1276,7 @@ void _fila_obligacion(const Modelo& m, size_t o, int periodo, FilaObligacion& f)
   f.cuotas = a.entre(12, 120);
   f.vencimiento = f.otorgamiento + f.cuotas * 30;
   if (f.vencimiento <= kCorte) f.vencimiento = kCorte + a.entre(30, 900);
-  f.aprobado = a.entre(100'000, 50'000'000) * 100;
+  f.aprobado = a.entre(20'000, 2'000'000) * 100;  // dollars, or córdobas with value maintenance
   f.tasa = a.entre(40'000, 140'000);
   f.fondeador = a.indice(kFondeadores.size());
   // The previous period starts from a balance of its own; the current one from the previous end.
@@ -1513,7 +1515,7 @@ std::vector<fs::path> _escribir_periodo(const Modelo& m, const fs::path& carpeta
       Azar a(f.semilla);
       f.numero = i;
       f.moneda = _moneda_linea(m, i);
-      f.monto = a.entre(50'000, 20'000'000) * 100;
+      f.monto = a.entre(50'000, 2'000'000) * 100;
       f.p = _persona(m, credito_visible(a).persona);
       return true;
     }));
