@@ -42,9 +42,12 @@ inline constexpr int64_t FECHA_CORTE_ANTERIOR_GENERADA = 20231231;
 std::filesystem::path escribir_icc_credito(const OpcionesPeriodo& opciones);
 
 // Writes the ten ICC files and ISC_Saldos.txt of the period (and of the previous
-// period when asked), creating the folders. Returns the paths written. The ledger
-// holds every account of the chart, its parents adding up its children, and the
-// current month opens with the previous month's closing balances.
+// period when asked), creating the folders. Returns the paths written, the
+// previous ISC_Saldos last. The ledger holds every account of the chart, its
+// parents adding up its children, the current month opening with the previous
+// month's closing balances and its portfolio and obligation accounts agreeing
+// with the ICC files. Throws std::runtime_error when the reference files lack
+// what a month needs, for no credits or for a fault rate outside 0 to 1.
 std::vector<std::filesystem::path> generar_periodo(const OpcionesPeriodo& opciones);
 
 }  // namespace zema

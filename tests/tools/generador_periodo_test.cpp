@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -199,6 +200,21 @@ TEST_F(GeneradorPeriodo, SameOptionsWriteTheSameBytes) {
   ASSERT_EQ(primera.size(), 22u);
   EXPECT_EQ(primera, segunda);
   EXPECT_NE(primera.at("actual/ICC_Credito.txt"), otra.at("actual/ICC_Credito.txt"));
+}
+
+TEST_F(GeneradorPeriodo, RefusesNoCreditsOrARateOutsideZeroToOne) {
+  struct Caso {
+    size_t creditos;
+    double tasa_fallas;
+  };
+  for (const Caso caso : {Caso{0, 0.05}, Caso{10, -0.1}, Caso{10, 1.5}, Caso{10, std::nan("")}}) {
+    OpcionesPeriodo opciones;
+    opciones.carpeta = entorno.raiz / "mes";
+    opciones.creditos = caso.creditos;
+    opciones.tasa_fallas = caso.tasa_fallas;
+    EXPECT_THROW(generar_periodo(opciones), std::runtime_error) << caso.creditos << " " << caso.tasa_fallas;
+    EXPECT_FALSE(fs::exists(opciones.carpeta)) << caso.creditos << " " << caso.tasa_fallas;
+  }
 }
 
 }  // namespace
