@@ -713,7 +713,7 @@ struct Contrato {
   bool saneado = false;           // written off on fecha_saneo
   int64_t fecha_saneo = 0, mto_saneado = 0;
   int64_t mora[2] = {0, 0};       // days past due at the current (0) and previous (1) cut-off
-  size_t municipio = 0, destino = 0, observacion_indice = 0;
+  size_t municipio = 0, destino = 0;
   int64_t oficina = 1;
   Falla falla = Falla::ninguna;
 };
@@ -877,8 +877,7 @@ Contrato _contrato(const Modelo& m, size_t numero) {
   }
   if (_natural(m, c.persona) && a.probabilidad(g == 2 || g == 3 ? 100 : 20))
     c.codeudor = static_cast<int64_t>(m.universo + numero);
-  c.observacion_indice = a.indice(kObservaciones.size());
-  c.observacion = kObservaciones[c.observacion_indice];
+  c.observacion = kObservaciones[a.indice(kObservaciones.size())];
 
   // The course of its life: write-off, extension, restructuring, novation or refinancing.
   const int64_t edad = kCorte - c.otorgamiento;
