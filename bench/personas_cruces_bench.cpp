@@ -1,5 +1,5 @@
 // The person rules and the cross-file rules over a generated month of 250 000
-// credits (about 225 000 persons and 290 000 relations): the indexes they
+// credits (about 257 000 persons and as many relations): the indexes they
 // share, the duplicate checks of persons and pairs, steps 41 to 43 of the
 // per-credit pass, the per-person pass and the credit-person pass.
 #include <filesystem>

@@ -2,7 +2,9 @@
 // Synthetic period folders for benchmarks: report files with realistic,
 // deterministic values (same rows and seed give the same bytes). Columns, types
 // and quoting come from estructura.json; codes from catalogos.json; accounts
-// from cuentas_muc.json.
+// from cuentas_muc.json. A month passes every rule but for the faults planted
+// on purpose: one in about twenty credits, and some credits of debtors with
+// several credits reported without the class their worst credit gives them.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -13,7 +15,7 @@ namespace zema {
 
 // Version of the generated data: benchmarks keep their generated folders under
 // a name that carries it, so a change of the generator regenerates them.
-inline constexpr int VERSION_GENERADOR = 3;
+inline constexpr int VERSION_GENERADOR = 4;
 
 // What to generate: the folder, the number of credits, the seed and, optionally,
 // the folder of the previous period (same credits mostly continuing).
@@ -23,6 +25,9 @@ struct OpcionesPeriodo {
   uint64_t semilla = 20240131;
   // Empty: no previous period is written.
   std::filesystem::path carpeta_anterior;
+  // Share of credits (0 to 1) that carry one planted fault each; 0 writes a month
+  // without findings, contagion included.
+  double tasa_fallas = 0.05;
   // Folder holding estructura.json, catalogos.json and cuentas_muc.json.
   std::filesystem::path dir_referencia = ZEMA_DIR_REFERENCIA_GENERADOR;
 };
@@ -37,9 +42,12 @@ inline constexpr int64_t FECHA_CORTE_ANTERIOR_GENERADA = 20231231;
 std::filesystem::path escribir_icc_credito(const OpcionesPeriodo& opciones);
 
 // Writes the ten ICC files and ISC_Saldos.txt of the period (and of the previous
-// period when asked), creating the folders. Returns the paths written. The ledger
-// holds every account of the chart, its parents adding up its children, and the
-// current month opens with the previous month's closing balances.
+// period when asked), creating the folders. Returns the paths written, the
+// previous ISC_Saldos last. The ledger holds every account of the chart, its
+// parents adding up its children, the current month opening with the previous
+// month's closing balances and its portfolio and obligation accounts agreeing
+// with the ICC files. Throws std::runtime_error when the reference files lack
+// what a month needs, for no credits or for a fault rate outside 0 to 1.
 std::vector<std::filesystem::path> generar_periodo(const OpcionesPeriodo& opciones);
 
 }  // namespace zema

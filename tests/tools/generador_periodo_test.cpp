@@ -1,0 +1,221 @@
+// The benchmark month generator against the real full run (ICC files, ISC_Saldos
+// and the portfolio-versus-ledger comparison): a month without planted faults
+// has no finding at all; the default month has about one faulty credit in
+// twenty, each with exactly one finding, and contagion findings.
+#include "generador_periodo.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "accounting/catalogo_cuentas.h"
+#include "app/seleccion_validacion.h"
+#include "app/trabajo_validacion.h"
+#include "comun/entorno_prueba.h"
+#include "coverage/reglas_isc.h"
+#include "intake/archivos.h"
+
+namespace zema {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t CREDITOS = 2000;
+
+// The shipped reference data and settings, as the program finds them beside it.
+class GeneradorPeriodo : public ::testing::Test {
+protected:
+  void SetUp() override {
+    reiniciar_cache_cuentas_para_pruebas();
+    reiniciar_cache_reglas_isc_para_pruebas();
+    fs::copy_file(fs::path(ZEMA_DIR_FUENTES) / "config.json", entorno.ejecutable / "config.json");
+  }
+  void TearDown() override {
+    reiniciar_cache_cuentas_para_pruebas();
+    reiniciar_cache_reglas_isc_para_pruebas();
+  }
+
+  // Generates a month of CREDITOS credits with its previous month and validates it as
+  // `validador_zema --completa` does; the thirteen sheets by name.
+  std::map<std::string, TablaValores> validar_mes(double tasa_fallas) {
+    OpcionesPeriodo opciones;
+    opciones.carpeta = entorno.raiz / "actual";
+    opciones.carpeta_anterior = entorno.raiz / "anterior";
+    opciones.creditos = CREDITOS;
+    opciones.tasa_fallas = tasa_fallas;
+    generar_periodo(opciones);
+    SeleccionArchivos s;
+    s.carpeta_actual = opciones.carpeta.string();
+    s.carpeta_anterior = opciones.carpeta_anterior.string();
+    s.rutas_actuales = detectar_archivos_icc(s.carpeta_actual);
+    s.rutas_anteriores = detectar_archivos_icc(s.carpeta_anterior);
+    s.isc_actual = buscar_archivo_isc(s.carpeta_actual);
+    s.isc_anterior = buscar_archivo_isc(s.carpeta_anterior);
+    revisar_archivos_seleccionados(s);
+    const ConfiguracionProvision configuracion = cargar_configuracion_provision();
+    const ParametrosTrabajo trabajo =
+        crear_parametros_trabajo(s, validar_parametros_interfaz("20240131", "36.6243", "18"), {},
+                                 configuracion.porcentajes, configuracion.ruta);
+    std::map<std::string, TablaValores> hojas;
+    for (auto& [nombre, tabla] : crear_hojas_validacion_completa(trabajo)) hojas[nombre] = std::move(tabla);
+    return hojas;
+  }
+
+  prueba::EntornoTemporal entorno;
+  prueba::VariableEntorno recursos_{VARIABLE_DIR_RECURSOS, ZEMA_DIR_FUENTES};
+};
+
+// The texts of one column of a sheet, row by row.
+std::vector<std::string> _columna(const TablaValores& t, std::string_view columna) {
+  const int c = t.indice_columna(columna);
+  EXPECT_GE(c, 0) << columna;
+  std::vector<std::string> r;
+  if (c >= 0)
+    for (const auto& fila : t.filas) r.push_back(texto_valor(fila[static_cast<size_t>(c)]));
+  return r;
+}
+
+std::set<std::string> _distintos(const std::vector<std::string>& textos) {
+  return std::set<std::string>(textos.begin(), textos.end());
+}
+
+TEST_F(GeneradorPeriodo, MonthWithoutFaultsPassesEveryRule) {
+  const auto hojas = validar_mes(0.0);
+  // No finding of any rule: credits, persons, relations, additional files, previous month, ledger, comparison.
+  const TablaValores& resumen = hojas.at("Resumen");
+  std::vector<std::string> reglas;
+  for (const auto& fila : resumen.filas) reglas.push_back(texto_valor(fila[0]) + " " + texto_valor(fila[1]));
+  EXPECT_EQ(reglas, std::vector<std::string>{});
+  for (const char* hoja : {"Credito_Inconsistencias", "Persona_Inconsistencias", "Cruces_Inconsistencias",
+                           "Otros_Inconsistencias", "ISC_Inconsistencias"})
+    EXPECT_TRUE(hojas.at(hoja).filas.empty()) << hoja;
+
+  // ... and not for want of content: every stage of a credit's life, every class and
+  // contagion are there, and the comparison agrees on real amounts.
+  const TablaValores& clasificacion = hojas.at("Clasif_Provision");
+  EXPECT_EQ(clasificacion.filas.size(), CREDITOS);
+  EXPECT_EQ(_distintos(_columna(clasificacion, "id_situacion_credito")),
+            (std::set<std::string>{"1", "2", "3", "4", "5", "6"}));
+  EXPECT_EQ(_distintos(_columna(clasificacion, "id_estado_credito")), (std::set<std::string>{"6", "7", "10"}));
+  EXPECT_EQ(_distintos(_columna(clasificacion, "Clas Reportada")), (std::set<std::string>{"1", "2", "3", "4", "5"}));
+  const auto fuentes = _columna(clasificacion, "Creditos Contagio");
+  EXPECT_GE(std::count_if(fuentes.begin(), fuentes.end(), [](const std::string& f) { return !f.empty(); }), 12);
+  const TablaValores& cuadre = hojas.at("Cuadre_ICC_ISC");
+  ASSERT_EQ(cuadre.filas.size(), 14u);
+  for (const auto& fila : cuadre.filas) {
+    EXPECT_EQ(texto_valor(fila[4]), "0") << texto_valor(fila[1]);
+    if (texto_valor(fila[0]) != "11") {
+      EXPECT_GT(std::get<double>(fila[3]), 0.0) << texto_valor(fila[1]);
+    }
+  }
+}
+
+TEST_F(GeneradorPeriodo, DefaultMonthHasAboutOneFaultyCreditInTwenty) {
+  const auto hojas = validar_mes(OpcionesPeriodo().tasa_fallas);
+  const TablaValores& credito = hojas.at("Credito_Inconsistencias");
+  const std::vector<std::string> registros = _columna(credito, "Registro");
+  const std::vector<std::string> reglas = _columna(credito, "Regla");
+  EXPECT_GE(registros.size(), CREDITOS * 35 / 1000);
+  EXPECT_LE(registros.size(), CREDITOS * 65 / 1000);
+  // Exactly one finding per faulty credit.
+  EXPECT_EQ(_distintos(registros).size(), registros.size());
+
+  // The faults reach every family of credit rules.
+  const std::map<std::string, std::set<std::string>> familias = {
+      {"campos", {"01.001.002", "01.001.004", "01.001.018", "01.001.071", "01.001.085", "01.001.106", "01.001.108",
+                  "01.001.115"}},
+      {"ciclo de vida", {"01.001.052", "01.001.076", "CANCELADO_DIAS_MORA", "OBSERVACION_NOVACION_REFINANCIADO",
+                         "PRORROGA_FECHA", "PRORROGA_VALORES"}},
+      {"periodo anterior", {"CANCELADO_DATOS_CONTRACTUALES", "CREDITO_NO_REPORTADO", "RENEGOCIADO_ID_REUTILIZADO"}},
+      {"cuentas y tramos", {"01.001.065", "01.001.066", "01.001.067", "01.001.068", "01.001.069", "01.001.073"}},
+      {"clasificacion y provision",
+       {"CLASIFICACION_DIAS", "PROVISION_MINIMA", "01.001.075", "01.001.120", "01.001.121", "01.001.122",
+        "01.001.128", "01.001.136"}},
+  };
+  const std::set<std::string> halladas = _distintos(reglas);
+  for (const auto& [familia, codigos] : familias) {
+    std::vector<std::string> comunes;
+    std::set_intersection(codigos.begin(), codigos.end(), halladas.begin(), halladas.end(),
+                          std::back_inserter(comunes));
+    EXPECT_FALSE(comunes.empty()) << familia;
+  }
+
+  // Contagion: some credits of a debtor with a worse credit are reported under-classified,
+  // others with the class contagion gives them.
+  const TablaValores& clasificacion = hojas.at("Clasif_Provision");
+  const auto ids = _columna(clasificacion, "id_credito");
+  const auto fuentes = _columna(clasificacion, "Creditos Contagio");
+  const auto correcta = _columna(clasificacion, "Clasificacion OK");
+  std::set<std::string> mal_por_contagio;
+  size_t bien_por_contagio = 0;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (fuentes[i].empty()) continue;
+    if (correcta[i] == "False") mal_por_contagio.insert(ids[i]);
+    else ++bien_por_contagio;
+  }
+  EXPECT_FALSE(mal_por_contagio.empty());
+  EXPECT_GT(bien_por_contagio, 0u);
+  for (const std::string& id : mal_por_contagio) {
+    const auto it = std::find(registros.begin(), registros.end(), id);
+    ASSERT_NE(it, registros.end()) << id;
+    EXPECT_EQ(reglas[static_cast<size_t>(it - registros.begin())], "CLASIFICACION_DIAS") << id;
+  }
+
+  // A few faults in persons and relations; none in the other files, the ledger or the comparison.
+  const size_t personas = hojas.at("Persona_Inconsistencias").filas.size();
+  const size_t cruces = hojas.at("Cruces_Inconsistencias").filas.size();
+  EXPECT_GT(personas + cruces, 0u);
+  EXPECT_LT(personas + cruces, registros.size() / 4);
+  EXPECT_TRUE(hojas.at("Otros_Inconsistencias").filas.empty());
+  EXPECT_TRUE(hojas.at("ISC_Inconsistencias").filas.empty());
+  for (const auto& fila : hojas.at("Cuadre_ICC_ISC").filas) EXPECT_EQ(texto_valor(fila[4]), "0");
+}
+
+std::string _leer(const fs::path& ruta) {
+  std::ifstream entrada(ruta, std::ios::binary);
+  std::stringstream texto;
+  texto << entrada.rdbuf();
+  return texto.str();
+}
+
+TEST_F(GeneradorPeriodo, SameOptionsWriteTheSameBytes) {
+  OpcionesPeriodo opciones;
+  opciones.creditos = 300;
+  const auto escribir = [&](const std::string& nombre, uint64_t semilla) {
+    opciones.carpeta = entorno.raiz / nombre / "actual";
+    opciones.carpeta_anterior = entorno.raiz / nombre / "anterior";
+    opciones.semilla = semilla;
+    std::map<std::string, std::string> archivos;
+    for (const fs::path& ruta : generar_periodo(opciones))
+      archivos[ruta.parent_path().filename().string() + "/" + ruta.filename().string()] = _leer(ruta);
+    return archivos;
+  };
+  const auto primera = escribir("a", 7), segunda = escribir("b", 7), otra = escribir("c", 8);
+  ASSERT_EQ(primera.size(), 22u);
+  EXPECT_EQ(primera, segunda);
+  EXPECT_NE(primera.at("actual/ICC_Credito.txt"), otra.at("actual/ICC_Credito.txt"));
+}
+
+TEST_F(GeneradorPeriodo, RefusesNoCreditsOrARateOutsideZeroToOne) {
+  struct Caso {
+    size_t creditos;
+    double tasa_fallas;
+  };
+  for (const Caso caso : {Caso{0, 0.05}, Caso{10, -0.1}, Caso{10, 1.5}, Caso{10, std::nan("")}}) {
+    OpcionesPeriodo opciones;
+    opciones.carpeta = entorno.raiz / "mes";
+    opciones.creditos = caso.creditos;
+    opciones.tasa_fallas = caso.tasa_fallas;
+    EXPECT_THROW(generar_periodo(opciones), std::runtime_error) << caso.creditos << " " << caso.tasa_fallas;
+    EXPECT_FALSE(fs::exists(opciones.carpeta)) << caso.creditos << " " << caso.tasa_fallas;
+  }
+}
+
+}  // namespace
+}  // namespace zema
