@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <future>
+#include <system_error>
 #include <unordered_map>
 
 #include "additional/icc_reglas_adicionales.h"
@@ -55,8 +56,23 @@ void _agregar(std::vector<FilaInconsistencia>& destino, std::vector<FilaInconsis
   destino.insert(destino.end(), std::make_move_iterator(origen.begin()), std::make_move_iterator(origen.end()));
 }
 
+// Cleans every cell; a large table is split by columns over two threads.
 void _limpiar_celdas(Tabla& tabla) {
-  tabla.transformar_celdas([](std::string_view v) { return limpiar_texto(v); });
+  const auto limpiar = [](std::string_view v) { return limpiar_texto(v); };
+  const size_t columnas = tabla.num_columnas();
+  if (tabla.num_filas() * columnas < 200'000 || columnas < 2) {
+    tabla.transformar_celdas(limpiar);
+    return;
+  }
+  const size_t mitad = columnas / 2;
+  std::future<void> otra;
+  try {
+    otra = std::async(std::launch::async, [&] { tabla.transformar_columnas(mitad, columnas, limpiar); });
+  } catch (const std::system_error&) {
+    tabla.transformar_columnas(mitad, columnas, limpiar);  // no second thread to be had: one does it all
+  }
+  tabla.transformar_columnas(0, mitad, limpiar);
+  if (otra.valid()) otra.get();
 }
 
 // Loads one main file: an absent file is an empty table with the expected columns.

@@ -59,7 +59,13 @@ public:
   // Applies `f` (a function from view to narrower view of the same text) to every cell.
   template <typename F>
   void transformar_celdas(F&& f) {
-    for (size_t c = 0; c < datos_.size(); ++c)
+    transformar_columnas(0, datos_.size(), f);
+  }
+  // The same over the columns [desde, hasta). Calls on disjoint column ranges
+  // touch disjoint data, so they may run on different threads at once.
+  template <typename F>
+  void transformar_columnas(size_t desde, size_t hasta, F&& f) {
+    for (size_t c = desde; c < hasta && c < datos_.size(); ++c)
       for (size_t fila = 0; fila < base_fila_.size(); ++fila) {
         const std::string_view v = celda(fila, c);
         const std::string_view n = f(v);

@@ -43,6 +43,8 @@ public:
   explicit Hallazgos(const FiltroReglas&&) = delete;
 
   bool activa(const Regla& regla) const { return filtro_->activa(regla.codigo); }
+  // An empty sink deciding by the same filter.
+  Hallazgos vacia() const { return Hallazgos(*filtro_); }
 
   // Appends one finding unless the rule is disabled; empty texts take the rule's.
   void agregar(Lista lista, std::string_view archivo, std::string_view registro, const Regla& regla, Textos textos);

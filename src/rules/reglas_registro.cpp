@@ -1,5 +1,12 @@
 #include "rules/reglas_registro.h"
 
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "intake/error.h"
@@ -82,10 +89,43 @@ void ejecutar_reglas_registro(const EntornoReglas& e, Hallazgos& h) {
   duplicados_credito(e, h);
   duplicados_persona(e, h);
   duplicados_credito_persona(e, h);
-  pasada_credito(e, h, 0, e.credito.num_filas());
-  pasada_periodo_anterior(e, h);
-  pasada_persona(e, h);
-  pasada_credito_persona(e, h);
+  // The passes read only the environment: each writes into a sink of its own,
+  // two threads take them in turn, and the sinks are appended in pass order, so
+  // the findings come out exactly as one thread running them in order would give.
+  const size_t creditos = e.credito.num_filas();
+  const size_t mitad = creditos / 2;
+  const std::function<void(Hallazgos&)> pasadas[] = {
+      [&](Hallazgos& s) { pasada_credito(e, s, 0, mitad); },
+      [&](Hallazgos& s) { pasada_credito(e, s, mitad, creditos); },
+      [&](Hallazgos& s) { pasada_periodo_anterior(e, s); },
+      [&](Hallazgos& s) { pasada_persona(e, s); },
+      [&](Hallazgos& s) { pasada_credito_persona(e, s); },
+  };
+  constexpr size_t num_pasadas = std::size(pasadas);
+  std::vector<Hallazgos> salidas(num_pasadas, h.vacia());
+  std::vector<std::exception_ptr> errores(num_pasadas);
+  std::atomic<size_t> siguiente{0};
+  const auto trabajar = [&] {
+    for (size_t i; (i = siguiente.fetch_add(1)) < num_pasadas;) {
+      try {
+        pasadas[i](salidas[i]);
+      } catch (...) {
+        errores[i] = std::current_exception();
+      }
+    }
+  };
+  std::thread otro;
+  try {
+    otro = std::thread(trabajar);
+  } catch (const std::system_error&) {
+    // Without a second thread this one runs every pass.
+  }
+  trabajar();
+  if (otro.joinable()) otro.join();
+  for (size_t i = 0; i < num_pasadas; ++i) {
+    if (errores[i]) std::rethrow_exception(errores[i]);
+    h.anexar(std::move(salidas[i]));
+  }
 }
 
 namespace {
