@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <future>
+#include <iterator>
+#include <system_error>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -418,85 +421,105 @@ void construir_tablas_clasificacion(const EntornoReglas& e, TablaValores& clasif
   situacion.columnas = COLUMNAS_SITUACION;
   const VistaCredito& v = e.credito;
   const size_t n = v.num_filas();
+  using Filas = std::vector<std::vector<Valor>>;
+  const auto llenar = [&](size_t desde, size_t hasta, Filas& filas_clasificacion, Filas& filas_situacion) {
+    for (size_t fila = desde; fila < hasta; ++fila) {
+      const std::string_view cid = v.texto(fila, C::id_credito);
+      const Codigo grupo = v.entero(fila, C::id_tipo_agrupacion_credito);
+      const Codigo clas = v.entero(fila, C::id_clasificacion_credito);
+      const Codigo estado = v.entero(fila, C::id_estado_credito);
+      const Codigo situ = v.entero(fila, C::id_situacion_credito);
+      const double dias = v.decimal(fila, C::dias_mora_principal);
+      const double saldo = v.decimal(fila, C::saldo);
+      const double provision = v.decimal(fila, C::provision);
+      const double corriente = v.decimal(fila, C::interes_corriente);
+      const double vencidos = v.decimal(fila, C::interes_vencidos);
+      const CalculoCredito c = _calcular(e.clasificacion, fila, grupo, clas, estado, situ, dias);
+
+      const double interes_real = corriente + vencidos;
+      Valor intereses, base, porcentaje, minima;
+      if (no_requiere_provision(situ, estado)) {
+        intereses = interes_real;
+        base = int64_t{0};
+        porcentaje = int64_t{0};
+        minima = int64_t{0};
+      } else {
+        const bool excluye = clasificacion_excluye_interes(grupo, c.provision, situ);
+        intereses = excluye ? Valor(int64_t{0}) : Valor(interes_real);
+        const double base_num = saldo + (excluye ? 0.0 : interes_real);
+        base = base_num;
+        if (const std::optional<double> fraccion = c.fracciones->de(c.provision)) {
+          porcentaje = *fraccion;
+          minima = _redondear_centavos(base_num * *fraccion);
+        }
+      }
+      std::optional<bool> provision_ok;
+      if (const auto* m = std::get_if<double>(&minima)) provision_ok = provision + 0.01 >= *m;
+      else if (std::holds_alternative<int64_t>(minima)) provision_ok = provision + 0.01 >= 0.0;
+      const std::optional<bool> clasificacion_ok =
+          estado == 7 ? std::nullopt : clasificacion_cumple_minimo(clas, c.minima, *c.fracciones);
+
+      filas_clasificacion.push_back({
+          std::string(cid),
+          e.clasificacion.personas(fila),
+          _nombre_o_codigo(grupo, NOMBRES_AGRUPACION_CREDITO),
+          dias,
+          _codigo(clas),
+          _nombre_o_codigo(clas, NOMBRES_CLASIFICACION),
+          _codigo(c.esperada),
+          _nombre_o_codigo(c.esperada, NOMBRES_CLASIFICACION),
+          _codigo(c.contagio),
+          _nombre_o_codigo(c.contagio, NOMBRES_CLASIFICACION),
+          e.clasificacion.fuentes(fila, cid),
+          _codigo(c.provision),
+          _nombre_o_codigo(c.provision, NOMBRES_CLASIFICACION),
+          _booleano(clasificacion_ok),
+          saldo,
+          std::move(intereses),
+          std::move(base),
+          std::move(porcentaje),
+          provision,
+          std::move(minima),
+          _booleano(provision_ok),
+          _codigo(estado),
+          _nombre_o_codigo(estado, NOMBRES_ESTADO_CREDITO),
+          _codigo(situ),
+          _nombre_o_codigo(situ, NOMBRES_SITUACION_CREDITO),
+      });
+      filas_situacion.push_back({
+          std::string(cid),
+          _nombre_o_codigo(estado, NOMBRES_ESTADO_CREDITO),
+          _nombre_o_codigo(situ, NOMBRES_SITUACION_CREDITO),
+          std::string(v.texto(fila, C::cta_contable)),
+          saldo,
+          provision,
+          corriente,
+          vencidos,
+          dias,
+          v.decimal(fila, C::mto_en_mora),
+          v.decimal(fila, C::mto_saneado),
+      });
+    }
+  };
+  // The rows of a large month are built in two halves on two threads and joined in order.
+  const size_t mitad = n < 20'000 ? n : n / 2;
+  Filas segunda_clasificacion, segunda_situacion;
+  std::future<void> segunda;
+  if (mitad < n) {
+    segunda_clasificacion.reserve(n - mitad);
+    segunda_situacion.reserve(n - mitad);
+    try {
+      segunda = std::async(std::launch::async, [&] { llenar(mitad, n, segunda_clasificacion, segunda_situacion); });
+    } catch (const std::system_error&) {
+      llenar(mitad, n, segunda_clasificacion, segunda_situacion);  // no second thread: this one does it
+    }
+  }
   clasificacion.filas.reserve(clasificacion.filas.size() + n);
   situacion.filas.reserve(situacion.filas.size() + n);
-  for (size_t fila = 0; fila < n; ++fila) {
-    const std::string_view cid = v.texto(fila, C::id_credito);
-    const Codigo grupo = v.entero(fila, C::id_tipo_agrupacion_credito);
-    const Codigo clas = v.entero(fila, C::id_clasificacion_credito);
-    const Codigo estado = v.entero(fila, C::id_estado_credito);
-    const Codigo situ = v.entero(fila, C::id_situacion_credito);
-    const double dias = v.decimal(fila, C::dias_mora_principal);
-    const double saldo = v.decimal(fila, C::saldo);
-    const double provision = v.decimal(fila, C::provision);
-    const double corriente = v.decimal(fila, C::interes_corriente);
-    const double vencidos = v.decimal(fila, C::interes_vencidos);
-    const CalculoCredito c = _calcular(e.clasificacion, fila, grupo, clas, estado, situ, dias);
-
-    const double interes_real = corriente + vencidos;
-    Valor intereses, base, porcentaje, minima;
-    if (no_requiere_provision(situ, estado)) {
-      intereses = interes_real;
-      base = int64_t{0};
-      porcentaje = int64_t{0};
-      minima = int64_t{0};
-    } else {
-      const bool excluye = clasificacion_excluye_interes(grupo, c.provision, situ);
-      intereses = excluye ? Valor(int64_t{0}) : Valor(interes_real);
-      const double base_num = saldo + (excluye ? 0.0 : interes_real);
-      base = base_num;
-      if (const std::optional<double> fraccion = c.fracciones->de(c.provision)) {
-        porcentaje = *fraccion;
-        minima = _redondear_centavos(base_num * *fraccion);
-      }
-    }
-    std::optional<bool> provision_ok;
-    if (const auto* m = std::get_if<double>(&minima)) provision_ok = provision + 0.01 >= *m;
-    else if (std::holds_alternative<int64_t>(minima)) provision_ok = provision + 0.01 >= 0.0;
-    const std::optional<bool> clasificacion_ok =
-        estado == 7 ? std::nullopt : clasificacion_cumple_minimo(clas, c.minima, *c.fracciones);
-
-    clasificacion.filas.push_back({
-        std::string(cid),
-        e.clasificacion.personas(fila),
-        _nombre_o_codigo(grupo, NOMBRES_AGRUPACION_CREDITO),
-        dias,
-        _codigo(clas),
-        _nombre_o_codigo(clas, NOMBRES_CLASIFICACION),
-        _codigo(c.esperada),
-        _nombre_o_codigo(c.esperada, NOMBRES_CLASIFICACION),
-        _codigo(c.contagio),
-        _nombre_o_codigo(c.contagio, NOMBRES_CLASIFICACION),
-        e.clasificacion.fuentes(fila, cid),
-        _codigo(c.provision),
-        _nombre_o_codigo(c.provision, NOMBRES_CLASIFICACION),
-        _booleano(clasificacion_ok),
-        saldo,
-        std::move(intereses),
-        std::move(base),
-        std::move(porcentaje),
-        provision,
-        std::move(minima),
-        _booleano(provision_ok),
-        _codigo(estado),
-        _nombre_o_codigo(estado, NOMBRES_ESTADO_CREDITO),
-        _codigo(situ),
-        _nombre_o_codigo(situ, NOMBRES_SITUACION_CREDITO),
-    });
-    situacion.filas.push_back({
-        std::string(cid),
-        _nombre_o_codigo(estado, NOMBRES_ESTADO_CREDITO),
-        _nombre_o_codigo(situ, NOMBRES_SITUACION_CREDITO),
-        std::string(v.texto(fila, C::cta_contable)),
-        saldo,
-        provision,
-        corriente,
-        vencidos,
-        dias,
-        v.decimal(fila, C::mto_en_mora),
-        v.decimal(fila, C::mto_saneado),
-    });
-  }
+  llenar(0, mitad, clasificacion.filas, situacion.filas);
+  if (segunda.valid()) segunda.get();
+  std::move(segunda_clasificacion.begin(), segunda_clasificacion.end(), std::back_inserter(clasificacion.filas));
+  std::move(segunda_situacion.begin(), segunda_situacion.end(), std::back_inserter(situacion.filas));
 }
 
 }  // namespace zema

@@ -1,5 +1,8 @@
 #include "rules/entorno.h"
 
+#include <future>
+#include <system_error>
+
 #include "intake/conversiones.h"
 
 namespace zema {
@@ -22,10 +25,19 @@ EntornoReglas::EntornoReglas(const EntradasReglas& e)
   entradas.analista = _o_vacia(entradas.analista);
   campos = construir_indice_campos_credito(*entradas.credito);
   static const PorcentajesProvision sin_porcentajes;
-  clasificacion = calcular_base_clasificacion(credito, credito_persona(),
-                                              entradas.porcentajes ? *entradas.porcentajes : sin_porcentajes);
+  const PorcentajesProvision& porcentajes = entradas.porcentajes ? *entradas.porcentajes : sin_porcentajes;
+  // The classification base (with contagion) needs nothing the other indexes build:
+  // it is computed on a second thread meanwhile.
+  std::future<BaseClasificacion> base;
+  try {
+    base = std::async(std::launch::async,
+                      [&] { return calcular_base_clasificacion(credito, credito_persona(), porcentajes); });
+  } catch (const std::system_error&) {
+    clasificacion = calcular_base_clasificacion(credito, credito_persona(), porcentajes);
+  }
   periodo = construir_indice_periodo_anterior(credito, entradas.credito_anterior, entradas.especificacion_credito);
   cruces = construir_indices_cruce(*this);
+  if (base.valid()) clasificacion = base.get();
 }
 
 std::string EntornoReglas::descrito(std::string_view catalogo, std::string_view valor) const {
