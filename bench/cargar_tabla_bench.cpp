@@ -1,6 +1,8 @@
 // Loading speed and peak memory of a month-sized credit file: one million
 // credits of 73 columns, pipe-delimited, text fields in quotes.
 #include <benchmark/benchmark.h>
+
+#include "principal_bench.h"
 #include <sys/resource.h>
 
 #include <filesystem>
@@ -67,4 +69,4 @@ BENCHMARK(BM_CargarTablaCredito)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)-
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEMA_BENCHMARK_MAIN()

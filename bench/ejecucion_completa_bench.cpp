@@ -1,9 +1,10 @@
 // The whole command-line run on a month of 250 000 credits with its previous
 // period: wall time, peak memory of the validator process and workbook size.
 // The validator is started as a child process so its peak memory is its own.
-// Two runs: the positional one (ICC files only, ten sheets) and the full job
+// Three runs: the positional one (ICC files only, ten sheets), the full job
 // (--completa: the same files, plus a ledger of every account of the chart and
-// its previous month, the portfolio-versus-ledger comparison, thirteen sheets).
+// its previous month, the portfolio-versus-ledger comparison, thirteen sheets),
+// and the positional one on a month of a million credits.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -26,25 +27,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr size_t kCreditos = 250'000;
-
-// Current and previous period folders, generated once per machine in the temporary folder.
+// Current and previous period folders of a month of `creditos` credits, generated
+// once per machine in the temporary folder.
 struct Periodos {
   fs::path actual, anterior;
 };
 
-const Periodos& _periodos() {
-  static const Periodos periodos = [] {
-    const fs::path base = fs::temp_directory_path() / ("zema_bench_ejecucion_250000_v" + std::to_string(zema::VERSION_GENERADOR));
-    zema::OpcionesPeriodo opciones;
-    opciones.carpeta = base / "actual";
-    opciones.carpeta_anterior = base / "anterior";
-    opciones.creditos = kCreditos;
-    // The last file written marks a complete pair of folders.
-    if (!fs::exists(opciones.carpeta_anterior / "ISC_Saldos.txt")) zema::generar_periodo(opciones);
-    return Periodos{opciones.carpeta, opciones.carpeta_anterior};
-  }();
-  return periodos;
+Periodos _periodos(size_t creditos) {
+  const fs::path base = fs::temp_directory_path() / ("zema_bench_ejecucion_" + std::to_string(creditos) + "_v" +
+                                                     std::to_string(zema::VERSION_GENERADOR));
+  zema::OpcionesPeriodo opciones;
+  opciones.carpeta = base / "actual";
+  opciones.carpeta_anterior = base / "anterior";
+  opciones.creditos = creditos;
+  // The last file written marks a complete pair of folders.
+  if (!fs::exists(opciones.carpeta_anterior / "ISC_Saldos.txt")) zema::generar_periodo(opciones);
+  return Periodos{opciones.carpeta, opciones.carpeta_anterior};
 }
 
 uint64_t _tamano_carpeta(const fs::path& carpeta) {
@@ -101,9 +99,11 @@ bool _ejecutar(std::vector<std::string> args, rusage& uso) {
   return WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
 }
 
-// Runs `args` three times: wall time, peak memory of the validator and size of its workbook.
-void _medir(benchmark::State& estado, const std::vector<std::string>& args) {
-  const auto& p = _periodos();
+// Runs the validator on the month of `creditos` credits: wall time, peak memory of
+// the validator and size of its workbook, beside the product's targets.
+void _medir(benchmark::State& estado, size_t creditos, bool completa, double objetivo_s, double objetivo_mb) {
+  const Periodos p = _periodos(creditos);
+  const auto args = completa ? _argumentos_completa(p) : _argumentos_posicionales(p);
   const fs::path libro = p.actual / ("Resultado_Validacion_ICC_" + std::to_string(zema::FECHA_CORTE_GENERADA) + ".xlsx");
   double pico_mb = 0.0;
   for (auto _ : estado) {
@@ -118,17 +118,24 @@ void _medir(benchmark::State& estado, const std::vector<std::string>& args) {
     estado.SetIterationTime(segundos.count());
     pico_mb = std::max(pico_mb, static_cast<double>(uso.ru_maxrss) / 1024.0);  // KiB on Linux
   }
-  estado.counters["creditos"] = static_cast<double>(kCreditos);
+  estado.counters["creditos"] = static_cast<double>(creditos);
   estado.counters["entrada_MB"] = static_cast<double>(_tamano_carpeta(p.actual) + _tamano_carpeta(p.anterior)) / 1e6;
   estado.counters["pico_RSS_MB"] = pico_mb;
+  estado.counters["objetivo_s"] = objetivo_s;
+  estado.counters["objetivo_pico_MB"] = objetivo_mb;
   estado.counters["libro_MB"] = static_cast<double>(fs::file_size(libro)) / 1e6;
 }
 
-void BM_EjecucionCompleta(benchmark::State& estado) { _medir(estado, _argumentos_posicionales(_periodos())); }
+// Positional run (ICC files, ten sheets) and full job (ledger and comparison too, thirteen sheets).
+void BM_EjecucionCompleta(benchmark::State& estado) { _medir(estado, 250'000, false, 3.0, 1000.0); }
 BENCHMARK(BM_EjecucionCompleta)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
 
-void BM_ValidacionCompleta(benchmark::State& estado) { _medir(estado, _argumentos_completa(_periodos())); }
+void BM_ValidacionCompleta(benchmark::State& estado) { _medir(estado, 250'000, true, 3.5, 1000.0); }
 BENCHMARK(BM_ValidacionCompleta)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+
+// A million credits of the same shape: every finding must still reach the workbook.
+void BM_EjecucionMillon(benchmark::State& estado) { _medir(estado, 1'000'000, false, 12.0, 3000.0); }
+BENCHMARK(BM_EjecucionMillon)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

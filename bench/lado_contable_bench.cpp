@@ -4,6 +4,8 @@
 // tables the ICC run keeps (what the job does) and reading every file again.
 #include <benchmark/benchmark.h>
 
+#include "principal_bench.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -92,4 +94,4 @@ BENCHMARK(BM_CuadreDesdeTablas)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEMA_BENCHMARK_MAIN()

@@ -13,6 +13,8 @@
 #include <thread>
 
 #include <benchmark/benchmark.h>
+
+#include "principal_bench.h"
 #include <fmt/format.h>
 
 #include "rules/clasificacion_provision.h"
@@ -148,4 +150,4 @@ BENCHMARK(BM_EscribirHallazgosPasadoElLimite)->Arg(1'200'000)->Iterations(1)->Us
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEMA_BENCHMARK_MAIN()

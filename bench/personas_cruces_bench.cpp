@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "principal_bench.h"
+
 #include "app/validacion_icc.h"
 #include "generador_periodo.h"
 #include "intake/carga.h"
@@ -175,4 +177,4 @@ BENCHMARK(BM_PasadaCreditoPersona)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEMA_BENCHMARK_MAIN()

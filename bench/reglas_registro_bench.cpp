@@ -2,6 +2,8 @@
 // building the rule environment (classification base, contagion, indexes) and
 // running every pass, on tables already loaded and cleaned.
 #include <benchmark/benchmark.h>
+
+#include "principal_bench.h"
 #include <sys/resource.h>
 
 #include <cstdlib>
@@ -118,4 +120,4 @@ BENCHMARK(BM_ReglasRegistro)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEMA_BENCHMARK_MAIN()

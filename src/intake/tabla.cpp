@@ -60,12 +60,20 @@ void Tabla::_poner(size_t fila, size_t columna, uint64_t inicio, uint64_t largo)
 // Appends a cell to a column; the row's base is already in base_fila_.
 void Tabla::_empujar(size_t columna, uint64_t inicio, uint64_t largo) {
   Columna& col = datos_[columna];
-  if (col.ancha_activa) {
-    col.ancha.emplace_back(largo == 0 ? 0 : inicio, largo);
-    return;
+  if (largo == 0) inicio = 0;
+  if (!col.ancha_activa) {
+    const size_t fila = base_fila_.size() - 1;
+    if (_cabe_compacta(fila, inicio, largo)) {
+      // Five bytes appended at once: this runs for every cell of every loaded file.
+      const uint64_t d = largo == 0 ? 0 : inicio - base_fila_[fila];
+      const uint8_t bytes[5] = {static_cast<uint8_t>(d), static_cast<uint8_t>(d >> 8), static_cast<uint8_t>(d >> 16),
+                                static_cast<uint8_t>(largo), static_cast<uint8_t>(largo >> 8)};
+      col.compacta.insert(col.compacta.end(), bytes, bytes + 5);
+      return;
+    }
+    _ensanchar(col);
   }
-  col.compacta.resize(col.compacta.size() + 5);
-  _poner(base_fila_.size() - 1, columna, inicio, largo);
+  col.ancha.emplace_back(inicio, largo);
 }
 
 std::pair<uint64_t, uint64_t> Tabla::_guardar(std::string_view valor) {
