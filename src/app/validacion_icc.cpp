@@ -357,13 +357,19 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
   std::future<ResultadoCarga> carga_credito_anterior;
   if (hay_periodo_anterior) {
     const std::string ruta_credito = buscar_archivo_icc(*p.ruta_periodo_anterior, "icc_credito");
-    if (!ruta_credito.empty())
-      carga_credito_anterior = std::async(std::launch::async, [ruta_credito, &columnas_credito, espec_credito] {
+    if (!ruta_credito.empty()) {
+      const auto cargar = [ruta_credito, &columnas_credito, espec_credito] {
         ResultadoCarga carga = cargar_tabla(ruta_credito, columnas_credito, "ICC_Credito_Periodo_Anterior", nullptr,
                                             true, espec_credito);
         _limpiar_celdas(carga.tabla);
         return carga;
-      });
+      };
+      try {
+        carga_credito_anterior = std::async(std::launch::async, cargar);
+      } catch (const std::system_error&) {
+        carga_credito_anterior = std::async(std::launch::deferred, cargar);  // loaded in its turn on this thread
+      }
+    }
   }
 
   // 4. The four main files.
@@ -506,6 +512,10 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
   marcar_fase("reglas de registro");
   // 13. Validators of the additional files.
   _validar_archivos_adicionales(ctx);
+  // Nothing reads the previous period's credits after the record rules (the sheets
+  // use the current table and the classification base): their memory goes before
+  // the sheets are built.
+  ctx.df_credito_anterior.reset();
 
   marcar_fase("validadores adicionales");
   // 14. Coverage marks.
