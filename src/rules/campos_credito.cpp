@@ -5,7 +5,6 @@
 #include <set>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
@@ -14,6 +13,7 @@
 #include "intake/identidad.h"
 #include "intake/validacion_campos.h"
 #include "rules/entorno.h"
+#include "rules/tabla_hash.h"
 
 namespace zema {
 
@@ -325,16 +325,17 @@ void declarar_reglas_campos_credito(ReglasDeclaradas& reglas) {
 
 void duplicados_credito(const EntornoReglas& e, Hallazgos& h) {
   // Identifiers in order of first occurrence, with how many records carry each.
-  std::unordered_map<std::string_view, size_t> veces;
+  TablaHash<std::string_view, size_t> veces;
   std::vector<std::string_view> orden;
   const size_t n = e.credito.num_filas();
-  veces.reserve(n);
+  veces.reservar(n);
   for (size_t fila = 0; fila < n; ++fila) {
     const std::string_view id = e.credito.texto(fila, C::id_credito);
-    if (veces[id]++ == 0) orden.push_back(id);
+    if (veces.insertar(id).first++ == 0) orden.push_back(id);
   }
   for (const std::string_view id : orden)
-    if (veces[id] > 1) h.agregar(Lista::credito, "ICC_Credito", id, CREDITO_DUPLICADO, {.valor = std::string(id)});
+    if (*veces.buscar(id) > 1)
+      h.agregar(Lista::credito, "ICC_Credito", id, CREDITO_DUPLICADO, {.valor = std::string(id)});
 }
 
 // Step 1.

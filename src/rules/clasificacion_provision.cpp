@@ -12,6 +12,7 @@
 
 #include "intake/conversiones.h"
 #include "rules/entorno.h"
+#include "rules/tabla_hash.h"
 
 namespace zema {
 
@@ -287,9 +288,9 @@ BaseClasificacion calcular_base_clasificacion(const VistaCredito& credito, const
   if (credito_persona.num_filas() == 0 || col_credito < 0 || col_persona < 0) return b;
 
   // Relations: credits and persons numbered in order of first appearance.
-  std::unordered_map<std::string_view, uint32_t> indice_credito, indice_persona;
-  indice_credito.reserve(credito_persona.num_filas());
-  indice_persona.reserve(credito_persona.num_filas());
+  TablaHash<std::string_view, uint32_t> indice_credito, indice_persona;
+  indice_credito.reservar(credito_persona.num_filas());
+  indice_persona.reservar(credito_persona.num_filas());
   std::vector<std::string_view> creditos, personas;
   std::vector<std::pair<uint32_t, uint32_t>> credito_a_persona;
   credito_a_persona.reserve(credito_persona.num_filas());
@@ -297,11 +298,17 @@ BaseClasificacion calcular_base_clasificacion(const VistaCredito& credito, const
     const std::string_view c = limpiar_texto(credito_persona.celda(r, static_cast<size_t>(col_credito)));
     const std::string_view p = limpiar_texto(credito_persona.celda(r, static_cast<size_t>(col_persona)));
     if (c.empty() || p.empty()) continue;
-    const auto [ic, nuevo_c] = indice_credito.try_emplace(c, static_cast<uint32_t>(creditos.size()));
-    if (nuevo_c) creditos.push_back(c);
-    const auto [ip, nueva_p] = indice_persona.try_emplace(p, static_cast<uint32_t>(personas.size()));
-    if (nueva_p) personas.push_back(p);
-    credito_a_persona.emplace_back(ic->second, ip->second);
+    auto [ic, nuevo_c] = indice_credito.insertar(c);
+    if (nuevo_c) {
+      ic = static_cast<uint32_t>(creditos.size());
+      creditos.push_back(c);
+    }
+    auto [ip, nueva_p] = indice_persona.insertar(p);
+    if (nueva_p) {
+      ip = static_cast<uint32_t>(personas.size());
+      personas.push_back(p);
+    }
+    credito_a_persona.emplace_back(ic, ip);
   }
   if (creditos.empty()) return b;
   std::vector<std::pair<uint32_t, uint32_t>> persona_a_credito;
@@ -317,9 +324,9 @@ BaseClasificacion calcular_base_clasificacion(const VistaCredito& credito, const
   std::vector<Base> base(creditos.size());
   std::vector<int32_t> relacionado_fila(n, -1);
   for (size_t fila = 0; fila < n; ++fila) {
-    const auto it = indice_credito.find(limpiar_texto(credito.texto(fila, C::id_credito)));
-    if (it == indice_credito.end()) continue;
-    relacionado_fila[fila] = static_cast<int32_t>(it->second);
+    const uint32_t* numero = indice_credito.buscar(limpiar_texto(credito.texto(fila, C::id_credito)));
+    if (!numero) continue;
+    relacionado_fila[fila] = static_cast<int32_t>(*numero);
     const Codigo grupo = credito.entero(fila, C::id_tipo_agrupacion_credito);
     const Codigo estado = credito.entero(fila, C::id_estado_credito);
     const Codigo clas = credito.entero(fila, C::id_clasificacion_credito);
@@ -329,7 +336,7 @@ BaseClasificacion calcular_base_clasificacion(const VistaCredito& credito, const
                                         credito.entero(fila, C::id_situacion_credito));
       base_fila = !esperada ? clas : clasificacion_mayor_riesgo({clas, esperada}, b.fracciones_de(grupo));
     }
-    base[it->second] = {grupo, base_fila};
+    base[*numero] = {grupo, base_fila};
   }
 
   // One contagion per distinct person set: the riskiest base among the credits

@@ -93,12 +93,12 @@ void declarar_reglas_periodo_anterior(ReglasDeclaradas& reglas) {
 }
 
 std::optional<size_t> IndicePeriodoAnterior::fila_en_anterior(std::string_view id) const {
-  if (const auto it = fila_anterior.find(id); it != fila_anterior.end()) return it->second;
+  if (const size_t* fila = fila_anterior.buscar(id)) return *fila;
   return std::nullopt;
 }
 
 std::optional<size_t> IndicePeriodoAnterior::fila_en_actual(std::string_view id) const {
-  if (const auto it = creditos_actuales.find(id); it != creditos_actuales.end()) return it->second;
+  if (const size_t* fila = creditos_actuales.buscar(id)) return *fila;
   return std::nullopt;
 }
 
@@ -115,21 +115,21 @@ IndicePeriodoAnterior construir_indice_periodo_anterior(const VistaCredito& actu
   const VistaCredito& previa = indice.anterior.emplace(*anterior);
 
   // A repeated identifier keeps the place of its first record and the data of its last.
-  indice.fila_anterior.reserve(previa.num_filas());
+  indice.fila_anterior.reservar(previa.num_filas());
   for (size_t fila = 0; fila < previa.num_filas(); ++fila) {
     const std::string_view id = previa.texto(fila, C::id_credito);
     if (id.empty()) continue;
-    const auto [it, nuevo] = indice.fila_anterior.try_emplace(id, fila);
+    auto [ultima, nuevo] = indice.fila_anterior.insertar(id);
     if (nuevo) indice.creditos_anteriores.emplace_back(id, fila);
-    else it->second = fila;
+    ultima = fila;
   }
-  for (auto& [id, fila] : indice.creditos_anteriores) fila = indice.fila_anterior.find(id)->second;
+  for (auto& [id, fila] : indice.creditos_anteriores) fila = *indice.fila_anterior.buscar(id);
 
-  indice.creditos_actuales.reserve(actual.num_filas());
+  indice.creditos_actuales.reservar(actual.num_filas());
   for (size_t fila = 0; fila < actual.num_filas(); ++fila) {
     const std::string_view id = actual.texto(fila, C::id_credito);
     if (id.empty()) continue;
-    indice.creditos_actuales.insert_or_assign(id, fila);
+    indice.creditos_actuales.insertar(id).first = fila;
     if (es_uno_de(actual.entero(fila, C::id_estado_credito), {7})) indice.ids_cancelados_actuales.insert(id);
   }
   return indice;

@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "intake/especificacion.h"
 #include "intake/tabla.h"
 #include "rules/paso.h"
+#include "rules/tabla_hash.h"
 
 namespace zema {
 
@@ -26,8 +26,8 @@ struct IndicePeriodoAnterior {
   std::optional<VistaCredito> anterior;  // the previous-period credit table, when loaded
   // Previous non-empty identifiers in order of first occurrence, each with the row of its last record.
   std::vector<std::pair<std::string_view, size_t>> creditos_anteriores;
-  std::unordered_map<std::string_view, size_t> fila_anterior;  // identifier -> row of its last previous record
-  std::unordered_map<std::string_view, size_t> creditos_actuales;  // identifier -> row of its last current record
+  TablaHash<std::string_view, size_t> fila_anterior;  // identifier -> row of its last previous record
+  TablaHash<std::string_view, size_t> creditos_actuales;  // identifier -> row of its last current record
   std::unordered_set<std::string_view> ids_cancelados_actuales;  // current identifiers with a record in state 7
   std::array<bool, NUM_COLUMNAS_CREDITO> campo_numerico{};  // layout type "int" or "numeric"
 
