@@ -193,10 +193,27 @@ void _validar_archivos_adicionales(EstadoEjecucion& ctx) {
   auto& otras = ctx.otras_inconsistencias;
   const Tabla* obligaciones = ctx.tabla_adicional("icc_obligacion");
   const Tabla* transacciones = ctx.tabla_adicional("icc_trx_obligaciones");
+  const Tabla* lineas = ctx.tabla_adicional("icc_linea_credito");
+  const Tabla* adjudicaciones = ctx.tabla_adicional("icc_adjudicaciones");
 
-  if (const Tabla* lineas = ctx.tabla_adicional("icc_linea_credito")) {
+  // The identifier sets of the person and credit tables are as large as the month:
+  // they are gathered on other threads while the validators before them run.
+  const auto en_segundo_plano = [](auto tarea) {
+    try {
+      return std::async(std::launch::async, tarea);
+    } catch (const std::system_error&) {
+      return std::async(std::launch::deferred, tarea);  // gathered when first needed, on this thread
+    }
+  };
+  std::future<ConjuntoTextos> personas_lineas, creditos_adjudicaciones;
+  if (lineas && ctx.hay_persona)
+    personas_lineas = en_segundo_plano([&ctx] { return _identificadores(ctx.df_persona, "id_persona"); });
+  if (adjudicaciones && ctx.hay_credito)
+    creditos_adjudicaciones = en_segundo_plano([&ctx] { return _identificadores(ctx.df_credito, "id_credito"); });
+
+  if (lineas) {
     std::optional<ConjuntoTextos> personas;
-    if (ctx.hay_persona) personas = _identificadores(ctx.df_persona, "id_persona");
+    if (personas_lineas.valid()) personas = personas_lineas.get();
     _agregar(otras, validar_lineas_credito(*lineas, personas ? &*personas : nullptr, cat, cob,
                                            ctx.tipo_cambio_oficial_corte));
   }
@@ -214,9 +231,9 @@ void _validar_archivos_adicionales(EstadoEjecucion& ctx) {
     _agregar(otras, validar_recuperaciones(*recuperaciones, cat, cob));
   if (const Tabla* colocaciones = ctx.tabla_adicional("icc_colocaciones"))
     _agregar(otras, validar_colocaciones(*colocaciones, cat, cob));
-  if (const Tabla* adjudicaciones = ctx.tabla_adicional("icc_adjudicaciones")) {
+  if (adjudicaciones) {
     std::optional<ConjuntoTextos> creditos;
-    if (ctx.hay_credito) creditos = _identificadores(ctx.df_credito, "id_credito");
+    if (creditos_adjudicaciones.valid()) creditos = creditos_adjudicaciones.get();
     _agregar(otras, validar_adjudicaciones(*adjudicaciones, creditos ? &*creditos : nullptr, cat,
                                            cargar_departamentos_validos(), ctx.fecha_corte, cob));
   }
