@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <future>
-#include <system_error>
 #include <unordered_map>
 
 #include "additional/icc_reglas_adicionales.h"
@@ -14,6 +13,7 @@
 #include "intake/carga.h"
 #include "intake/conversiones.h"
 #include "intake/error.h"
+#include "intake/segundo_plano.h"
 #include "intake/texto.h"
 #include "intake/validacion_campos.h"
 #include "reference/catalogos.h"
@@ -65,14 +65,9 @@ void _limpiar_celdas(Tabla& tabla) {
     return;
   }
   const size_t mitad = columnas / 2;
-  std::future<void> otra;
-  try {
-    otra = std::async(std::launch::async, [&] { tabla.transformar_columnas(mitad, columnas, limpiar); });
-  } catch (const std::system_error&) {
-    tabla.transformar_columnas(mitad, columnas, limpiar);  // no second thread to be had: one does it all
-  }
+  auto otra = en_segundo_plano([&] { tabla.transformar_columnas(mitad, columnas, limpiar); });
   tabla.transformar_columnas(0, mitad, limpiar);
-  if (otra.valid()) otra.get();
+  otra.get();
 }
 
 // Loads one main file: an absent file is an empty table with the expected columns.
@@ -198,13 +193,6 @@ void _validar_archivos_adicionales(EstadoEjecucion& ctx) {
 
   // The identifier sets of the person and credit tables are as large as the month:
   // they are gathered on other threads while the validators before them run.
-  const auto en_segundo_plano = [](auto tarea) {
-    try {
-      return std::async(std::launch::async, tarea);
-    } catch (const std::system_error&) {
-      return std::async(std::launch::deferred, tarea);  // gathered when first needed, on this thread
-    }
-  };
   std::future<ConjuntoTextos> personas_lineas, creditos_adjudicaciones;
   if (lineas && ctx.hay_persona)
     personas_lineas = en_segundo_plano([&ctx] { return _identificadores(ctx.df_persona, "id_persona"); });
@@ -374,19 +362,13 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
   std::future<ResultadoCarga> carga_credito_anterior;
   if (hay_periodo_anterior) {
     const std::string ruta_credito = buscar_archivo_icc(*p.ruta_periodo_anterior, "icc_credito");
-    if (!ruta_credito.empty()) {
-      const auto cargar = [ruta_credito, &columnas_credito, espec_credito] {
+    if (!ruta_credito.empty())
+      carga_credito_anterior = en_segundo_plano([ruta_credito, &columnas_credito, espec_credito] {
         ResultadoCarga carga = cargar_tabla(ruta_credito, columnas_credito, "ICC_Credito_Periodo_Anterior", nullptr,
                                             true, espec_credito);
         _limpiar_celdas(carga.tabla);
         return carga;
-      };
-      try {
-        carga_credito_anterior = std::async(std::launch::async, cargar);
-      } catch (const std::system_error&) {
-        carga_credito_anterior = std::async(std::launch::deferred, cargar);  // loaded in its turn on this thread
-      }
-    }
+      });
   }
 
   // 4. The four main files.

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <future>
 #include <iterator>
-#include <system_error>
 #include <unordered_map>
 
 #include <fmt/format.h>
 
 #include "intake/conversiones.h"
+#include "intake/segundo_plano.h"
 #include "rules/entorno.h"
 #include "rules/tabla_hash.h"
 
@@ -515,11 +514,7 @@ void construir_tablas_clasificacion(const EntornoReglas& e, TablaValores& clasif
   if (mitad < n) {
     segunda_clasificacion.reserve(n - mitad);
     segunda_situacion.reserve(n - mitad);
-    try {
-      segunda = std::async(std::launch::async, [&] { llenar(mitad, n, segunda_clasificacion, segunda_situacion); });
-    } catch (const std::system_error&) {
-      llenar(mitad, n, segunda_clasificacion, segunda_situacion);  // no second thread: this one does it
-    }
+    segunda = en_segundo_plano([&] { llenar(mitad, n, segunda_clasificacion, segunda_situacion); });
   }
   clasificacion.filas.reserve(clasificacion.filas.size() + n);
   situacion.filas.reserve(situacion.filas.size() + n);

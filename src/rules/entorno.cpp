@@ -1,9 +1,7 @@
 #include "rules/entorno.h"
 
-#include <future>
-#include <system_error>
-
 #include "intake/conversiones.h"
+#include "intake/segundo_plano.h"
 
 namespace zema {
 
@@ -28,16 +26,10 @@ EntornoReglas::EntornoReglas(const EntradasReglas& e)
   const PorcentajesProvision& porcentajes = entradas.porcentajes ? *entradas.porcentajes : sin_porcentajes;
   // The classification base (with contagion) needs nothing the other indexes build:
   // it is computed on a second thread meanwhile.
-  std::future<BaseClasificacion> base;
-  try {
-    base = std::async(std::launch::async,
-                      [&] { return calcular_base_clasificacion(credito, credito_persona(), porcentajes); });
-  } catch (const std::system_error&) {
-    clasificacion = calcular_base_clasificacion(credito, credito_persona(), porcentajes);
-  }
+  auto base = en_segundo_plano([&] { return calcular_base_clasificacion(credito, credito_persona(), porcentajes); });
   periodo = construir_indice_periodo_anterior(credito, entradas.credito_anterior, entradas.especificacion_credito);
   cruces = construir_indices_cruce(*this);
-  if (base.valid()) clasificacion = base.get();
+  clasificacion = base.get();
 }
 
 std::string EntornoReglas::descrito(std::string_view catalogo, std::string_view valor) const {

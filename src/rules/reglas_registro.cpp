@@ -3,13 +3,12 @@
 #include <atomic>
 #include <exception>
 #include <functional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "intake/error.h"
+#include "intake/segundo_plano.h"
 #include "rules/campos_credito.h"
 #include "rules/ciclo_vida.h"
 #include "rules/clasificacion_provision.h"
@@ -114,14 +113,9 @@ void ejecutar_reglas_registro(const EntornoReglas& e, Hallazgos& h) {
       }
     }
   };
-  std::thread otro;
-  try {
-    otro = std::thread(trabajar);
-  } catch (const std::system_error&) {
-    // Without a second thread this one runs every pass.
-  }
+  auto otro = en_segundo_plano(trabajar);
   trabajar();
-  if (otro.joinable()) otro.join();
+  otro.get();
   for (size_t i = 0; i < num_pasadas; ++i) {
     if (errores[i]) std::rethrow_exception(errores[i]);
     h.anexar(std::move(salidas[i]));
