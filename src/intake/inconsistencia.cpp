@@ -10,12 +10,7 @@ FilaInconsistencia fila_inconsistencia(std::string archivo, std::string registro
 }
 
 TablaValores tabla_inconsistencias(const std::vector<FilaInconsistencia>& filas) {
-  TablaValores t;
-  t.columnas.assign(COLUMNAS_INCONSISTENCIAS.begin(), COLUMNAS_INCONSISTENCIAS.end());
-  t.filas.reserve(filas.size());
-  for (const auto& f : filas)
-    t.filas.push_back({f.archivo, f.registro, f.regla, f.campo, f.valor, f.valor_esperado, f.detalle});
-  return t;
+  return tabla_inconsistencias(std::vector<FilaInconsistencia>(filas));
 }
 
 TablaValores tabla_inconsistencias(std::vector<FilaInconsistencia>&& filas) {
