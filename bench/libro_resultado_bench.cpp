@@ -86,7 +86,7 @@ Hojas _clasificacion(size_t creditos) {
 
 size_t _celdas(const Hojas& hojas) {
   size_t n = 0;
-  for (const auto& [nombre, t] : hojas) n += t.columnas.size() * (t.filas.size() + 1);
+  for (const auto& [nombre, t] : hojas) n += t.columnas.size() * (t.num_filas() + 1);
   return n;
 }
 

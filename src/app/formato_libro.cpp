@@ -75,9 +75,9 @@ Clase _clase(const Valor& v) {
   }
 }
 
-const Valor& _celda(const TablaValores& t, size_t fila, size_t col) {
+const Valor& _celda(const TablaValores& t, size_t fila, size_t col, std::vector<Valor>& espacio) {
   static const Valor vacio{};
-  const auto& f = t.filas[fila];
+  const auto& f = t.fila(fila, espacio);
   return col < f.size() ? f[col] : vacio;
 }
 
@@ -88,7 +88,9 @@ std::vector<TipoColumna> _tipos_columnas(const TablaValores& t) {
   };
   const size_t n = t.columnas.size();
   std::vector<Vistos> v(n);
-  for (const auto& fila : t.filas)
+  std::vector<Valor> espacio;
+  for (size_t i = 0; i < t.num_filas(); ++i) {
+    const auto& fila = t.fila(i, espacio);
     for (size_t c = 0; c < n; ++c) {
       const Clase k = c < fila.size() ? _clase(fila[c]) : Clase::vacia;
       Vistos& x = v[c];
@@ -99,11 +101,12 @@ std::vector<TipoColumna> _tipos_columnas(const TablaValores& t) {
       else if (k != Clase::vacia)
         x.solo_numeros = false;
     }
+  }
   std::vector<TipoColumna> tipos(n, TipoColumna::texto);
   for (size_t c = 0; c < n; ++c) {
     if (v[c].hay_numero && v[c].solo_numeros)
       tipos[c] = v[c].todos_enteros ? TipoColumna::entera : TipoColumna::decimal;
-    else if (v[c].solo_booleanos && !t.filas.empty())
+    else if (v[c].solo_booleanos && !t.sin_filas())
       tipos[c] = TipoColumna::booleana;
   }
   return tipos;
@@ -129,8 +132,9 @@ double _acotar(size_t largo, double minimo, double maximo) {
 double _ancho_contenido(const TablaValores& t, size_t col) {
   size_t largo = contar_caracteres(t.columnas[col]);
   size_t vistos = 0;
-  for (size_t i = 0; i < t.filas.size() && vistos < MUESTRA_ANCHO; ++i) {
-    const Valor& v = _celda(t, i, col);
+  std::vector<Valor> espacio;
+  for (size_t i = 0; i < t.num_filas() && vistos < MUESTRA_ANCHO; ++i) {
+    const Valor& v = _celda(t, i, col, espacio);
     if (_clase(v) == Clase::vacia) continue;
     ++vistos;
     largo = std::max(largo, _largo_valor(v));
@@ -140,7 +144,7 @@ double _ancho_contenido(const TablaValores& t, size_t col) {
 
 std::optional<std::string> _nota(const std::string& hoja, const TablaValores& tabla) {
   if (hoja == "Validaciones_Excluidas")
-    return std::string(tabla.filas.empty() ? NOTA_EXCLUIDAS_SIN_FILAS : NOTA_EXCLUIDAS_CON_FILAS);
+    return std::string(tabla.sin_filas() ? NOTA_EXCLUIDAS_SIN_FILAS : NOTA_EXCLUIDAS_CON_FILAS);
   for (const auto& [nombre, nota] : NOTAS_HOJAS)
     if (nombre == hoja) return nota;
   return std::nullopt;
@@ -195,7 +199,7 @@ size_t fila_inicio_hoja(const std::map<std::string, int>& filas_inicio, const st
 FormatoHoja formato_hoja(const std::string& hoja, const TablaValores& tabla, size_t h) {
   FormatoHoja f;
   const size_t num_columnas = tabla.columnas.size();
-  const size_t num_filas = tabla.filas.size();
+  const size_t num_filas = tabla.num_filas();
   const bool con_filas = num_filas > 0;
   f.fila_encabezado = h;
 

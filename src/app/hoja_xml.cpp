@@ -257,7 +257,8 @@ void escribir_fila(std::string& destino, size_t fila, const std::vector<Valor>& 
 void escribir_filas(std::string& destino, const TablaValores& tabla, size_t desde, size_t hasta,
                     size_t primera_fila, const std::vector<ColumnaXml>& columnas) {
   Escritura w(destino);
-  for (size_t i = desde; i < hasta; ++i) _fila(w, primera_fila + (i - desde), tabla.filas[i], columnas, 0);
+  std::vector<Valor> espacio;
+  for (size_t i = desde; i < hasta; ++i) _fila(w, primera_fila + (i - desde), tabla.fila(i, espacio), columnas, 0);
 }
 
 }  // namespace zema

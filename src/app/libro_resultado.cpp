@@ -209,7 +209,7 @@ std::vector<HojaEscrita> _repartir(const fs::path& destino, const Hojas& dfs_hoj
     const bool lleva_procedencia = con_procedencia && nombre == "Resumen";
     if (lleva_procedencia) con_procedencia = false;
     const size_t extra = lleva_procedencia ? procedencia.size() + 1 : 0;
-    const size_t n = tabla.filas.size();
+    const size_t n = tabla.num_filas();
     const auto capacidad = [&] {
       const size_t ocupadas = f.fila_encabezado + 1 + extra;
       return limite > ocupadas ? limite - ocupadas : 0;
@@ -274,9 +274,10 @@ bool _necesita_zip64(const HojaEscrita& h) {
   const uint64_t celdas = uint64_t{h.hasta - h.desde} * columnas;
   // Without reading the cells: every text at its longest, 4 bytes a character escaped to 6.
   if (cota + celdas * (POR_CELDA + 24 * CARACTERES_MAXIMOS_CELDA) < LIMITE) return false;
+  std::vector<Valor> espacio;
   for (size_t i = h.desde; i < h.hasta; ++i) {
     cota += 64 + POR_CELDA * columnas;
-    for (const Valor& v : h.tabla->filas[i])
+    for (const Valor& v : h.tabla->fila(i, espacio))
       if (const auto* s = std::get_if<std::string>(&v)) cota += 6 * s->size();
     if (cota >= LIMITE) return true;
   }

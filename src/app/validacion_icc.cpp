@@ -56,26 +56,12 @@ void _agregar(std::vector<FilaInconsistencia>& destino, std::vector<FilaInconsis
   destino.insert(destino.end(), std::make_move_iterator(origen.begin()), std::make_move_iterator(origen.end()));
 }
 
-// Cleans every cell; a large table is split by columns over two threads.
-void _limpiar_celdas(Tabla& tabla) {
-  const auto limpiar = [](std::string_view v) { return limpiar_texto(v); };
-  const size_t columnas = tabla.num_columnas();
-  if (tabla.num_filas() * columnas < 200'000 || columnas < 2) {
-    tabla.transformar_celdas(limpiar);
-    return;
-  }
-  const size_t mitad = columnas / 2;
-  auto otra = en_segundo_plano([&] { tabla.transformar_columnas(mitad, columnas, limpiar); });
-  tabla.transformar_columnas(0, mitad, limpiar);
-  otra.get();
-}
-
-// Loads one main file: an absent file is an empty table with the expected columns.
+// Loads and cleans one main file: an absent file is an empty table with the expected columns.
 Tabla _cargar_principal(const std::optional<std::string>& ruta, bool existe, const std::vector<std::string>& columnas,
                         const std::string& etiqueta, const MapaAlias* alias, const EspecificacionesArchivo* espec,
                         std::vector<FilaInconsistencia>& destino) {
   if (!existe) return Tabla(columnas);
-  ResultadoCarga carga = cargar_tabla(*ruta, columnas, etiqueta, alias, false, espec);
+  ResultadoCarga carga = cargar_tabla(*ruta, columnas, etiqueta, alias, false, espec, true);
   _agregar(destino, std::move(carga.inconsistencias));
   return std::move(carga.tabla);
 }
@@ -364,10 +350,8 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
     const std::string ruta_credito = buscar_archivo_icc(*p.ruta_periodo_anterior, "icc_credito");
     if (!ruta_credito.empty())
       carga_credito_anterior = en_segundo_plano([ruta_credito, &columnas_credito, espec_credito] {
-        ResultadoCarga carga = cargar_tabla(ruta_credito, columnas_credito, "ICC_Credito_Periodo_Anterior", nullptr,
-                                            true, espec_credito);
-        _limpiar_celdas(carga.tabla);
-        return carga;
+        return cargar_tabla(ruta_credito, columnas_credito, "ICC_Credito_Periodo_Anterior", nullptr, true,
+                            espec_credito, true);
       });
   }
 
@@ -398,8 +382,7 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
       continue;
     }
     const std::string etiqueta = _mayusculas_ascii(clave);
-    ResultadoCarga carga = cargar_tabla(ruta, _nombres(*espec), etiqueta, &ALIAS_CAMPOS, true, espec);
-    _limpiar_celdas(carga.tabla);
+    ResultadoCarga carga = cargar_tabla(ruta, _nombres(*espec), etiqueta, &ALIAS_CAMPOS, true, espec, true);
     auto campos = validar_datos_genericos_archivo(carga.tabla, *espec, etiqueta);
     _agregar(ctx.otras_inconsistencias, std::move(carga.inconsistencias));
     _agregar(ctx.otras_inconsistencias, std::move(campos));
@@ -425,8 +408,7 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
             "Archivo definido en estructura.json", "No se encontró estructura para este archivo ICC."));
       } else {
         ResultadoCarga carga = cargar_tabla(ruta_obligacion, _nombres(*espec), "ICC_Obligacion_Periodo_Anterior",
-                                            &ALIAS_CAMPOS, true, espec);
-        _limpiar_celdas(carga.tabla);
+                                            &ALIAS_CAMPOS, true, espec, true);
         _agregar(ctx.otras_inconsistencias, std::move(carga.inconsistencias));
         ctx.df_obligacion_anterior = std::move(carga.tabla);
       }
@@ -452,13 +434,6 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
     }
   }
 
-  // 8. Clean the main tables.
-  _limpiar_celdas(ctx.df_credito);
-  _limpiar_celdas(ctx.df_persona);
-  _limpiar_celdas(ctx.df_credito_persona);
-  _limpiar_celdas(ctx.df_analista);
-
-  marcar_fase("limpieza de celdas");
   // 9. Field checks of the main files.
   if (ctx.hay_credito && espec_credito)
     _agregar(ctx.inconsistencias_credito, validar_datos_genericos_archivo(ctx.df_credito, *espec_credito, "ICC_Credito"));

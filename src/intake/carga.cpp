@@ -6,7 +6,9 @@
 #include <stdexcept>
 
 #include "intake/error.h"
+#include "intake/conversiones.h"
 #include "intake/lector_xlsx.h"
+#include "intake/segundo_plano.h"
 #include "intake/texto.h"
 
 namespace zema {
@@ -61,6 +63,19 @@ Tabla tabla_desde_cuadricula_xlsx(Tabla cuadricula, const std::vector<std::strin
   return tabla;
 }
 
+void limpiar_celdas(Tabla& tabla) {
+  const auto limpiar = [](std::string_view v) { return limpiar_texto(v); };
+  const size_t columnas = tabla.num_columnas();
+  if (tabla.num_filas() * columnas < 200'000 || columnas < 2) {
+    tabla.transformar_celdas(limpiar);
+    return;
+  }
+  const size_t mitad = columnas / 2;
+  auto otra = en_segundo_plano([&] { tabla.transformar_columnas(mitad, columnas, limpiar); });
+  tabla.transformar_columnas(0, mitad, limpiar);
+  otra.get();
+}
+
 void revisar_columnas(ResultadoCarga& carga, const std::vector<std::string>& columnas_esperadas,
                       const std::string& archivo, const MapaAlias* aliases) {
   Tabla& tabla = carga.tabla;
@@ -84,7 +99,7 @@ void revisar_columnas(ResultadoCarga& carga, const std::vector<std::string>& col
 
 ResultadoCarga cargar_tabla(const std::string& ruta, const std::vector<std::string>& columnas_esperadas,
                             const std::string& archivo, const MapaAlias* aliases, bool allow_empty,
-                            const EspecificacionesArchivo* especificaciones) {
+                            const EspecificacionesArchivo* especificaciones, bool limpiar) {
   const std::string extension = extension_archivo(ruta);
   if (extension != ".xlsx" && extension != ".txt" && extension != ".csv" && extension != ".tsv")
     throw ErrorZema("Formato no soportado para " + archivo + ": " + extension + ". Use .txt, .csv, .tsv o .xlsx.");
@@ -94,8 +109,9 @@ ResultadoCarga cargar_tabla(const std::string& ruta, const std::vector<std::stri
     ResultadoCarga carga;
     if (extension == ".xlsx") {
       carga.tabla = tabla_desde_cuadricula_xlsx(leer_hoja_xlsx(ruta), columnas_esperadas);
+      if (limpiar) limpiar_celdas(carga.tabla);
     } else {
-      carga = leer_tabla_texto(ruta, columnas_esperadas, archivo, allow_empty, especificaciones);
+      carga = leer_tabla_texto(ruta, columnas_esperadas, archivo, allow_empty, especificaciones, limpiar);
     }
     revisar_columnas(carga, columnas_esperadas, archivo, aliases);
     return carga;

@@ -15,9 +15,16 @@ namespace zema {
 // whose every expected column exists, plus its findings labelled `archivo`.
 // Column names are trimmed and mapped through `aliases` (may be null). Throws
 // ErrorZema for an unsupported extension or a file that cannot be read.
+// With `limpiar` every cell of the table is passed through limpiar_texto once
+// more, as the run cleans the tables it validates (the findings of the reading
+// keep the values as read).
 ResultadoCarga cargar_tabla(const std::string& ruta, const std::vector<std::string>& columnas_esperadas,
                             const std::string& archivo, const MapaAlias* aliases = nullptr,
-                            bool allow_empty = false, const EspecificacionesArchivo* especificaciones = nullptr);
+                            bool allow_empty = false, const EspecificacionesArchivo* especificaciones = nullptr,
+                            bool limpiar = false);
+
+// Passes every cell through limpiar_texto; a large table is cleaned on two threads.
+void limpiar_celdas(Tabla& tabla);
 
 // The table of an xlsx grid (as leer_hoja_xlsx gives it): an empty grid gives
 // the expected columns and no rows; a first row that looks like a header names

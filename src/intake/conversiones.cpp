@@ -62,16 +62,7 @@ std::string texto_decimal(double v) {
   return r;
 }
 
-std::string_view limpiar_texto(std::string_view v) {
-  // Most cells are already clean: plain ASCII ends that are neither blank nor a
-  // quote, and no ".0" ending.
-  if (!v.empty()) {
-    const unsigned char primero = static_cast<unsigned char>(v.front());
-    const unsigned char ultimo = static_cast<unsigned char>(v.back());
-    if (primero > 0x20 && primero < 0x80 && primero != '"' && ultimo > 0x20 && ultimo < 0x80 && ultimo != '"' &&
-        (ultimo != '0' || v.size() < 3 || v[v.size() - 2] != '.'))
-      return v;
-  }
+std::string_view limpiar_texto_completo(std::string_view v) {
   std::string_view s = recortar(v);
   if (s.size() > 2 && s.substr(s.size() - 2) == ".0") {
     bool digitos = true;

@@ -9,18 +9,44 @@ FilaInconsistencia fila_inconsistencia(std::string archivo, std::string registro
                             std::move(valor),   std::move(esperado), std::move(detalle)};
 }
 
+namespace {
+
+class FilasInconsistencias final : public FilasDiferidas {
+public:
+  explicit FilasInconsistencias(std::vector<FilaInconsistencia> filas) : filas_(std::move(filas)) {}
+  size_t num_filas() const override { return filas_.size(); }
+  void llenar(size_t i, std::vector<Valor>& fila) const override {
+    const FilaInconsistencia& f = filas_[i];
+    if (fila.size() < COLUMNAS_INCONSISTENCIAS.size()) fila.resize(COLUMNAS_INCONSISTENCIAS.size());
+    poner_texto(fila[0], f.archivo);
+    poner_texto(fila[1], f.registro);
+    poner_texto(fila[2], f.regla);
+    poner_texto(fila[3], f.campo);
+    poner_texto(fila[4], f.valor);
+    poner_texto(fila[5], f.valor_esperado);
+    poner_texto(fila[6], f.detalle);
+  }
+
+private:
+  std::vector<FilaInconsistencia> filas_;
+};
+
+}  // namespace
+
 TablaValores tabla_inconsistencias(const std::vector<FilaInconsistencia>& filas) {
-  return tabla_inconsistencias(std::vector<FilaInconsistencia>(filas));
+  TablaValores t;
+  t.columnas.assign(COLUMNAS_INCONSISTENCIAS.begin(), COLUMNAS_INCONSISTENCIAS.end());
+  t.filas.reserve(filas.size());
+  for (const auto& f : filas)
+    t.filas.push_back({f.archivo, f.registro, f.regla, f.campo, f.valor, f.valor_esperado, f.detalle});
+  return t;
 }
 
 TablaValores tabla_inconsistencias(std::vector<FilaInconsistencia>&& filas) {
   TablaValores t;
   t.columnas.assign(COLUMNAS_INCONSISTENCIAS.begin(), COLUMNAS_INCONSISTENCIAS.end());
-  t.filas.reserve(filas.size());
-  for (auto& f : filas)
-    t.filas.push_back({std::move(f.archivo), std::move(f.registro), std::move(f.regla), std::move(f.campo),
-                       std::move(f.valor), std::move(f.valor_esperado), std::move(f.detalle)});
-  std::vector<FilaInconsistencia>().swap(filas);
+  if (!filas.empty()) t.diferidas = std::make_shared<FilasInconsistencias>(std::move(filas));
+  filas.clear();
   return t;
 }
 

@@ -27,9 +27,12 @@ FilaInconsistencia fila_inconsistencia(std::string archivo, std::string registro
                                        std::string campo, std::string valor, std::string esperado,
                                        std::string detalle);
 
-// A finding table: the seven columns and one text row per finding, in order.
+// A finding table: the seven columns and one text row per finding, in order,
+// stored in `filas`.
 TablaValores tabla_inconsistencias(const std::vector<FilaInconsistencia>& filas);
-// The same, taking the texts over instead of copying them; `filas` is left empty.
+// The same, keeping the findings as they are and making each row only when it
+// is read (a large month's findings are held once, not again as cells); `filas`
+// of the table stays empty and `filas` here is left empty.
 TablaValores tabla_inconsistencias(std::vector<FilaInconsistencia>&& filas);
 
 }  // namespace zema

@@ -634,10 +634,11 @@ std::string leer_bytes_archivo(const std::string& ruta, const std::string& archi
 
 ResultadoCarga leer_tabla_texto(const std::string& ruta, const std::vector<std::string>& columnas_esperadas,
                                 const std::string& archivo, bool allow_empty,
-                                const EspecificacionesArchivo* especificaciones) {
+                                const EspecificacionesArchivo* especificaciones, bool limpiar_celdas) {
   std::string contenido = leer_bytes_archivo(ruta, archivo);
   comprobar_texto_delimitado(contenido, archivo, ruta);
-  return leer_texto_delimitado(std::move(contenido), columnas_esperadas, archivo, allow_empty, especificaciones, ruta);
+  return leer_texto_delimitado(std::move(contenido), columnas_esperadas, archivo, allow_empty, especificaciones, ruta,
+                               limpiar_celdas);
 }
 
 void comprobar_texto_delimitado(std::string_view bytes, const std::string& archivo, const std::string& ruta) {
@@ -667,7 +668,8 @@ void comprobar_texto_delimitado(std::string_view bytes, const std::string& archi
 
 ResultadoCarga leer_texto_delimitado(std::string contenido, const std::vector<std::string>& columnas_esperadas,
                                      const std::string& archivo, bool allow_empty,
-                                     const EspecificacionesArchivo* especificaciones, const std::string& ruta) {
+                                     const EspecificacionesArchivo* especificaciones, const std::string& ruta,
+                                     bool limpiar_celdas) {
   ResultadoCarga resultado;
   Tabla& tabla = resultado.tabla;
   auto& hallazgos = resultado.inconsistencias;
@@ -732,6 +734,12 @@ ResultadoCarga leer_texto_delimitado(std::string contenido, const std::vector<st
                                               columnas[j], std::move(valor), "Valor varchar entre comillas dobles",
                                               "Campo varchar en TXT/CSV debe venir entre comillas dobles."));
     }
+    if (limpiar_celdas)
+      for (auto& [o, l] : reg.valores) {
+        const std::string_view v = limpiar_texto(std::string_view(b.data() + o, l));
+        o = static_cast<size_t>(v.data() - b.data());
+        l = v.size();
+      }
     tabla.agregar_fila_refs(reg.valores);
     hay_registro = lector.siguiente(reg);
   }

@@ -36,10 +36,13 @@ bool parece_encabezado(const std::vector<std::string>& valores, const std::vecto
 // `especificaciones` (may be null) switches on the quote check of char/varchar
 // fields. A file that cannot be read, that is plainly not text
 // (comprobar_texto_delimitado) or too large for the memory that remains
-// throws ErrorZema naming it.
+// throws ErrorZema naming it. With `limpiar_celdas` every stored cell is also
+// passed through limpiar_texto once more (the run's cleaning of its tables),
+// while its row is still in cache; findings keep the values as read.
 ResultadoCarga leer_tabla_texto(const std::string& ruta, const std::vector<std::string>& columnas_esperadas,
                                 const std::string& archivo, bool allow_empty = false,
-                                const EspecificacionesArchivo* especificaciones = nullptr);
+                                const EspecificacionesArchivo* especificaciones = nullptr,
+                                bool limpiar_celdas = false);
 
 // The same reading over the bytes of a file already in memory; the bytes become
 // the table's buffer. Files in Windows-1252 or UTF-16, and UTF-8 files with
@@ -49,7 +52,7 @@ ResultadoCarga leer_tabla_texto(const std::string& ruta, const std::vector<std::
 ResultadoCarga leer_texto_delimitado(std::string contenido, const std::vector<std::string>& columnas_esperadas,
                                      const std::string& archivo, bool allow_empty = false,
                                      const EspecificacionesArchivo* especificaciones = nullptr,
-                                     const std::string& ruta = {});
+                                     const std::string& ruta = {}, bool limpiar_celdas = false);
 
 // Throws ErrorZema naming `archivo` and `ruta` when the bytes are plainly no
 // delimited text: a zip package (an xlsx workbook under another extension), an

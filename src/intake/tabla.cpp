@@ -135,6 +135,16 @@ int TablaValores::indice_columna(std::string_view nombre) const {
   return -1;
 }
 
+std::vector<std::vector<Valor>> filas_de(const TablaValores& tabla) {
+  std::vector<std::vector<Valor>> filas(tabla.num_diferidas());
+  for (size_t i = 0; i < filas.size(); ++i) {
+    filas[i].resize(tabla.columnas.size());
+    tabla.diferidas->llenar(i, filas[i]);
+  }
+  filas.insert(filas.end(), tabla.filas.begin(), tabla.filas.end());
+  return filas;
+}
+
 std::string texto_valor(const Valor& v) {
   if (std::holds_alternative<Vacio>(v)) return {};
   if (const auto* t = std::get_if<std::string>(&v)) return std::string(limpiar_texto(*t));

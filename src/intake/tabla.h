@@ -2,6 +2,7 @@
 // Tables of the system: `Tabla` holds a loaded report file (text only, one
 // buffer per table); `TablaValores` holds a result sheet (typed cells).
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -119,13 +120,47 @@ struct Vacio {
 // A result cell: empty, text, whole number, decimal number or boolean.
 using Valor = std::variant<Vacio, std::string, int64_t, double, bool>;
 
-// A result sheet: ordered columns and rows of typed cells.
+// Rows of a large result sheet kept in a compact form of their own and made
+// into cells only when they are read, so a month of a million credits never
+// holds millions of cells at once. `llenar` may run on several threads at once.
+class FilasDiferidas {
+public:
+  virtual ~FilasDiferidas() = default;
+  virtual size_t num_filas() const = 0;
+  // Writes row `i` into `fila`, one value per column, reusing the storage of
+  // the texts already there.
+  virtual void llenar(size_t i, std::vector<Valor>& fila) const = 0;
+};
+
+// A result sheet: ordered columns and rows of typed cells. The rows made by
+// `diferidas`, when it is set, come first; the rows stored in `filas` follow.
 struct TablaValores {
   std::vector<std::string> columnas;
   std::vector<std::vector<Valor>> filas;
+  std::shared_ptr<const FilasDiferidas> diferidas;
 
   int indice_columna(std::string_view nombre) const;
+  size_t num_diferidas() const { return diferidas ? diferidas->num_filas() : 0; }
+  size_t num_filas() const { return num_diferidas() + filas.size(); }
+  bool sin_filas() const { return num_filas() == 0; }
+  // Row `i`: a stored one, or one made in `espacio`.
+  const std::vector<Valor>& fila(size_t i, std::vector<Valor>& espacio) const {
+    const size_t hechas = num_diferidas();
+    if (i >= hechas) return filas[i - hechas];
+    espacio.resize(columnas.size());
+    diferidas->llenar(i, espacio);
+    return espacio;
+  }
 };
+
+// Every row of the table as stored cells.
+std::vector<std::vector<Valor>> filas_de(const TablaValores& tabla);
+
+// Puts a text into a cell, reusing the cell's text storage when it holds one.
+inline void poner_texto(Valor& celda, std::string_view texto) {
+  if (auto* s = std::get_if<std::string>(&celda)) s->assign(texto);
+  else celda.emplace<std::string>(texto);
+}
 
 // Text of a result cell as `limpiar_texto` would give it.
 std::string texto_valor(const Valor& v);

@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <future>
+#include <iterator>
 
+#include "intake/segundo_plano.h"
 #include "intake/texto.h"
 
 namespace zema {
@@ -183,16 +186,13 @@ std::string id_registro(const Tabla& tabla, size_t fila, size_t respaldo) {
   return id_registro(tabla, fila, columnas_id_registro(tabla), respaldo);
 }
 
-std::vector<FilaInconsistencia> validar_datos_genericos_archivo(const Tabla& tabla,
-                                                                const EspecificacionesArchivo& especificaciones,
-                                                                const std::string& archivo) {
-  std::vector<FilaInconsistencia> hallazgos;
-  const std::vector<Campo> campos = _resolver_campos(tabla, especificaciones);
-  if (campos.empty()) return hallazgos;
-  const std::vector<size_t> columnas_id = columnas_id_registro(tabla);
+namespace {
 
+// Findings of the rows [desde, hasta), in row order.
+void _validar_filas(const Tabla& tabla, const std::vector<Campo>& campos, const std::vector<size_t>& columnas_id,
+                    const std::string& archivo, size_t desde, size_t hasta, std::vector<FilaInconsistencia>& hallazgos) {
   std::string registro;
-  for (size_t fila = 0; fila < tabla.num_filas(); ++fila) {
+  for (size_t fila = desde; fila < hasta; ++fila) {
     // The row's identifier is worded only when the row has a finding.
     bool registro_listo = false;
     auto agregar = [&](const Campo& c, std::string_view valor, const std::string& regla,
@@ -213,6 +213,29 @@ std::vector<FilaInconsistencia> validar_datos_genericos_archivo(const Tabla& tab
       if (const std::string* falla = _falla_tipo(c, valor)) agregar(c, valor, REGLA_TIPO, c.esperado, *falla);
     }
   }
+}
+
+}  // namespace
+
+std::vector<FilaInconsistencia> validar_datos_genericos_archivo(const Tabla& tabla,
+                                                                const EspecificacionesArchivo& especificaciones,
+                                                                const std::string& archivo) {
+  std::vector<FilaInconsistencia> hallazgos;
+  const std::vector<Campo> campos = _resolver_campos(tabla, especificaciones);
+  if (campos.empty()) return hallazgos;
+  const std::vector<size_t> columnas_id = columnas_id_registro(tabla);
+  const size_t n = tabla.num_filas();
+  // A large file is checked in two halves on two threads; the second half's
+  // findings follow the first's, as one pass in row order gives them.
+  const size_t mitad = n < 20'000 ? n : n / 2;
+  std::vector<FilaInconsistencia> segunda_mitad;
+  std::future<void> segunda;
+  if (mitad < n)
+    segunda = en_segundo_plano([&] { _validar_filas(tabla, campos, columnas_id, archivo, mitad, n, segunda_mitad); });
+  _validar_filas(tabla, campos, columnas_id, archivo, 0, mitad, hallazgos);
+  if (segunda.valid()) segunda.get();
+  hallazgos.insert(hallazgos.end(), std::make_move_iterator(segunda_mitad.begin()),
+                   std::make_move_iterator(segunda_mitad.end()));
   return hallazgos;
 }
 

@@ -132,19 +132,6 @@ double _redondear_centavos(double v) {
   return r;
 }
 
-// The name of a code when the table names it, otherwise the code; empty when absent.
-template <size_t N>
-Valor _nombre_o_codigo(Codigo codigo, const std::array<std::string_view, N>& nombres) {
-  if (!codigo) return Vacio{};
-  if (*codigo >= 0 && *codigo < static_cast<int64_t>(N) && !nombres[static_cast<size_t>(*codigo)].empty())
-    return std::string(nombres[static_cast<size_t>(*codigo)]);
-  return *codigo;
-}
-
-Valor _codigo(Codigo codigo) { return codigo ? Valor(*codigo) : Valor(Vacio{}); }
-
-Valor _booleano(std::optional<bool> b) { return b ? Valor(*b) : Valor(Vacio{}); }
-
 // The texts joined with ", ", leaving out `excluido` when `excluir`.
 std::string _unir(const std::string_view* textos, size_t n, std::string_view excluido = {}, bool excluir = false) {
   std::string r;
@@ -422,106 +409,214 @@ void paso_clasificacion_provision(const EntornoReglas& e, const FilaCredito& f, 
   }
 }
 
+namespace {
+
+// A number cell of the sheets: empty, the whole number 0 or a decimal.
+struct NumeroHoja {
+  enum class Tipo : uint8_t { vacio, cero, decimal };
+  Tipo tipo = Tipo::vacio;
+  double valor = 0.0;
+};
+
+// A text of the sheets in the texts of its part.
+struct TextoHoja {
+  uint64_t inicio = 0;
+  uint32_t largo = 0;
+};
+
+// What one credit shows in "Clasif_Provision" and "Situacion_Estado", without a
+// heap object per cell.
+struct FilaHojas {
+  TextoHoja cid, personas, fuentes, cuenta;
+  Codigo grupo, clas, esperada, contagio, provision_clas, estado, situ;
+  double dias, saldo, provision, corriente, vencidos, mora, saneado;
+  NumeroHoja intereses, base, porcentaje, minima;
+  std::optional<bool> clasificacion_ok, provision_ok;
+};
+
+// The rows of both sheets for the credit rows [desde, hasta), with their texts.
+struct ParteHojas {
+  size_t desde = 0;
+  std::vector<FilaHojas> filas;
+  std::string textos;
+
+  TextoHoja guardar(std::string_view t) {
+    const TextoHoja r{textos.size(), static_cast<uint32_t>(t.size())};
+    textos.append(t);
+    return r;
+  }
+  std::string_view texto(TextoHoja t) const { return std::string_view(textos).substr(t.inicio, t.largo); }
+};
+
+struct DatosHojas {
+  std::vector<ParteHojas> partes;  // in credit order
+  size_t total = 0;
+
+  // Row `i` of the sheets and the part whose texts it uses.
+  std::pair<const FilaHojas*, const ParteHojas*> fila(size_t i) const {
+    for (const ParteHojas& p : partes)
+      if (i - p.desde < p.filas.size()) return {&p.filas[i - p.desde], &p};
+    return {nullptr, nullptr};
+  }
+};
+
+void _poner(Valor& celda, Codigo codigo) {
+  if (codigo) celda = *codigo;
+  else celda = Vacio{};
+}
+
+// The name of a code when the table names it, otherwise the code; empty when absent.
+template <size_t N>
+void _poner_nombre(Valor& celda, Codigo codigo, const std::array<std::string_view, N>& nombres) {
+  if (codigo && *codigo >= 0 && *codigo < static_cast<int64_t>(N) && !nombres[static_cast<size_t>(*codigo)].empty())
+    poner_texto(celda, nombres[static_cast<size_t>(*codigo)]);
+  else
+    _poner(celda, codigo);
+}
+
+void _poner(Valor& celda, std::optional<bool> b) {
+  if (b) celda = *b;
+  else celda = Vacio{};
+}
+
+void _poner(Valor& celda, NumeroHoja n) {
+  switch (n.tipo) {
+    case NumeroHoja::Tipo::vacio: celda = Vacio{}; break;
+    case NumeroHoja::Tipo::cero: celda = int64_t{0}; break;
+    case NumeroHoja::Tipo::decimal: celda = n.valor; break;
+  }
+}
+
+class FilasClasificacion final : public FilasDiferidas {
+public:
+  explicit FilasClasificacion(std::shared_ptr<const DatosHojas> datos) : d_(std::move(datos)) {}
+  size_t num_filas() const override { return d_->total; }
+  void llenar(size_t i, std::vector<Valor>& c) const override {
+    const auto [f, p] = d_->fila(i);
+    if (!f || c.size() < COLUMNAS_CLASIFICACION.size()) return;
+    poner_texto(c[0], p->texto(f->cid));
+    poner_texto(c[1], p->texto(f->personas));
+    _poner_nombre(c[2], f->grupo, NOMBRES_AGRUPACION_CREDITO);
+    c[3] = f->dias;
+    _poner(c[4], f->clas);
+    _poner_nombre(c[5], f->clas, NOMBRES_CLASIFICACION);
+    _poner(c[6], f->esperada);
+    _poner_nombre(c[7], f->esperada, NOMBRES_CLASIFICACION);
+    _poner(c[8], f->contagio);
+    _poner_nombre(c[9], f->contagio, NOMBRES_CLASIFICACION);
+    poner_texto(c[10], p->texto(f->fuentes));
+    _poner(c[11], f->provision_clas);
+    _poner_nombre(c[12], f->provision_clas, NOMBRES_CLASIFICACION);
+    _poner(c[13], f->clasificacion_ok);
+    c[14] = f->saldo;
+    _poner(c[15], f->intereses);
+    _poner(c[16], f->base);
+    _poner(c[17], f->porcentaje);
+    c[18] = f->provision;
+    _poner(c[19], f->minima);
+    _poner(c[20], f->provision_ok);
+    _poner(c[21], f->estado);
+    _poner_nombre(c[22], f->estado, NOMBRES_ESTADO_CREDITO);
+    _poner(c[23], f->situ);
+    _poner_nombre(c[24], f->situ, NOMBRES_SITUACION_CREDITO);
+  }
+
+private:
+  std::shared_ptr<const DatosHojas> d_;
+};
+
+class FilasSituacion final : public FilasDiferidas {
+public:
+  explicit FilasSituacion(std::shared_ptr<const DatosHojas> datos) : d_(std::move(datos)) {}
+  size_t num_filas() const override { return d_->total; }
+  void llenar(size_t i, std::vector<Valor>& c) const override {
+    const auto [f, p] = d_->fila(i);
+    if (!f || c.size() < COLUMNAS_SITUACION.size()) return;
+    poner_texto(c[0], p->texto(f->cid));
+    _poner_nombre(c[1], f->estado, NOMBRES_ESTADO_CREDITO);
+    _poner_nombre(c[2], f->situ, NOMBRES_SITUACION_CREDITO);
+    poner_texto(c[3], p->texto(f->cuenta));
+    c[4] = f->saldo;
+    c[5] = f->provision;
+    c[6] = f->corriente;
+    c[7] = f->vencidos;
+    c[8] = f->dias;
+    c[9] = f->mora;
+    c[10] = f->saneado;
+  }
+
+private:
+  std::shared_ptr<const DatosHojas> d_;
+};
+
+}  // namespace
+
 void construir_tablas_clasificacion(const EntornoReglas& e, TablaValores& clasificacion, TablaValores& situacion) {
   clasificacion.columnas = COLUMNAS_CLASIFICACION;
   situacion.columnas = COLUMNAS_SITUACION;
   const VistaCredito& v = e.credito;
   const size_t n = v.num_filas();
-  using Filas = std::vector<std::vector<Valor>>;
-  const auto llenar = [&](size_t desde, size_t hasta, Filas& filas_clasificacion, Filas& filas_situacion) {
-    for (size_t fila = desde; fila < hasta; ++fila) {
+  const auto llenar = [&](ParteHojas& parte, size_t hasta) {
+    parte.filas.reserve(hasta - parte.desde);
+    for (size_t fila = parte.desde; fila < hasta; ++fila) {
+      FilaHojas& h = parte.filas.emplace_back();
       const std::string_view cid = v.texto(fila, C::id_credito);
-      const Codigo grupo = v.entero(fila, C::id_tipo_agrupacion_credito);
-      const Codigo clas = v.entero(fila, C::id_clasificacion_credito);
-      const Codigo estado = v.entero(fila, C::id_estado_credito);
-      const Codigo situ = v.entero(fila, C::id_situacion_credito);
-      const double dias = v.decimal(fila, C::dias_mora_principal);
-      const double saldo = v.decimal(fila, C::saldo);
-      const double provision = v.decimal(fila, C::provision);
-      const double corriente = v.decimal(fila, C::interes_corriente);
-      const double vencidos = v.decimal(fila, C::interes_vencidos);
-      const CalculoCredito c = _calcular(e.clasificacion, fila, grupo, clas, estado, situ, dias);
+      h.grupo = v.entero(fila, C::id_tipo_agrupacion_credito);
+      h.clas = v.entero(fila, C::id_clasificacion_credito);
+      h.estado = v.entero(fila, C::id_estado_credito);
+      h.situ = v.entero(fila, C::id_situacion_credito);
+      h.dias = v.decimal(fila, C::dias_mora_principal);
+      h.saldo = v.decimal(fila, C::saldo);
+      h.provision = v.decimal(fila, C::provision);
+      h.corriente = v.decimal(fila, C::interes_corriente);
+      h.vencidos = v.decimal(fila, C::interes_vencidos);
+      h.mora = v.decimal(fila, C::mto_en_mora);
+      h.saneado = v.decimal(fila, C::mto_saneado);
+      const CalculoCredito c = _calcular(e.clasificacion, fila, h.grupo, h.clas, h.estado, h.situ, h.dias);
+      h.esperada = c.esperada;
+      h.contagio = c.contagio;
+      h.provision_clas = c.provision;
 
-      const double interes_real = corriente + vencidos;
-      Valor intereses, base, porcentaje, minima;
-      if (no_requiere_provision(situ, estado)) {
-        intereses = interes_real;
-        base = int64_t{0};
-        porcentaje = int64_t{0};
-        minima = int64_t{0};
+      using T = NumeroHoja::Tipo;
+      const double interes_real = h.corriente + h.vencidos;
+      if (no_requiere_provision(h.situ, h.estado)) {
+        h.intereses = {T::decimal, interes_real};
+        h.base = h.porcentaje = h.minima = {T::cero, 0.0};
       } else {
-        const bool excluye = clasificacion_excluye_interes(grupo, c.provision, situ);
-        intereses = excluye ? Valor(int64_t{0}) : Valor(interes_real);
-        const double base_num = saldo + (excluye ? 0.0 : interes_real);
-        base = base_num;
+        const bool excluye = clasificacion_excluye_interes(h.grupo, c.provision, h.situ);
+        h.intereses = excluye ? NumeroHoja{T::cero, 0.0} : NumeroHoja{T::decimal, interes_real};
+        const double base_num = h.saldo + (excluye ? 0.0 : interes_real);
+        h.base = {T::decimal, base_num};
         if (const std::optional<double> fraccion = c.fracciones->de(c.provision)) {
-          porcentaje = *fraccion;
-          minima = _redondear_centavos(base_num * *fraccion);
+          h.porcentaje = {T::decimal, *fraccion};
+          h.minima = {T::decimal, _redondear_centavos(base_num * *fraccion)};
         }
       }
-      std::optional<bool> provision_ok;
-      if (const auto* m = std::get_if<double>(&minima)) provision_ok = provision + 0.01 >= *m;
-      else if (std::holds_alternative<int64_t>(minima)) provision_ok = provision + 0.01 >= 0.0;
-      const std::optional<bool> clasificacion_ok =
-          estado == 7 ? std::nullopt : clasificacion_cumple_minimo(clas, c.minima, *c.fracciones);
+      if (h.minima.tipo != T::vacio) h.provision_ok = h.provision + 0.01 >= h.minima.valor;
+      h.clasificacion_ok = h.estado == 7 ? std::nullopt : clasificacion_cumple_minimo(h.clas, c.minima, *c.fracciones);
 
-      filas_clasificacion.push_back({
-          std::string(cid),
-          e.clasificacion.personas(fila),
-          _nombre_o_codigo(grupo, NOMBRES_AGRUPACION_CREDITO),
-          dias,
-          _codigo(clas),
-          _nombre_o_codigo(clas, NOMBRES_CLASIFICACION),
-          _codigo(c.esperada),
-          _nombre_o_codigo(c.esperada, NOMBRES_CLASIFICACION),
-          _codigo(c.contagio),
-          _nombre_o_codigo(c.contagio, NOMBRES_CLASIFICACION),
-          e.clasificacion.fuentes(fila, cid),
-          _codigo(c.provision),
-          _nombre_o_codigo(c.provision, NOMBRES_CLASIFICACION),
-          _booleano(clasificacion_ok),
-          saldo,
-          std::move(intereses),
-          std::move(base),
-          std::move(porcentaje),
-          provision,
-          std::move(minima),
-          _booleano(provision_ok),
-          _codigo(estado),
-          _nombre_o_codigo(estado, NOMBRES_ESTADO_CREDITO),
-          _codigo(situ),
-          _nombre_o_codigo(situ, NOMBRES_SITUACION_CREDITO),
-      });
-      filas_situacion.push_back({
-          std::string(cid),
-          _nombre_o_codigo(estado, NOMBRES_ESTADO_CREDITO),
-          _nombre_o_codigo(situ, NOMBRES_SITUACION_CREDITO),
-          std::string(v.texto(fila, C::cta_contable)),
-          saldo,
-          provision,
-          corriente,
-          vencidos,
-          dias,
-          v.decimal(fila, C::mto_en_mora),
-          v.decimal(fila, C::mto_saneado),
-      });
+      h.cid = parte.guardar(cid);
+      h.personas = parte.guardar(e.clasificacion.personas(fila));
+      h.fuentes = parte.guardar(e.clasificacion.fuentes(fila, cid));
+      h.cuenta = parte.guardar(v.texto(fila, C::cta_contable));
     }
   };
-  // The rows of a large month are built in two halves on two threads and joined in order.
+  // The rows of a large month are gathered in two halves on two threads.
+  auto datos = std::make_shared<DatosHojas>();
+  datos->total = n;
   const size_t mitad = n < 20'000 ? n : n / 2;
-  Filas segunda_clasificacion, segunda_situacion;
+  datos->partes.resize(mitad < n ? 2 : 1);
   std::future<void> segunda;
   if (mitad < n) {
-    segunda_clasificacion.reserve(n - mitad);
-    segunda_situacion.reserve(n - mitad);
-    segunda = en_segundo_plano([&] { llenar(mitad, n, segunda_clasificacion, segunda_situacion); });
+    datos->partes[1].desde = mitad;
+    segunda = en_segundo_plano([&] { llenar(datos->partes[1], n); });
   }
-  clasificacion.filas.reserve(clasificacion.filas.size() + n);
-  situacion.filas.reserve(situacion.filas.size() + n);
-  llenar(0, mitad, clasificacion.filas, situacion.filas);
+  llenar(datos->partes[0], mitad);
   if (segunda.valid()) segunda.get();
-  std::move(segunda_clasificacion.begin(), segunda_clasificacion.end(), std::back_inserter(clasificacion.filas));
-  std::move(segunda_situacion.begin(), segunda_situacion.end(), std::back_inserter(situacion.filas));
+  clasificacion.filas.clear();
+  situacion.filas.clear();
+  clasificacion.diferidas = std::make_shared<FilasClasificacion>(datos);
+  situacion.diferidas = std::make_shared<FilasSituacion>(std::move(datos));
 }
 
 }  // namespace zema

@@ -601,6 +601,44 @@ TEST_F(LibroPasadoElLimite, HighlightsCoverTheRowsOfEachSheet) {
   }
 }
 
+// Rows made when the sheet is written (then rows stored after them) give the
+// same workbook as the same rows stored, also when they continue on more sheets.
+TEST(EscribirLibroResultado, RowsMadeWhenWrittenGiveTheWorkbookOfStoredRows) {
+  class Hechas final : public FilasDiferidas {
+  public:
+    explicit Hechas(std::vector<std::vector<Valor>> filas) : filas_(std::move(filas)) {}
+    size_t num_filas() const override { return filas_.size(); }
+    void llenar(size_t i, std::vector<Valor>& fila) const override {
+      for (size_t c = 0; c < fila.size(); ++c) fila[c] = c < filas_[i].size() ? filas_[i][c] : Valor{};
+    }
+
+  private:
+    std::vector<std::vector<Valor>> filas_;
+  };
+  const std::vector<std::string> columnas = {"id_credito", "Grupo", "Saldo", "% Provisión", "Provisión OK"};
+  std::vector<std::vector<Valor>> filas;
+  for (int i = 0; i < 11; ++i)
+    filas.push_back({Valor{fmt::format("C{:03}", i)}, i % 4 ? T("Crédito de consumo <&>") : V,
+                     i % 3 ? D(i * 1.25) : E(0), D(0.05), i == 5 ? V : B(i % 2 == 0)});
+  const fs::path carpeta = _carpeta_temporal("diferidas");
+  for (const size_t limite : {size_t{1'048'576}, size_t{8}}) {
+    TablaValores guardada{columnas, filas, nullptr};
+    TablaValores hecha{columnas, {filas.end() - 3, filas.end()}, nullptr};
+    hecha.diferidas = std::make_shared<Hechas>(std::vector<std::vector<Valor>>(filas.begin(), filas.end() - 3));
+    ASSERT_EQ(hecha.num_filas(), filas.size());
+    EXPECT_EQ(filas_de(hecha), filas);
+    OpcionesLibro opciones;
+    opciones.filas_maximas_hoja = limite;
+    escribir_libro_resultado(carpeta / "guardadas.xlsx", {{"Clasif_Provision", guardada}}, {}, opciones);
+    escribir_libro_resultado(carpeta / "hechas.xlsx", {{"Clasif_Provision", hecha}}, {}, opciones);
+    const json esperado = _leer_libro(carpeta / "guardadas.xlsx");
+    ASSERT_TRUE(esperado.contains("hojas")) << "the reader failed";
+    EXPECT_EQ(esperado["hojas"].size(), limite == 8 ? 3u : 1u);
+    EXPECT_EQ(_leer_libro(carpeta / "hechas.xlsx"), esperado) << limite;
+  }
+  fs::remove_all(carpeta);
+}
+
 // What produced the workbook, in its properties and under the summary table.
 TEST(EscribirLibroResultado, RecordsWhatProducedIt) {
   const fs::path carpeta = _carpeta_temporal("procedencia");

@@ -24,7 +24,7 @@ using V = std::vector<std::string>;
 V _hallazgos(const TablaValores& t, const V& codigos) {
   const int registro = t.indice_columna("Registro"), regla = t.indice_columna("Regla");
   V r;
-  for (const auto& fila : t.filas) {
+  for (const auto& fila : filas_de(t)) {
     const std::string codigo = texto_valor(fila[static_cast<size_t>(regla)]);
     if (std::find(codigos.begin(), codigos.end(), codigo) != codigos.end())
       r.push_back(texto_valor(fila[static_cast<size_t>(registro)]) + " " + codigo);

@@ -150,9 +150,10 @@ TEST_F(TrabajoValidacion, ComparisonFindingsJoinTheCrossSheetAndTheSummary) {
 
   const TablaValores& cruces = hojas[3].second;
   ASSERT_EQ(hojas[3].first, "Cruces_Inconsistencias");
-  ASSERT_FALSE(cruces.filas.empty());
-  EXPECT_EQ(texto_valor(cruces.filas.back()[2]), "CUADRE_ICC_ISC");
-  EXPECT_EQ(texto_valor(cruces.filas.back()[1]), "1");
+  const auto filas_cruces = filas_de(cruces);
+  ASSERT_FALSE(filas_cruces.empty());
+  EXPECT_EQ(texto_valor(filas_cruces.back()[2]), "CUADRE_ICC_ISC");
+  EXPECT_EQ(texto_valor(filas_cruces.back()[1]), "1");
 
   const TablaValores& resumen = hojas[0].second;
   ASSERT_FALSE(resumen.filas.empty());

@@ -44,14 +44,14 @@ protected:
 std::vector<std::string> _columna(const TablaValores& t, const std::string& columna) {
   std::vector<std::string> r;
   const int c = t.indice_columna(columna);
-  for (const auto& fila : t.filas) r.push_back(texto_valor(fila[static_cast<size_t>(c)]));
+  for (const auto& fila : filas_de(t)) r.push_back(texto_valor(fila[static_cast<size_t>(c)]));
   return r;
 }
 
 // "Archivo|Registro|Regla|Campo|Valor|Valor esperado" of the findings whose Regla is one of `reglas`.
 std::vector<std::string> _hallazgos(const TablaValores& t, const std::set<std::string>& reglas) {
   std::vector<std::string> r;
-  for (const auto& fila : t.filas) {
+  for (const auto& fila : filas_de(t)) {
     std::vector<std::string> textos;
     for (const Valor& v : fila) textos.push_back(texto_valor(v));
     if (!reglas.count(textos[2])) continue;

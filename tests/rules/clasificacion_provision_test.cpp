@@ -346,8 +346,8 @@ TEST(ClasificacionProvision, NoContagionWithoutARelationTableWithBothColumns) {
 }
 
 // Columns of the classification sheet by name.
-const Valor& celda(const TablaValores& t, size_t fila, std::string_view columna) {
-  return t.filas.at(fila).at(static_cast<size_t>(t.indice_columna(columna)));
+Valor celda(const TablaValores& t, size_t fila, std::string_view columna) {
+  return filas_de(t).at(fila).at(static_cast<size_t>(t.indice_columna(columna)));
 }
 
 TEST(ClasificacionProvision, SheetRowsCarryTheExactCellKinds) {
@@ -374,9 +374,9 @@ TEST(ClasificacionProvision, SheetRowsCarryTheExactCellKinds) {
   TablaValores clas, situ;
   construir_tablas_clasificacion(e, clas, situ);
   ASSERT_EQ(clas.columnas, COLUMNAS_CLASIFICACION);
-  ASSERT_EQ(clas.filas.size(), 4u);
-  ASSERT_EQ(situ.filas.size(), 4u);
-  for (const auto& fila : clas.filas) ASSERT_EQ(fila.size(), COLUMNAS_CLASIFICACION.size());
+  ASSERT_EQ(clas.num_filas(), 4u);
+  ASSERT_EQ(situ.num_filas(), 4u);
+  for (const auto& fila : filas_de(clas)) ASSERT_EQ(fila.size(), COLUMNAS_CLASIFICACION.size());
 
   static const struct {
     size_t fila;
@@ -435,10 +435,11 @@ TEST(ClasificacionProvision, SheetRowsCarryTheExactCellKinds) {
   EXPECT_EQ(f[0].valor_esperado, ">= 50.12");
 
   EXPECT_EQ(situ.columnas, COLUMNAS_SITUACION);
-  EXPECT_EQ(situ.filas[0], (std::vector<Valor>{std::string("C1"), std::string("Activo"), std::string("Vigente"),
+  const auto filas_situ = filas_de(situ);
+  EXPECT_EQ(filas_situ[0], (std::vector<Valor>{std::string("C1"), std::string("Activo"), std::string("Vigente"),
                                                 std::string("14010101"), 1000.0, 499.98, 7.0, 0.0, 0.0, 3.0, 0.0}));
-  EXPECT_EQ(situ.filas[3][1], Valor(std::string("Cancelado")));
-  EXPECT_EQ(situ.filas[3][2], Valor(int64_t{9}));
+  EXPECT_EQ(filas_situ[3][1], Valor(std::string("Cancelado")));
+  EXPECT_EQ(filas_situ[3][2], Valor(int64_t{9}));
 }
 
 TEST(ClasificacionProvision, SheetShowsContagionAndThePersonsOfEachCredit) {

@@ -77,7 +77,7 @@ std::vector<std::string> _columna(const TablaValores& t, std::string_view column
   EXPECT_GE(c, 0) << columna;
   std::vector<std::string> r;
   if (c >= 0)
-    for (const auto& fila : t.filas) r.push_back(texto_valor(fila[static_cast<size_t>(c)]));
+    for (const auto& fila : filas_de(t)) r.push_back(texto_valor(fila[static_cast<size_t>(c)]));
   return r;
 }
 
@@ -94,12 +94,12 @@ TEST_F(GeneradorPeriodo, MonthWithoutFaultsPassesEveryRule) {
   EXPECT_EQ(reglas, std::vector<std::string>{});
   for (const char* hoja : {"Credito_Inconsistencias", "Persona_Inconsistencias", "Cruces_Inconsistencias",
                            "Otros_Inconsistencias", "ISC_Inconsistencias"})
-    EXPECT_TRUE(hojas.at(hoja).filas.empty()) << hoja;
+    EXPECT_TRUE(hojas.at(hoja).sin_filas()) << hoja;
 
   // ... and not for want of content: every stage of a credit's life, every class and
   // contagion are there, and the comparison agrees on real amounts.
   const TablaValores& clasificacion = hojas.at("Clasif_Provision");
-  EXPECT_EQ(clasificacion.filas.size(), CREDITOS);
+  EXPECT_EQ(clasificacion.num_filas(), CREDITOS);
   EXPECT_EQ(_distintos(_columna(clasificacion, "id_situacion_credito")),
             (std::set<std::string>{"1", "2", "3", "4", "5", "6"}));
   EXPECT_EQ(_distintos(_columna(clasificacion, "id_estado_credito")), (std::set<std::string>{"6", "7", "10"}));
@@ -168,12 +168,12 @@ TEST_F(GeneradorPeriodo, DefaultMonthHasAboutOneFaultyCreditInTwenty) {
   }
 
   // A few faults in persons and relations; none in the other files, the ledger or the comparison.
-  const size_t personas = hojas.at("Persona_Inconsistencias").filas.size();
-  const size_t cruces = hojas.at("Cruces_Inconsistencias").filas.size();
+  const size_t personas = hojas.at("Persona_Inconsistencias").num_filas();
+  const size_t cruces = hojas.at("Cruces_Inconsistencias").num_filas();
   EXPECT_GT(personas + cruces, 0u);
   EXPECT_LT(personas + cruces, registros.size() / 4);
-  EXPECT_TRUE(hojas.at("Otros_Inconsistencias").filas.empty());
-  EXPECT_TRUE(hojas.at("ISC_Inconsistencias").filas.empty());
+  EXPECT_TRUE(hojas.at("Otros_Inconsistencias").sin_filas());
+  EXPECT_TRUE(hojas.at("ISC_Inconsistencias").sin_filas());
   for (const auto& fila : hojas.at("Cuadre_ICC_ISC").filas) EXPECT_EQ(texto_valor(fila[4]), "0");
 }
 
