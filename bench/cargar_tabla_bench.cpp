@@ -49,8 +49,9 @@ void BM_CargarTablaCredito(benchmark::State& estado) {
   const auto defs = _definiciones();
   size_t filas = 0, hallazgos = 0;
   for (auto _ : estado) {
+    // The run cleans every cell while it reads; so does the measure.
     auto carga = zema::cargar_tabla(archivo.string(), zema::COLUMNAS_CREDITO_ESPERADAS, "ICC_Credito", nullptr,
-                                    false, estado.range(0) ? &defs : nullptr);
+                                    false, estado.range(0) ? &defs : nullptr, true);
     filas = carga.tabla.num_filas();
     hallazgos = carga.inconsistencias.size();
     benchmark::DoNotOptimize(carga);

@@ -56,7 +56,7 @@ constexpr const Regla* EVALUADAS[] = {&REQUERIDOS[0], &REQUERIDOS[1], &REQUERIDO
 
 // The settled loans of `id_creditos` (split at commas and semicolons) missing from
 // `ids_credito`, without repetitions, ascending, joined with ", ".
-std::string _creditos_desconocidos(std::string_view id_creditos, const ConjuntoTextos& ids_credito) {
+std::string _creditos_desconocidos(std::string_view id_creditos, const ConsultaTextos& ids_credito) {
   std::vector<std::string_view> faltantes;
   size_t inicio = 0;
   while (inicio <= id_creditos.size()) {
@@ -94,7 +94,7 @@ void declarar_reglas_adjudicaciones(ReglasDeclaradas& reglas) {
     reglas.push_back(r);
 }
 
-std::vector<FilaInconsistencia> validar_adjudicaciones(const Tabla& tabla, const ConjuntoTextos* ids_credito,
+std::vector<FilaInconsistencia> validar_adjudicaciones(const Tabla& tabla, ConsultaTextos ids_credito,
                                                        const CatalogosLocales& catalogos,
                                                        const std::set<std::string>& departamentos, Fecha fecha_corte,
                                                        SeguimientoCobertura& cobertura) {
@@ -126,7 +126,7 @@ std::vector<FilaInconsistencia> validar_adjudicaciones(const Tabla& tabla, const
     if (creditos.find(';') != std::string_view::npos)
       s.error_personalizado(registro(fila), FORMATO_CREDITOS, std::string(recortar(id_creditos(fila))));
     if (ids_credito)
-      if (std::string desconocidos = _creditos_desconocidos(creditos, *ids_credito); !desconocidos.empty())
+      if (std::string desconocidos = _creditos_desconocidos(creditos, ids_credito); !desconocidos.empty())
         s.error(registro(fila), CREDITOS, desconocidos);
 
     const auto f = fecha_celda(fecha(fila));

@@ -33,6 +33,38 @@ struct HashTexto {
 // A set of identifiers handed to a validator (persons, credits, analysts, obligations).
 using ConjuntoTextos = std::unordered_set<std::string, HashTexto, std::equal_to<>>;
 
+// What a validator asks of a set of identifiers: whether it holds a text. Empty
+// (false) when the set is not known because its file was not loaded. It refers
+// to a set kept elsewhere, so an index the run already holds serves without a copy.
+class ConsultaTextos {
+public:
+  ConsultaTextos() = default;
+  ConsultaTextos(std::nullptr_t) {}
+  ConsultaTextos(const ConjuntoTextos* conjunto) {
+    if (conjunto) *this = de(*conjunto);
+  }
+  // Any set with contains(std::string_view); `sin_vacio` leaves the empty text out of it.
+  template <typename Conjunto>
+  static ConsultaTextos de(const Conjunto& conjunto, bool sin_vacio = false) {
+    ConsultaTextos c;
+    c.conjunto_ = &conjunto;
+    c.contiene_ = sin_vacio ? &_contiene<Conjunto, true> : &_contiene<Conjunto, false>;
+    return c;
+  }
+  explicit operator bool() const { return contiene_ != nullptr; }
+  bool contains(std::string_view texto) const { return contiene_(conjunto_, texto); }
+  const ConsultaTextos* operator->() const { return this; }
+
+private:
+  template <typename Conjunto, bool SinVacio>
+  static bool _contiene(const void* conjunto, std::string_view texto) {
+    if (SinVacio && texto.empty()) return false;
+    return static_cast<const Conjunto*>(conjunto)->contains(texto);
+  }
+  const void* conjunto_ = nullptr;
+  bool (*contiene_)(const void*, std::string_view) = nullptr;
+};
+
 // Obligation identifier -> its currency code as a whole number, or nothing when unreadable.
 using MonedasObligacion = std::unordered_map<std::string, std::optional<int64_t>, HashTexto, std::equal_to<>>;
 

@@ -19,9 +19,9 @@
 
 namespace zema {
 
-// ICC_Linea_Credito (01.002.xxx). `ids_persona` null when ICC_Persona was not
+// ICC_Linea_Credito (01.002.xxx). `ids_persona` empty when ICC_Persona was not
 // loaded; `tipo_cambio_corte` absent when the run has no official rate.
-std::vector<FilaInconsistencia> validar_lineas_credito(const Tabla& tabla, const ConjuntoTextos* ids_persona,
+std::vector<FilaInconsistencia> validar_lineas_credito(const Tabla& tabla, ConsultaTextos ids_persona,
                                                        const CatalogosLocales& catalogos,
                                                        SeguimientoCobertura& cobertura,
                                                        std::optional<double> tipo_cambio_corte);
@@ -55,9 +55,9 @@ std::vector<FilaInconsistencia> validar_recuperaciones(const Tabla& tabla, const
 std::vector<FilaInconsistencia> validar_colocaciones(const Tabla& tabla, const CatalogosLocales& catalogos,
                                                      SeguimientoCobertura& cobertura);
 
-// ICC_Adjudicaciones (01.009.xxx). `ids_credito` null when ICC_Credito was not
+// ICC_Adjudicaciones (01.009.xxx). `ids_credito` empty when ICC_Credito was not
 // loaded; `departamentos` the 8-digit department codes (empty: no catalogue).
-std::vector<FilaInconsistencia> validar_adjudicaciones(const Tabla& tabla, const ConjuntoTextos* ids_credito,
+std::vector<FilaInconsistencia> validar_adjudicaciones(const Tabla& tabla, ConsultaTextos ids_credito,
                                                        const CatalogosLocales& catalogos,
                                                        const std::set<std::string>& departamentos, Fecha fecha_corte,
                                                        SeguimientoCobertura& cobertura);

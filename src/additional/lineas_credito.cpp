@@ -52,7 +52,7 @@ void declarar_reglas_lineas_credito(ReglasDeclaradas& reglas) {
     reglas.push_back(r);
 }
 
-std::vector<FilaInconsistencia> validar_lineas_credito(const Tabla& tabla, const ConjuntoTextos* ids_persona,
+std::vector<FilaInconsistencia> validar_lineas_credito(const Tabla& tabla, ConsultaTextos ids_persona,
                                                        const CatalogosLocales& catalogos,
                                                        SeguimientoCobertura& cobertura,
                                                        std::optional<double> tipo_cambio_corte) {

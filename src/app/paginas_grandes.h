@@ -2,7 +2,9 @@
 // A large month allocates gigabytes in large blocks; on 4 KiB pages, filling them
 // costs more in page faults than the work itself. The C library places large blocks
 // on transparent huge pages when its tunable glibc.malloc.hugetlb is 1, which only
-// takes effect at program start: the program restarts itself once with it.
+// takes effect at program start: the program restarts itself once with it, and
+// with glibc.malloc.mmap_threshold at its largest (32 MiB), so the many blocks of
+// a few megabytes come from that heap too.
 
 namespace zema {
 

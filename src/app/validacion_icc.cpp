@@ -168,7 +168,7 @@ MonedasObligacion _monedas_obligacion(const Tabla& obligaciones) {
 
 // Step 13: each additional file that was loaded goes to its validator, in the run's
 // order; analysts join the cross findings, the others the other findings.
-void _validar_archivos_adicionales(EstadoEjecucion& ctx) {
+void _validar_archivos_adicionales(EstadoEjecucion& ctx, const IndicesCruce& indices) {
   SeguimientoCobertura& cob = *ctx.cobertura;
   const CatalogosLocales& cat = ctx.catalogos_locales;
   auto& otras = ctx.otras_inconsistencias;
@@ -177,20 +177,12 @@ void _validar_archivos_adicionales(EstadoEjecucion& ctx) {
   const Tabla* lineas = ctx.tabla_adicional("icc_linea_credito");
   const Tabla* adjudicaciones = ctx.tabla_adicional("icc_adjudicaciones");
 
-  // The identifier sets of the person and credit tables are as large as the month:
-  // they are gathered on other threads while the validators before them run.
-  std::future<ConjuntoTextos> personas_lineas, creditos_adjudicaciones;
-  if (lineas && ctx.hay_persona)
-    personas_lineas = en_segundo_plano([&ctx] { return _identificadores(ctx.df_persona, "id_persona"); });
-  if (adjudicaciones && ctx.hay_credito)
-    creditos_adjudicaciones = en_segundo_plano([&ctx] { return _identificadores(ctx.df_credito, "id_credito"); });
-
-  if (lineas) {
-    std::optional<ConjuntoTextos> personas;
-    if (personas_lineas.valid()) personas = personas_lineas.get();
-    _agregar(otras, validar_lineas_credito(*lineas, personas ? &*personas : nullptr, cat, cob,
-                                           ctx.tipo_cambio_oficial_corte));
-  }
+  // The identifiers of persons and credits (without the empty text) come from the
+  // indexes of the record rules, which hold every one of them already.
+  if (lineas)
+    _agregar(otras, validar_lineas_credito(*lineas,
+                                           ctx.hay_persona ? ConsultaTextos::de(indices.ids_persona, true) : nullptr,
+                                           cat, cob, ctx.tipo_cambio_oficial_corte));
   if (ctx.hay_analista) {
     std::optional<ConjuntoTextos> analistas;
     if (ctx.hay_credito) analistas = _identificadores(ctx.df_credito, "id_analista", true);
@@ -205,12 +197,10 @@ void _validar_archivos_adicionales(EstadoEjecucion& ctx) {
     _agregar(otras, validar_recuperaciones(*recuperaciones, cat, cob));
   if (const Tabla* colocaciones = ctx.tabla_adicional("icc_colocaciones"))
     _agregar(otras, validar_colocaciones(*colocaciones, cat, cob));
-  if (adjudicaciones) {
-    std::optional<ConjuntoTextos> creditos;
-    if (creditos_adjudicaciones.valid()) creditos = creditos_adjudicaciones.get();
-    _agregar(otras, validar_adjudicaciones(*adjudicaciones, creditos ? &*creditos : nullptr, cat,
-                                           cargar_departamentos_validos(), ctx.fecha_corte, cob));
-  }
+  if (adjudicaciones)
+    _agregar(otras, validar_adjudicaciones(*adjudicaciones,
+                                           ctx.hay_credito ? ConsultaTextos::de(indices.ids_credito, true) : nullptr,
+                                           cat, cargar_departamentos_validos(), ctx.fecha_corte, cob));
   if (transacciones) {
     std::optional<ConjuntoTextos> ids;
     MonedasObligacion monedas;
@@ -485,7 +475,7 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
 
   marcar_fase("reglas de registro");
   // 13. Validators of the additional files.
-  _validar_archivos_adicionales(ctx);
+  _validar_archivos_adicionales(ctx, entorno.cruces);
   // Nothing reads the previous period's credits after the record rules (the sheets
   // use the current table and the classification base): their memory goes before
   // the sheets are built.

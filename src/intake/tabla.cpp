@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace zema {
 
@@ -37,7 +38,7 @@ void Tabla::_ensanchar(Columna& col) {
   }
   col.ancha = std::move(ancha);
   col.ancha_activa = true;
-  std::vector<uint8_t>().swap(col.compacta);
+  col.compacta.liberar();
 }
 
 void Tabla::_poner(size_t fila, size_t columna, uint64_t inicio, uint64_t largo) {
@@ -57,23 +58,44 @@ void Tabla::_poner(size_t fila, size_t columna, uint64_t inicio, uint64_t largo)
   p[4] = static_cast<uint8_t>(largo >> 8);
 }
 
-// Appends a cell to a column; the row's base is already in base_fila_.
-void Tabla::_empujar(size_t columna, uint64_t inicio, uint64_t largo) {
-  Columna& col = datos_[columna];
-  if (largo == 0) inicio = 0;
-  if (!col.ancha_activa) {
-    const size_t fila = base_fila_.size() - 1;
-    if (_cabe_compacta(fila, inicio, largo)) {
-      // Five bytes appended at once: this runs for every cell of every loaded file.
-      const uint64_t d = largo == 0 ? 0 : inicio - base_fila_[fila];
-      const uint8_t bytes[5] = {static_cast<uint8_t>(d), static_cast<uint8_t>(d >> 8), static_cast<uint8_t>(d >> 16),
-                                static_cast<uint8_t>(largo), static_cast<uint8_t>(largo >> 8)};
-      col.compacta.insert(col.compacta.end(), bytes, bytes + 5);
-      return;
-    }
-    _ensanchar(col);
-  }
-  col.ancha.emplace_back(inicio, largo);
+Tabla::BytesCeldas& Tabla::BytesCeldas::operator=(const BytesCeldas& otro) {
+  if (this == &otro) return *this;
+  usado_ = 0;
+  reserve(otro.usado_);
+  if (otro.usado_) std::memcpy(datos_.get(), otro.datos_.get(), otro.usado_);
+  usado_ = otro.usado_;
+  return *this;
+}
+
+Tabla::BytesCeldas& Tabla::BytesCeldas::operator=(BytesCeldas&& otro) noexcept {
+  datos_ = std::move(otro.datos_);
+  usado_ = std::exchange(otro.usado_, 0);
+  capacidad_ = std::exchange(otro.capacidad_, 0);
+  return *this;
+}
+
+void Tabla::BytesCeldas::_crecer(size_t minimo) {
+  const size_t nueva = std::max({minimo, capacidad_ * 2, size_t{64}});
+  auto datos = std::make_unique_for_overwrite<uint8_t[]>(nueva);
+  if (usado_) std::memcpy(datos.get(), datos_.get(), usado_);
+  datos_ = std::move(datos);
+  capacidad_ = nueva;
+}
+
+void Tabla::BytesCeldas::reserve(size_t n) {
+  if (n + HOLGURA > capacidad_) _crecer(n + HOLGURA);
+}
+
+void Tabla::BytesCeldas::assign_ceros(size_t n) {
+  usado_ = 0;
+  reserve(n);
+  if (n) std::memset(datos_.get(), 0, n);
+  usado_ = n;
+}
+
+void Tabla::BytesCeldas::liberar() {
+  datos_.reset();
+  usado_ = capacidad_ = 0;
 }
 
 std::pair<uint64_t, uint64_t> Tabla::_guardar(std::string_view valor) {
@@ -102,7 +124,7 @@ void Tabla::agregar_fila(const std::vector<std::string_view>& valores) {
 void Tabla::agregar_columna(const std::string& nombre) {
   columnas_.push_back(nombre);
   Columna col;
-  col.compacta.assign(base_fila_.size() * 5, 0);
+  col.compacta.assign_ceros(base_fila_.size() * 5);
   datos_.push_back(std::move(col));
 }
 
@@ -115,17 +137,26 @@ void Tabla::reservar_filas(size_t n) {
 }
 
 void Tabla::agregar_fila_refs(const std::vector<std::pair<size_t, size_t>>& refs) {
+  const size_t num_columnas = columnas_.size(), comunes = std::min(num_columnas, refs.size());
   uint64_t base = UINT64_MAX;
-  for (size_t c = 0; c < columnas_.size() && c < refs.size(); ++c)
+  for (size_t c = 0; c < comunes; ++c)
     if (refs[c].second > 0 && refs[c].first < base) base = refs[c].first;
-  base_fila_.push_back(base == UINT64_MAX ? 0 : base);
-  for (size_t c = 0; c < columnas_.size(); ++c) {
-    if (c < refs.size()) {
-      const uint64_t largo = std::min<uint64_t>(refs[c].second, LARGO_MAXIMO_CELDA);
-      _empujar(c, refs[c].first, largo);
-    } else {
-      _empujar(c, 0, 0);
+  if (base == UINT64_MAX) base = 0;
+  base_fila_.push_back(base);
+  // This runs for every cell of every loaded file: five bytes appended by one store.
+  for (size_t c = 0; c < num_columnas; ++c) {
+    const uint64_t largo = c < comunes ? std::min<uint64_t>(refs[c].second, LARGO_MAXIMO_CELDA) : 0;
+    const uint64_t inicio = largo == 0 ? 0 : refs[c].first;
+    Columna& col = datos_[c];
+    if (!col.ancha_activa) {
+      const uint64_t d = largo == 0 ? 0 : inicio - base;
+      if (d < (uint64_t{1} << 24) && largo < (uint64_t{1} << 16)) {
+        col.compacta.agregar5(d | largo << 24);
+        continue;
+      }
+      _ensanchar(col);
     }
+    col.ancha.emplace_back(inicio, largo);
   }
 }
 

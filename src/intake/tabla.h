@@ -1,7 +1,9 @@
 #pragma once
 // Tables of the system: `Tabla` holds a loaded report file (text only, one
 // buffer per table); `TablaValores` holds a result sheet (typed cells).
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,8 +90,42 @@ private:
     Ref() : inicio(0), largo(0) {}
     Ref(uint64_t i, uint64_t l) : inicio(i), largo(l) {}
   };
+  // Growable bytes that are not zero-filled, so appending a cell is one store.
+  class BytesCeldas {
+  public:
+    BytesCeldas() = default;
+    BytesCeldas(const BytesCeldas& otro) { *this = otro; }
+    BytesCeldas(BytesCeldas&& otro) noexcept { *this = std::move(otro); }
+    BytesCeldas& operator=(const BytesCeldas& otro);
+    BytesCeldas& operator=(BytesCeldas&& otro) noexcept;
+
+    const uint8_t* data() const { return datos_.get(); }
+    uint8_t* data() { return datos_.get(); }
+    size_t size() const { return usado_; }
+    size_t capacity() const { return capacidad_ > HOLGURA ? capacidad_ - HOLGURA : 0; }
+    void reserve(size_t n);
+    void assign_ceros(size_t n);
+    void liberar();
+    // Appends the low five bytes of `valor`, lowest first.
+    void agregar5(uint64_t valor) {
+      if (usado_ + 8 > capacidad_) _crecer(usado_ + 8);
+      uint8_t* p = datos_.get() + usado_;
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &valor, 8);
+      } else {
+        for (int i = 0; i < 5; ++i) p[i] = static_cast<uint8_t>(valor >> (8 * i));
+      }
+      usado_ += 5;
+    }
+
+  private:
+    static constexpr size_t HOLGURA = 3;  // room for the whole eight-byte store of the last cell
+    void _crecer(size_t minimo);
+    std::unique_ptr<uint8_t[]> datos_;
+    size_t usado_ = 0, capacidad_ = 0;
+  };
   struct Columna {
-    std::vector<uint8_t> compacta;  // 5 bytes per cell while !ancha_activa
+    BytesCeldas compacta;           // 5 bytes per cell while !ancha_activa
     std::vector<Ref> ancha;         // absolute references once ancha_activa
     bool ancha_activa = false;
   };
@@ -99,7 +135,6 @@ private:
   }
   // Stores (inicio, largo) in an existing cell / appends it to a column.
   void _poner(size_t fila, size_t columna, uint64_t inicio, uint64_t largo);
-  void _empujar(size_t columna, uint64_t inicio, uint64_t largo);
   bool _cabe_compacta(size_t fila, uint64_t inicio, uint64_t largo) const;
   void _ensanchar(Columna& col);
   // Offset of `valor` in the buffer, copying it to the end when it lies outside.
