@@ -127,7 +127,39 @@ bool _normalizar_notacion(std::string_view t, std::string& salida) {
 }
 }  // namespace
 
+namespace {
+
+constexpr double POTENCIAS_DIEZ[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The plain decimals that fill a report ("-1234.50": a sign, digits, a point and
+// digits, at most 15 digits in all) read without the general path: their digits
+// as a whole number and the power of ten are exact doubles, so one division
+// gives the correctly rounded value, the same as the general reading.
+bool _decimal_simple(std::string_view t, double& valor) {
+  size_t i = 0;
+  const bool negativo = !t.empty() && t[0] == '-';
+  if (!t.empty() && (t[0] == '-' || t[0] == '+')) ++i;
+  uint64_t digitos = 0;
+  size_t enteros = 0, decimales = 0;
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++enteros) digitos = digitos * 10 + (t[i] - '0');
+  if (enteros == 0) return false;
+  if (i < t.size()) {
+    if (t[i] != '.') return false;
+    for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++decimales)
+      digitos = digitos * 10 + (t[i] - '0');
+    if (decimales == 0 || i < t.size()) return false;
+  }
+  if (enteros + decimales > 15) return false;
+  const double v = static_cast<double>(digitos) / POTENCIAS_DIEZ[decimales];
+  valor = negativo ? -v : v;
+  return true;
+}
+
+}  // namespace
+
 std::optional<double> leer_decimal(std::string_view texto) {
+  if (double v; _decimal_simple(texto, v)) return v;
   std::string normal;
   if (!_normalizar_notacion(texto, normal)) return std::nullopt;
   const char* inicio = normal.data();

@@ -502,7 +502,14 @@ size_t _estimar_lineas(const std::string& texto, size_t inicio) {
     }
     return n;
   };
-  return std::max(contar('\n'), contar('\r')) + 1;
+  // Line feeds end the lines of nearly every file (LF or CR LF); carriage returns
+  // are counted only when the first line ends with a lone one.
+  const char* p = texto.data() + inicio;
+  const size_t resto = texto.size() - inicio;
+  const void* lf = std::memchr(p, '\n', resto);
+  const void* cr = std::memchr(p, '\r', lf ? static_cast<size_t>(static_cast<const char*>(lf) - p) : resto);
+  const bool solo_cr = cr && (static_cast<const char*>(cr) + 1 != lf);
+  return (solo_cr ? std::max(contar('\n'), contar('\r')) : contar('\n')) + 1;
 }
 
 // Rows to reserve: the line bound, capped so that a flood of short or blank

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace zema {
 namespace {
@@ -59,6 +63,42 @@ TEST(ADecimal, RemovesCommasAndDefaultsToZero) {
   EXPECT_DOUBLE_EQ(a_decimal(" -2.5e1 "), -25.0);
   EXPECT_DOUBLE_EQ(a_decimal("Infinity"), 0.0);
   EXPECT_DOUBLE_EQ(a_decimal("1e-400"), 0.0);
+}
+
+// Plain decimals read to the very double the general reading (std::from_chars) gives,
+// bit for bit: amounts on rounding edges, fifteen digits, signs, zeros, and a sweep
+// of generated ones; the forms around them still read through the general path.
+TEST(LeerDecimal, PlainDecimalsReadExactlyAsTheGeneralReading) {
+  const auto general = [](std::string_view t) {
+    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+    double v = 0;
+    std::from_chars(t.data(), t.data() + t.size(), v);
+    return v;
+  };
+  std::vector<std::string> textos = {"0.1",      "0.3",   "2.675",  "1.005", "123456789012.345", "999999999999999",
+                                     "-0",       "-0.00", "+12.50", "00012.50", "0.000000000000001", "9007199254740.993",
+                                     "4503599627370.4965"};
+  uint64_t x = 88172645463325252ull;
+  for (int i = 0; i < 20000; ++i) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    const int enteros = 1 + static_cast<int>(x % 9), decimales = static_cast<int>((x >> 8) % 7);
+    std::string t = (x >> 20) % 2 ? "-" : "";
+    t += std::to_string((x >> 24) % 1'000'000'000).substr(0, static_cast<size_t>(enteros));
+    if (decimales) t += "." + std::to_string(1'000'000 + (x >> 40) % 1'000'000).substr(1, static_cast<size_t>(decimales));
+    textos.push_back(t);
+  }
+  for (const std::string& t : textos) {
+    const std::optional<double> v = leer_decimal(t);
+    ASSERT_TRUE(v.has_value()) << t;
+    const double g = general(t);
+    EXPECT_EQ(std::memcmp(&*v, &g, sizeof g), 0) << t << " " << *v << " " << g;
+  }
+  static const struct {
+    const char* texto;
+    std::optional<double> valor;
+  } otras[] = {{"12.", 12.0}, {".5", 0.5}, {"1_000.5", 1000.5}, {"1e3", 1000.0}, {"1234567890123456.5", 1234567890123456.5},
+               {"-", std::nullopt}, {"1.2.3", std::nullopt}, {"", std::nullopt}, {"1,5", std::nullopt}};
+  for (const auto& caso : otras) EXPECT_EQ(leer_decimal(caso.texto), caso.valor) << caso.texto;
 }
 
 TEST(FormatoMonto, RoundsHalfToEvenOnTheStoredValue) {
