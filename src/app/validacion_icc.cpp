@@ -53,6 +53,13 @@ const EspecificacionesArchivo* _especificacion(const MapaEspecificaciones& mapa,
 }
 
 void _agregar(std::vector<FilaInconsistencia>& destino, std::vector<FilaInconsistencia>&& origen) {
+  // A few findings joining a great many go in front of them, within the larger
+  // list's room when it has it, rather than copying the great many once more.
+  if (destino.size() < origen.size() && origen.capacity() - origen.size() >= destino.size()) {
+    origen.insert(origen.begin(), std::make_move_iterator(destino.begin()), std::make_move_iterator(destino.end()));
+    destino = std::move(origen);
+    return;
+  }
   destino.insert(destino.end(), std::make_move_iterator(origen.begin()), std::make_move_iterator(origen.end()));
 }
 

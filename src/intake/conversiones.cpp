@@ -182,6 +182,13 @@ bool _es_marcador_nulo(std::string_view t) { return t.empty() || t == "N/D" || t
 }  // namespace
 
 std::optional<int64_t> a_entero(std::string_view v, std::optional<int64_t> defecto) {
+  // Most codes are a few plain digits: nothing to clean, read directly.
+  if (!v.empty() && v.size() <= 18) {
+    uint64_t n = 0;
+    size_t i = 0;
+    for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) n = n * 10 + static_cast<uint64_t>(v[i] - '0');
+    if (i == v.size()) return static_cast<int64_t>(n);
+  }
   const std::string_view t = limpiar_texto(v);
   if (_es_marcador_nulo(t)) return defecto;
   // Plain digit strings read exactly, without passing through a double.
@@ -198,6 +205,8 @@ std::optional<int64_t> a_entero(std::string_view v, std::optional<int64_t> defec
 }
 
 std::optional<double> a_decimal_opcional(std::string_view v, std::optional<double> defecto) {
+  // A plain decimal needs no cleaning (a trailing ".0" leaves its value as it is).
+  if (double d; _decimal_simple(v, d)) return d;
   const std::string_view t = limpiar_texto(v);
   if (_es_marcador_nulo(t)) return defecto;
   if (t.find(',') == std::string_view::npos) {

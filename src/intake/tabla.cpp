@@ -86,7 +86,7 @@ void Tabla::BytesCeldas::reserve(size_t n) {
   if (n + HOLGURA > capacidad_) _crecer(n + HOLGURA);
 }
 
-void Tabla::BytesCeldas::assign_ceros(size_t n) {
+void Tabla::BytesCeldas::asignar_ceros(size_t n) {
   usado_ = 0;
   reserve(n);
   if (n) std::memset(datos_.get(), 0, n);
@@ -124,7 +124,7 @@ void Tabla::agregar_fila(const std::vector<std::string_view>& valores) {
 void Tabla::agregar_columna(const std::string& nombre) {
   columnas_.push_back(nombre);
   Columna col;
-  col.compacta.assign_ceros(base_fila_.size() * 5);
+  col.compacta.asignar_ceros(base_fila_.size() * 5);
   datos_.push_back(std::move(col));
 }
 

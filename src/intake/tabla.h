@@ -104,7 +104,7 @@ private:
     size_t size() const { return usado_; }
     size_t capacity() const { return capacidad_ > HOLGURA ? capacidad_ - HOLGURA : 0; }
     void reserve(size_t n);
-    void assign_ceros(size_t n);
+    void asignar_ceros(size_t n);
     void liberar();
     // Appends the low five bytes of `valor`, lowest first.
     void agregar5(uint64_t valor) {
@@ -172,7 +172,7 @@ public:
 struct TablaValores {
   std::vector<std::string> columnas;
   std::vector<std::vector<Valor>> filas;
-  std::shared_ptr<const FilasDiferidas> diferidas;
+  std::shared_ptr<const FilasDiferidas> diferidas = nullptr;
 
   int indice_columna(std::string_view nombre) const;
   size_t num_diferidas() const { return diferidas ? diferidas->num_filas() : 0; }

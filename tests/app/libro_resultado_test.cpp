@@ -622,8 +622,8 @@ TEST(EscribirLibroResultado, RowsMadeWhenWrittenGiveTheWorkbookOfStoredRows) {
                      i % 3 ? D(i * 1.25) : E(0), D(0.05), i == 5 ? V : B(i % 2 == 0)});
   const fs::path carpeta = _carpeta_temporal("diferidas");
   for (const size_t limite : {size_t{1'048'576}, size_t{8}}) {
-    TablaValores guardada{columnas, filas, nullptr};
-    TablaValores hecha{columnas, {filas.end() - 3, filas.end()}, nullptr};
+    TablaValores guardada{columnas, filas};
+    TablaValores hecha{columnas, {filas.end() - 3, filas.end()}};
     hecha.diferidas = std::make_shared<Hechas>(std::vector<std::vector<Valor>>(filas.begin(), filas.end() - 3));
     ASSERT_EQ(hecha.num_filas(), filas.size());
     EXPECT_EQ(filas_de(hecha), filas);

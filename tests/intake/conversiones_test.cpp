@@ -50,6 +50,7 @@ TEST(AEntero, ReadsTruncatesOrGivesDefault) {
       {"nan", std::nullopt}, {"inf", std::nullopt}, {"1,000", std::nullopt}, {"", std::nullopt}, {"NA", std::nullopt},
       {"0012", 12}, {"1_000", 1000},   {"1__000", std::nullopt}, {"+5", 5},      {".5", 0},
       {"5.", 5},    {"abc", std::nullopt}, {"\"7\"", 7},    {"1e400", std::nullopt},
+      {"999999999999999999", 999999999999999999}, {"9223372036854775807", std::nullopt}, {"12.0", 12},
   };
   for (const auto& caso : casos) EXPECT_EQ(a_entero(caso.entrada), caso.esperado) << caso.entrada;
   EXPECT_EQ(a_entero("N/A", 9), 9);
@@ -63,6 +64,9 @@ TEST(ADecimal, RemovesCommasAndDefaultsToZero) {
   EXPECT_DOUBLE_EQ(a_decimal(" -2.5e1 "), -25.0);
   EXPECT_DOUBLE_EQ(a_decimal("Infinity"), 0.0);
   EXPECT_DOUBLE_EQ(a_decimal("1e-400"), 0.0);
+  EXPECT_DOUBLE_EQ(a_decimal("12.0"), 12.0);
+  EXPECT_DOUBLE_EQ(a_decimal(" 12.50 "), 12.5);
+  EXPECT_TRUE(std::signbit(a_decimal("-0.00")));
 }
 
 // Plain decimals read to the very double the general reading (std::from_chars) gives,
