@@ -387,6 +387,19 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
   }
 
   marcar_fase("archivos adicionales");
+  // 9. Field checks of the main files, done while the previous period's credits may
+  // still be loading on the other thread (their findings go to other lists).
+  if (ctx.hay_credito && espec_credito)
+    _agregar(ctx.inconsistencias_credito, validar_datos_genericos_archivo(ctx.df_credito, *espec_credito, "ICC_Credito"));
+  if (ctx.hay_persona && espec_persona)
+    _agregar(ctx.inconsistencias_persona, validar_datos_genericos_archivo(ctx.df_persona, *espec_persona, "ICC_Persona"));
+  if (ctx.hay_credito_persona && espec_relacion)
+    _agregar(ctx.inconsistencias_cruces,
+             validar_datos_genericos_archivo(ctx.df_credito_persona, *espec_relacion, "ICC_Credito_Persona"));
+  if (ctx.hay_analista && espec_analista)
+    _agregar(ctx.inconsistencias_cruces, validar_datos_genericos_archivo(ctx.df_analista, *espec_analista, "ICC_Analista"));
+
+  marcar_fase("validación de campos");
   // 6. Previous period.
   if (hay_periodo_anterior) {
     if (carga_credito_anterior.valid()) {
@@ -431,18 +444,6 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
     }
   }
 
-  // 9. Field checks of the main files.
-  if (ctx.hay_credito && espec_credito)
-    _agregar(ctx.inconsistencias_credito, validar_datos_genericos_archivo(ctx.df_credito, *espec_credito, "ICC_Credito"));
-  if (ctx.hay_persona && espec_persona)
-    _agregar(ctx.inconsistencias_persona, validar_datos_genericos_archivo(ctx.df_persona, *espec_persona, "ICC_Persona"));
-  if (ctx.hay_credito_persona && espec_relacion)
-    _agregar(ctx.inconsistencias_cruces,
-             validar_datos_genericos_archivo(ctx.df_credito_persona, *espec_relacion, "ICC_Credito_Persona"));
-  if (ctx.hay_analista && espec_analista)
-    _agregar(ctx.inconsistencias_cruces, validar_datos_genericos_archivo(ctx.df_analista, *espec_analista, "ICC_Analista"));
-
-  marcar_fase("validación de campos");
   // 10-11. Typed view of the credit table, classification base and contagion,
   // and the other indexes of the record rules.
   EntradasReglas entradas;
