@@ -11,10 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <zip.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -136,6 +141,81 @@ BENCHMARK(BM_ValidacionCompleta)->UseManualTime()->Unit(benchmark::kSecond)->Ite
 // A million credits of the same shape: every finding must still reach the workbook.
 void BM_EjecucionMillon(benchmark::State& estado) { _medir(estado, 1'000'000, false, 12.0, 3000.0); }
 BENCHMARK(BM_EjecucionMillon)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+// A credit file of 2 MB of random text (letters, digits, delimiters, quotes, line
+// breaks), as a new user might try: millions of findings, every one held and
+// written. Generated once per machine.
+fs::path _carpeta_aleatoria() {
+  const fs::path carpeta = fs::temp_directory_path() / "zema_bench_hallazgos_aleatorios_v1";
+  const fs::path archivo = carpeta / "ICC_Credito.txt";
+  if (!fs::exists(archivo)) {
+    fs::create_directories(carpeta);
+    static constexpr std::string_view ALFABETO = "abcdefghijklmnopqrstuvwxyz0123456789||||\"\n";
+    std::string texto(2'000'000, ' ');
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (char& c : texto) {
+      x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+      c = ALFABETO[x % ALFABETO.size()];
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(archivo.c_str(), "wb"), &std::fclose);
+    if (!f || std::fwrite(texto.data(), 1, texto.size(), f.get()) != texto.size()) return {};
+  }
+  return carpeta;
+}
+
+// Rows of every worksheet of a workbook (the findings, plus a few headers and notes).
+size_t _filas_libro(const fs::path& libro) {
+  int error = 0;
+  std::unique_ptr<zip_t, int (*)(zip_t*)> z(zip_open(libro.c_str(), ZIP_RDONLY, &error), &zip_close);
+  if (!z) return 0;
+  size_t filas = 0;
+  const zip_int64_t entradas = zip_get_num_entries(z.get(), 0);
+  for (zip_int64_t i = 0; i < entradas; ++i) {
+    if (!std::string_view(zip_get_name(z.get(), static_cast<zip_uint64_t>(i), 0)).starts_with("xl/worksheets/sheet"))
+      continue;
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> f(zip_fopen_index(z.get(), static_cast<zip_uint64_t>(i), 0),
+                                                        &zip_fclose);
+    if (!f) continue;
+    // "<row " split across two reads is caught by keeping the last four bytes.
+    std::string resto;
+    std::vector<char> trozo(1 << 20);
+    for (zip_int64_t n; (n = zip_fread(f.get(), trozo.data(), trozo.size())) > 0;) {
+      std::string texto = resto + std::string(trozo.data(), static_cast<size_t>(n));
+      for (size_t p = texto.find("<row "); p != std::string::npos; p = texto.find("<row ", p + 1)) ++filas;
+      resto = texto.substr(texto.size() > 4 ? texto.size() - 4 : 0);
+    }
+  }
+  return filas;
+}
+
+void BM_HallazgosMasivos(benchmark::State& estado) {
+  const fs::path carpeta = _carpeta_aleatoria();
+  if (carpeta.empty()) {
+    estado.SkipWithError("No se pudo escribir el archivo aleatorio.");
+    return;
+  }
+  const std::vector<std::string> args = {ZEMA_VALIDADOR, (carpeta / "ICC_Credito.txt").string(), "-", "-", "-", "-",
+                                         carpeta.string(), "18", "20241231", "36.6243"};
+  double pico_mb = 0.0;
+  for (auto _ : estado) {
+    rusage uso{};
+    const auto inicio = std::chrono::steady_clock::now();
+    const bool ok = _ejecutar(args, uso);
+    const std::chrono::duration<double> segundos = std::chrono::steady_clock::now() - inicio;
+    if (!ok) {
+      estado.SkipWithError("El validador terminó con error.");
+      return;
+    }
+    estado.SetIterationTime(segundos.count());
+    pico_mb = std::max(pico_mb, static_cast<double>(uso.ru_maxrss) / 1024.0);
+  }
+  const size_t filas = _filas_libro(carpeta / "Resultado_Validacion_ICC_20241231.xlsx");
+  estado.counters["filas_libro"] = static_cast<double>(filas);
+  estado.counters["pico_RSS_MB"] = pico_mb;
+  estado.counters["MB_por_millon"] = filas ? pico_mb * 1e6 / static_cast<double>(filas) : 0.0;
+  estado.counters["objetivo_MB_por_millon"] = 400.0;
+}
+BENCHMARK(BM_HallazgosMasivos)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 
