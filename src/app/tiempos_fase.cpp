@@ -39,7 +39,10 @@ void marcar_fase(std::string_view fase) {
   const auto ahora = std::chrono::steady_clock::now();
   const double cpu = cpu_s();
   const std::chrono::duration<double> pared = ahora - m.anterior;
-  fmt::print(stderr, "{:<40} {:7.3f} s  CPU {:7.3f} s\n", fase, pared.count(), cpu - m.cpu_anterior);
+  rusage uso{};
+  ::getrusage(RUSAGE_SELF, &uso);
+  fmt::print(stderr, "{:<40} {:7.3f} s  CPU {:7.3f} s  pico {:6} MB\n", fase, pared.count(), cpu - m.cpu_anterior,
+             uso.ru_maxrss / 1024);
   m.anterior = ahora;
   m.cpu_anterior = cpu;
 }
