@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include "generador_periodo.h"
+#include "periodos_bench.h"
 
 extern char** environ;
 
@@ -32,23 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Current and previous period folders of a month of `creditos` credits, generated
-// once per machine in the temporary folder.
-struct Periodos {
-  fs::path actual, anterior;
-};
-
-Periodos _periodos(size_t creditos) {
-  const fs::path base = fs::temp_directory_path() / ("zema_bench_ejecucion_" + std::to_string(creditos) + "_v" +
-                                                     std::to_string(zema::VERSION_GENERADOR));
-  zema::OpcionesPeriodo opciones;
-  opciones.carpeta = base / "actual";
-  opciones.carpeta_anterior = base / "anterior";
-  opciones.creditos = creditos;
-  // The last file written marks a complete pair of folders.
-  if (!fs::exists(opciones.carpeta_anterior / "ISC_Saldos.txt")) zema::generar_periodo(opciones);
-  return Periodos{opciones.carpeta, opciones.carpeta_anterior};
-}
+using Periodos = zema::bench::PeriodosGenerados;
 
 uint64_t _tamano_carpeta(const fs::path& carpeta) {
   uint64_t total = 0;
@@ -104,12 +90,9 @@ bool _ejecutar(std::vector<std::string> args, rusage& uso) {
   return WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
 }
 
-// Runs the validator on the month of `creditos` credits: wall time, peak memory of
-// the validator and size of its workbook, beside the product's targets.
-void _medir(benchmark::State& estado, size_t creditos, bool completa, double objetivo_s, double objetivo_mb) {
-  const Periodos p = _periodos(creditos);
-  const auto args = completa ? _argumentos_completa(p) : _argumentos_posicionales(p);
-  const fs::path libro = p.actual / ("Resultado_Validacion_ICC_" + std::to_string(zema::FECHA_CORTE_GENERADA) + ".xlsx");
+// Runs the validator with `args` once per iteration and times each run; the peak
+// memory of the validator in MB, or nothing when a run failed (the state says so).
+std::optional<double> _correr(benchmark::State& estado, const std::vector<std::string>& args) {
   double pico_mb = 0.0;
   for (auto _ : estado) {
     rusage uso{};
@@ -118,14 +101,25 @@ void _medir(benchmark::State& estado, size_t creditos, bool completa, double obj
     const std::chrono::duration<double> segundos = std::chrono::steady_clock::now() - inicio;
     if (!ok) {
       estado.SkipWithError("El validador terminó con error.");
-      return;
+      return std::nullopt;
     }
     estado.SetIterationTime(segundos.count());
     pico_mb = std::max(pico_mb, static_cast<double>(uso.ru_maxrss) / 1024.0);  // KiB on Linux
   }
+  return pico_mb;
+}
+
+// Runs the validator on the month of `creditos` credits: wall time, peak memory of
+// the validator and size of its workbook, beside the product's targets.
+void _medir(benchmark::State& estado, size_t creditos, bool completa, double objetivo_s, double objetivo_mb) {
+  const Periodos p = zema::bench::periodos_generados(creditos);
+  const auto args = completa ? _argumentos_completa(p) : _argumentos_posicionales(p);
+  const fs::path libro = p.actual / ("Resultado_Validacion_ICC_" + std::to_string(zema::FECHA_CORTE_GENERADA) + ".xlsx");
+  const std::optional<double> pico_mb = _correr(estado, args);
+  if (!pico_mb) return;
   estado.counters["creditos"] = static_cast<double>(creditos);
   estado.counters["entrada_MB"] = static_cast<double>(_tamano_carpeta(p.actual) + _tamano_carpeta(p.anterior)) / 1e6;
-  estado.counters["pico_RSS_MB"] = pico_mb;
+  estado.counters["pico_RSS_MB"] = *pico_mb;
   estado.counters["objetivo_s"] = objetivo_s;
   estado.counters["objetivo_pico_MB"] = objetivo_mb;
   estado.counters["libro_MB"] = static_cast<double>(fs::file_size(libro)) / 1e6;
@@ -196,23 +190,12 @@ void BM_HallazgosMasivos(benchmark::State& estado) {
   }
   const std::vector<std::string> args = {ZEMA_VALIDADOR, (carpeta / "ICC_Credito.txt").string(), "-", "-", "-", "-",
                                          carpeta.string(), "18", "20241231", "36.6243"};
-  double pico_mb = 0.0;
-  for (auto _ : estado) {
-    rusage uso{};
-    const auto inicio = std::chrono::steady_clock::now();
-    const bool ok = _ejecutar(args, uso);
-    const std::chrono::duration<double> segundos = std::chrono::steady_clock::now() - inicio;
-    if (!ok) {
-      estado.SkipWithError("El validador terminó con error.");
-      return;
-    }
-    estado.SetIterationTime(segundos.count());
-    pico_mb = std::max(pico_mb, static_cast<double>(uso.ru_maxrss) / 1024.0);
-  }
+  const std::optional<double> pico_mb = _correr(estado, args);
+  if (!pico_mb) return;
   const size_t filas = _filas_libro(carpeta / "Resultado_Validacion_ICC_20241231.xlsx");
   estado.counters["filas_libro"] = static_cast<double>(filas);
-  estado.counters["pico_RSS_MB"] = pico_mb;
-  estado.counters["MB_por_millon"] = filas ? pico_mb * 1e6 / static_cast<double>(filas) : 0.0;
+  estado.counters["pico_RSS_MB"] = *pico_mb;
+  estado.counters["MB_por_millon"] = filas ? *pico_mb * 1e6 / static_cast<double>(filas) : 0.0;
   estado.counters["objetivo_MB_por_millon"] = 400.0;
 }
 BENCHMARK(BM_HallazgosMasivos)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);

@@ -13,6 +13,7 @@
 #include "accounting/cuadre_icc_isc.h"
 #include "accounting/validacion_isc.h"
 #include "generador_periodo.h"
+#include "periodos_bench.h"
 #include "intake/carga.h"
 #include "reference/estructura.h"
 #include "reference/recursos.h"
@@ -23,22 +24,11 @@ namespace fs = std::filesystem;
 
 constexpr size_t kCreditos = 250'000;
 
-struct Periodos {
-  fs::path actual, anterior;
-};
-
-const Periodos& _periodos() {
-  static const Periodos periodos = [] {
+const zema::bench::PeriodosGenerados& _periodos() {
+  static const zema::bench::PeriodosGenerados periodos = [] {
     // Reference data comes from the source tree.
     ::setenv(zema::VARIABLE_DIR_RECURSOS, fs::path(ZEMA_DIR_REFERENCIA_GENERADOR).parent_path().c_str(), 1);
-    const fs::path base =
-        fs::temp_directory_path() / ("zema_bench_ejecucion_250000_v" + std::to_string(zema::VERSION_GENERADOR));
-    zema::OpcionesPeriodo opciones;
-    opciones.carpeta = base / "actual";
-    opciones.carpeta_anterior = base / "anterior";
-    opciones.creditos = kCreditos;
-    if (!fs::exists(opciones.carpeta_anterior / "ISC_Saldos.txt")) zema::generar_periodo(opciones);
-    return Periodos{opciones.carpeta, opciones.carpeta_anterior};
+    return zema::bench::periodos_generados(kCreditos);
   }();
   return periodos;
 }

@@ -11,6 +11,7 @@
 
 #include "app/validacion_icc.h"
 #include "generador_periodo.h"
+#include "periodos_bench.h"
 #include "intake/carga.h"
 #include "reference/catalogos.h"
 #include "rules/cruces.h"
@@ -36,21 +37,13 @@ struct Mes {
 };
 
 Tabla _cargar(const fs::path& ruta, const std::vector<std::string>& columnas, const std::string& etiqueta) {
-  Tabla t = cargar_tabla(ruta.string(), columnas, etiqueta, nullptr, true).tabla;
-  t.transformar_celdas([](std::string_view v) { return limpiar_texto(v); });
-  return t;
+  return cargar_tabla(ruta.string(), columnas, etiqueta, nullptr, true, nullptr, true).tabla;
 }
 
 // The same folders as the whole-run benchmark, generated once per machine.
 const Mes& _mes() {
   static const Mes mes = [] {
-    const fs::path base = fs::temp_directory_path() / "zema_bench_ejecucion_250000";
-    OpcionesPeriodo opciones;
-    opciones.carpeta = base / "actual";
-    opciones.carpeta_anterior = base / "anterior";
-    opciones.creditos = kCreditos;
-    if (!fs::exists(opciones.carpeta_anterior / "ISC_Saldos.txt")) generar_periodo(opciones);
-    const fs::path& a = opciones.carpeta;
+    const fs::path a = bench::periodos_generados(kCreditos).actual;
     Mes m;
     m.credito = _cargar(a / "ICC_Credito.txt", COLUMNAS_CREDITO_ESPERADAS, "ICC_Credito");
     m.persona = _cargar(a / "ICC_Persona.txt", COLUMNAS_PERSONA_ESPERADAS, "ICC_Persona");

@@ -12,6 +12,7 @@
 
 #include "app/validacion_icc.h"
 #include "generador_periodo.h"
+#include "periodos_bench.h"
 #include "intake/carga.h"
 #include "reference/catalogos.h"
 #include "reference/configuracion.h"
@@ -40,30 +41,22 @@ zema::Tabla _cargar(const fs::path& ruta, const zema::MapaEspecificaciones& espe
   const auto& espec = especificaciones.at(clave);
   std::vector<std::string> columnas;
   for (const auto& e : espec) columnas.push_back(e.nombre);
-  zema::Tabla t = zema::cargar_tabla(ruta.string(), columnas, clave, &zema::ALIAS_CAMPOS, true, &espec).tabla;
-  t.transformar_celdas([](std::string_view v) { return zema::limpiar_texto(v); });
-  return t;
+  return zema::cargar_tabla(ruta.string(), columnas, clave, &zema::ALIAS_CAMPOS, true, &espec, true).tabla;
 }
 
 const Mes& _mes() {
   static const std::unique_ptr<Mes> mes = [] {
     // Reference data comes from the source tree.
     ::setenv(zema::VARIABLE_DIR_RECURSOS, fs::path(ZEMA_DIR_REFERENCIA_GENERADOR).parent_path().c_str(), 1);
-    const fs::path base =
-        fs::temp_directory_path() / ("zema_bench_ejecucion_250000_v" + std::to_string(zema::VERSION_GENERADOR));
-    zema::OpcionesPeriodo opciones;
-    opciones.carpeta = base / "actual";
-    opciones.carpeta_anterior = base / "anterior";
-    opciones.creditos = kCreditos;
-    if (!fs::exists(opciones.carpeta_anterior / "ISC_Saldos.txt")) zema::generar_periodo(opciones);
+    const zema::bench::PeriodosGenerados periodos = zema::bench::periodos_generados(kCreditos);
     auto m = std::make_unique<Mes>();
     m->especificaciones = zema::cargar_especificaciones_archivos_icc();
-    m->credito = _cargar(opciones.carpeta / "ICC_Credito.txt", m->especificaciones, "icc_credito");
-    m->persona = _cargar(opciones.carpeta / "ICC_Persona.txt", m->especificaciones, "icc_persona");
-    m->relacion = _cargar(opciones.carpeta / "ICC_Credito_Persona.txt", m->especificaciones, "icc_credito_persona");
-    m->analista = _cargar(opciones.carpeta / "ICC_Analista.txt", m->especificaciones, "icc_analista");
-    m->linea = _cargar(opciones.carpeta / "ICC_Linea_Credito.txt", m->especificaciones, "icc_linea_credito");
-    m->anterior = _cargar(opciones.carpeta_anterior / "ICC_Credito.txt", m->especificaciones, "icc_credito");
+    m->credito = _cargar(periodos.actual / "ICC_Credito.txt", m->especificaciones, "icc_credito");
+    m->persona = _cargar(periodos.actual / "ICC_Persona.txt", m->especificaciones, "icc_persona");
+    m->relacion = _cargar(periodos.actual / "ICC_Credito_Persona.txt", m->especificaciones, "icc_credito_persona");
+    m->analista = _cargar(periodos.actual / "ICC_Analista.txt", m->especificaciones, "icc_analista");
+    m->linea = _cargar(periodos.actual / "ICC_Linea_Credito.txt", m->especificaciones, "icc_linea_credito");
+    m->anterior = _cargar(periodos.anterior / "ICC_Credito.txt", m->especificaciones, "icc_credito");
     m->catalogos = zema::cargar_catalogos_locales();
     m->etiquetas = zema::cargar_etiquetas_catalogos_locales();
     m->municipios = zema::cargar_municipios_validos();

@@ -52,24 +52,13 @@ const EspecificacionesArchivo* _especificacion(const MapaEspecificaciones& mapa,
   return (it == mapa.end() || it->second.empty()) ? nullptr : &it->second;
 }
 
-void _agregar(std::vector<FilaInconsistencia>& destino, std::vector<FilaInconsistencia>&& origen) {
-  // A few findings joining a great many go in front of them, within the larger
-  // list's room when it has it, rather than copying the great many once more.
-  if (destino.size() < origen.size() && origen.capacity() - origen.size() >= destino.size()) {
-    origen.insert(origen.begin(), std::make_move_iterator(destino.begin()), std::make_move_iterator(destino.end()));
-    destino = std::move(origen);
-    return;
-  }
-  destino.insert(destino.end(), std::make_move_iterator(origen.begin()), std::make_move_iterator(origen.end()));
-}
-
 // Loads and cleans one main file: an absent file is an empty table with the expected columns.
 Tabla _cargar_principal(const std::optional<std::string>& ruta, bool existe, const std::vector<std::string>& columnas,
                         const std::string& etiqueta, const MapaAlias* alias, const EspecificacionesArchivo* espec,
                         std::vector<FilaInconsistencia>& destino) {
   if (!existe) return Tabla(columnas);
   ResultadoCarga carga = cargar_tabla(*ruta, columnas, etiqueta, alias, false, espec, true);
-  _agregar(destino, std::move(carga.inconsistencias));
+  anexar_hallazgos(destino, std::move(carga.inconsistencias));
   return std::move(carga.tabla);
 }
 
@@ -187,25 +176,25 @@ void _validar_archivos_adicionales(EstadoEjecucion& ctx, const IndicesCruce& ind
   // The identifiers of persons and credits (without the empty text) come from the
   // indexes of the record rules, which hold every one of them already.
   if (lineas)
-    _agregar(otras, validar_lineas_credito(*lineas,
+    anexar_hallazgos(otras, validar_lineas_credito(*lineas,
                                            ctx.hay_persona ? ConsultaTextos::de(indices.ids_persona, true) : nullptr,
                                            cat, cob, ctx.tipo_cambio_oficial_corte));
   if (ctx.hay_analista) {
     std::optional<ConjuntoTextos> analistas;
     if (ctx.hay_credito) analistas = _identificadores(ctx.df_credito, "id_analista", true);
-    _agregar(ctx.inconsistencias_cruces,
+    anexar_hallazgos(ctx.inconsistencias_cruces,
              validar_analistas(ctx.df_analista, analistas ? &*analistas : nullptr, cat, cob));
   }
   if (obligaciones)
-    _agregar(otras, validar_obligaciones(*obligaciones, cat, cob,
+    anexar_hallazgos(otras, validar_obligaciones(*obligaciones, cat, cob,
                                          ctx.df_obligacion_anterior ? &*ctx.df_obligacion_anterior : nullptr,
                                          transacciones, ctx.fecha_corte));
   if (const Tabla* recuperaciones = ctx.tabla_adicional("icc_recuperaciones"))
-    _agregar(otras, validar_recuperaciones(*recuperaciones, cat, cob));
+    anexar_hallazgos(otras, validar_recuperaciones(*recuperaciones, cat, cob));
   if (const Tabla* colocaciones = ctx.tabla_adicional("icc_colocaciones"))
-    _agregar(otras, validar_colocaciones(*colocaciones, cat, cob));
+    anexar_hallazgos(otras, validar_colocaciones(*colocaciones, cat, cob));
   if (adjudicaciones)
-    _agregar(otras, validar_adjudicaciones(*adjudicaciones,
+    anexar_hallazgos(otras, validar_adjudicaciones(*adjudicaciones,
                                            ctx.hay_credito ? ConsultaTextos::de(indices.ids_credito, true) : nullptr,
                                            cat, cargar_departamentos_validos(), ctx.fecha_corte, cob));
   if (transacciones) {
@@ -215,7 +204,7 @@ void _validar_archivos_adicionales(EstadoEjecucion& ctx, const IndicesCruce& ind
       ids = _identificadores(*obligaciones, "id_obligacion");
       monedas = _monedas_obligacion(*obligaciones);
     }
-    _agregar(otras, validar_transacciones_obligaciones(*transacciones, ids ? &*ids : nullptr, cat, ctx.fecha_corte,
+    anexar_hallazgos(otras, validar_transacciones_obligaciones(*transacciones, ids ? &*ids : nullptr, cat, ctx.fecha_corte,
                                                        cob, monedas));
   }
 }
@@ -381,8 +370,8 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
     const std::string etiqueta = _mayusculas_ascii(clave);
     ResultadoCarga carga = cargar_tabla(ruta, _nombres(*espec), etiqueta, &ALIAS_CAMPOS, true, espec, true);
     auto campos = validar_datos_genericos_archivo(carga.tabla, *espec, etiqueta);
-    _agregar(ctx.otras_inconsistencias, std::move(carga.inconsistencias));
-    _agregar(ctx.otras_inconsistencias, std::move(campos));
+    anexar_hallazgos(ctx.otras_inconsistencias, std::move(carga.inconsistencias));
+    anexar_hallazgos(ctx.otras_inconsistencias, std::move(campos));
     ctx.dfs_adicionales.emplace_back(clave, std::move(carga.tabla));
   }
 
@@ -390,21 +379,21 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
   // 9. Field checks of the main files, done while the previous period's credits may
   // still be loading on the other thread (their findings go to other lists).
   if (ctx.hay_credito && espec_credito)
-    _agregar(ctx.inconsistencias_credito, validar_datos_genericos_archivo(ctx.df_credito, *espec_credito, "ICC_Credito"));
+    anexar_hallazgos(ctx.inconsistencias_credito, validar_datos_genericos_archivo(ctx.df_credito, *espec_credito, "ICC_Credito"));
   if (ctx.hay_persona && espec_persona)
-    _agregar(ctx.inconsistencias_persona, validar_datos_genericos_archivo(ctx.df_persona, *espec_persona, "ICC_Persona"));
+    anexar_hallazgos(ctx.inconsistencias_persona, validar_datos_genericos_archivo(ctx.df_persona, *espec_persona, "ICC_Persona"));
   if (ctx.hay_credito_persona && espec_relacion)
-    _agregar(ctx.inconsistencias_cruces,
+    anexar_hallazgos(ctx.inconsistencias_cruces,
              validar_datos_genericos_archivo(ctx.df_credito_persona, *espec_relacion, "ICC_Credito_Persona"));
   if (ctx.hay_analista && espec_analista)
-    _agregar(ctx.inconsistencias_cruces, validar_datos_genericos_archivo(ctx.df_analista, *espec_analista, "ICC_Analista"));
+    anexar_hallazgos(ctx.inconsistencias_cruces, validar_datos_genericos_archivo(ctx.df_analista, *espec_analista, "ICC_Analista"));
 
   marcar_fase("validación de campos");
   // 6. Previous period.
   if (hay_periodo_anterior) {
     if (carga_credito_anterior.valid()) {
       ResultadoCarga carga = carga_credito_anterior.get();
-      _agregar(ctx.otras_inconsistencias, std::move(carga.inconsistencias));
+      anexar_hallazgos(ctx.otras_inconsistencias, std::move(carga.inconsistencias));
       ctx.df_credito_anterior = std::move(carga.tabla);
     }
     const std::string ruta_obligacion = buscar_archivo_icc(*p.ruta_periodo_anterior, "icc_obligacion");
@@ -419,7 +408,7 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
       } else {
         ResultadoCarga carga = cargar_tabla(ruta_obligacion, _nombres(*espec), "ICC_Obligacion_Periodo_Anterior",
                                             &ALIAS_CAMPOS, true, espec, true);
-        _agregar(ctx.otras_inconsistencias, std::move(carga.inconsistencias));
+        anexar_hallazgos(ctx.otras_inconsistencias, std::move(carga.inconsistencias));
         ctx.df_obligacion_anterior = std::move(carga.tabla);
       }
     }

@@ -1,5 +1,7 @@
 #include "intake/inconsistencia.h"
 
+#include <iterator>
+
 namespace zema {
 
 FilaInconsistencia fila_inconsistencia(std::string archivo, std::string registro, std::string regla,
@@ -7,6 +9,16 @@ FilaInconsistencia fila_inconsistencia(std::string archivo, std::string registro
                                        std::string detalle) {
   return FilaInconsistencia{std::move(archivo), std::move(registro), std::move(regla), std::move(campo),
                             std::move(valor),   std::move(esperado), std::move(detalle)};
+}
+
+void anexar_hallazgos(std::vector<FilaInconsistencia>& destino, std::vector<FilaInconsistencia>&& origen) {
+  if (destino.empty() || (destino.size() < origen.size() && origen.capacity() - origen.size() >= destino.size())) {
+    origen.insert(origen.begin(), std::make_move_iterator(destino.begin()), std::make_move_iterator(destino.end()));
+    destino = std::move(origen);
+  } else {
+    destino.insert(destino.end(), std::make_move_iterator(origen.begin()), std::make_move_iterator(origen.end()));
+  }
+  origen.clear();
 }
 
 namespace {

@@ -27,6 +27,12 @@ FilaInconsistencia fila_inconsistencia(std::string archivo, std::string registro
                                        std::string campo, std::string valor, std::string esperado,
                                        std::string detalle);
 
+// Moves the findings of `origen` after those of `destino`, in order, leaving
+// `origen` empty. The longer list is copied as seldom as possible: taken over
+// whole when `destino` is empty, and a few findings go in front of many within
+// the many's room when it has it.
+void anexar_hallazgos(std::vector<FilaInconsistencia>& destino, std::vector<FilaInconsistencia>&& origen);
+
 // A finding table: the seven columns and one text row per finding, in order,
 // stored in `filas`.
 TablaValores tabla_inconsistencias(const std::vector<FilaInconsistencia>& filas);

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <future>
-#include <iterator>
 
 #include "intake/segundo_plano.h"
 #include "intake/texto.h"
@@ -234,9 +233,7 @@ std::vector<FilaInconsistencia> validar_datos_genericos_archivo(const Tabla& tab
     segunda = en_segundo_plano([&] { _validar_filas(tabla, campos, columnas_id, archivo, mitad, n, segunda_mitad); });
   _validar_filas(tabla, campos, columnas_id, archivo, 0, mitad, hallazgos);
   if (segunda.valid()) segunda.get();
-  if (hallazgos.empty()) return segunda_mitad;
-  hallazgos.insert(hallazgos.end(), std::make_move_iterator(segunda_mitad.begin()),
-                   std::make_move_iterator(segunda_mitad.end()));
+  anexar_hallazgos(hallazgos, std::move(segunda_mitad));
   return hallazgos;
 }
 

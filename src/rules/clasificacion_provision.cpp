@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <iterator>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -450,8 +449,8 @@ struct ParteHojas {
 
 struct DatosHojas {
   std::vector<ParteHojas> partes;  // in credit order
-  size_t total = 0;
 
+  size_t num_filas() const { return partes.empty() ? 0 : partes.back().desde + partes.back().filas.size(); }
   // Row `i` of the sheets and the part whose texts it uses.
   std::pair<const FilaHojas*, const ParteHojas*> fila(size_t i) const {
     for (const ParteHojas& p : partes)
@@ -487,66 +486,64 @@ void _poner(Valor& celda, NumeroHoja n) {
   }
 }
 
-class FilasClasificacion final : public FilasDiferidas {
+void _llenar_clasificacion(const FilaHojas& f, const ParteHojas& p, std::vector<Valor>& c) {
+  poner_texto(c[0], p.texto(f.cid));
+  poner_texto(c[1], p.texto(f.personas));
+  _poner_nombre(c[2], f.grupo, NOMBRES_AGRUPACION_CREDITO);
+  c[3] = f.dias;
+  _poner(c[4], f.clas);
+  _poner_nombre(c[5], f.clas, NOMBRES_CLASIFICACION);
+  _poner(c[6], f.esperada);
+  _poner_nombre(c[7], f.esperada, NOMBRES_CLASIFICACION);
+  _poner(c[8], f.contagio);
+  _poner_nombre(c[9], f.contagio, NOMBRES_CLASIFICACION);
+  poner_texto(c[10], p.texto(f.fuentes));
+  _poner(c[11], f.provision_clas);
+  _poner_nombre(c[12], f.provision_clas, NOMBRES_CLASIFICACION);
+  _poner(c[13], f.clasificacion_ok);
+  c[14] = f.saldo;
+  _poner(c[15], f.intereses);
+  _poner(c[16], f.base);
+  _poner(c[17], f.porcentaje);
+  c[18] = f.provision;
+  _poner(c[19], f.minima);
+  _poner(c[20], f.provision_ok);
+  _poner(c[21], f.estado);
+  _poner_nombre(c[22], f.estado, NOMBRES_ESTADO_CREDITO);
+  _poner(c[23], f.situ);
+  _poner_nombre(c[24], f.situ, NOMBRES_SITUACION_CREDITO);
+}
+
+void _llenar_situacion(const FilaHojas& f, const ParteHojas& p, std::vector<Valor>& c) {
+  poner_texto(c[0], p.texto(f.cid));
+  _poner_nombre(c[1], f.estado, NOMBRES_ESTADO_CREDITO);
+  _poner_nombre(c[2], f.situ, NOMBRES_SITUACION_CREDITO);
+  poner_texto(c[3], p.texto(f.cuenta));
+  c[4] = f.saldo;
+  c[5] = f.provision;
+  c[6] = f.corriente;
+  c[7] = f.vencidos;
+  c[8] = f.dias;
+  c[9] = f.mora;
+  c[10] = f.saneado;
+}
+
+// The rows of one of the two sheets, made from the data both share.
+class FilasHojas final : public FilasDiferidas {
 public:
-  explicit FilasClasificacion(std::shared_ptr<const DatosHojas> datos) : d_(std::move(datos)) {}
-  size_t num_filas() const override { return d_->total; }
-  void llenar(size_t i, std::vector<Valor>& c) const override {
+  using Llenado = void (*)(const FilaHojas&, const ParteHojas&, std::vector<Valor>&);
+  FilasHojas(std::shared_ptr<const DatosHojas> datos, Llenado llenado, size_t columnas)
+      : d_(std::move(datos)), llenado_(llenado), columnas_(columnas) {}
+  size_t num_filas() const override { return d_->num_filas(); }
+  void llenar(size_t i, std::vector<Valor>& fila) const override {
     const auto [f, p] = d_->fila(i);
-    if (!f || c.size() < COLUMNAS_CLASIFICACION.size()) return;
-    poner_texto(c[0], p->texto(f->cid));
-    poner_texto(c[1], p->texto(f->personas));
-    _poner_nombre(c[2], f->grupo, NOMBRES_AGRUPACION_CREDITO);
-    c[3] = f->dias;
-    _poner(c[4], f->clas);
-    _poner_nombre(c[5], f->clas, NOMBRES_CLASIFICACION);
-    _poner(c[6], f->esperada);
-    _poner_nombre(c[7], f->esperada, NOMBRES_CLASIFICACION);
-    _poner(c[8], f->contagio);
-    _poner_nombre(c[9], f->contagio, NOMBRES_CLASIFICACION);
-    poner_texto(c[10], p->texto(f->fuentes));
-    _poner(c[11], f->provision_clas);
-    _poner_nombre(c[12], f->provision_clas, NOMBRES_CLASIFICACION);
-    _poner(c[13], f->clasificacion_ok);
-    c[14] = f->saldo;
-    _poner(c[15], f->intereses);
-    _poner(c[16], f->base);
-    _poner(c[17], f->porcentaje);
-    c[18] = f->provision;
-    _poner(c[19], f->minima);
-    _poner(c[20], f->provision_ok);
-    _poner(c[21], f->estado);
-    _poner_nombre(c[22], f->estado, NOMBRES_ESTADO_CREDITO);
-    _poner(c[23], f->situ);
-    _poner_nombre(c[24], f->situ, NOMBRES_SITUACION_CREDITO);
+    if (f && fila.size() >= columnas_) llenado_(*f, *p, fila);
   }
 
 private:
   std::shared_ptr<const DatosHojas> d_;
-};
-
-class FilasSituacion final : public FilasDiferidas {
-public:
-  explicit FilasSituacion(std::shared_ptr<const DatosHojas> datos) : d_(std::move(datos)) {}
-  size_t num_filas() const override { return d_->total; }
-  void llenar(size_t i, std::vector<Valor>& c) const override {
-    const auto [f, p] = d_->fila(i);
-    if (!f || c.size() < COLUMNAS_SITUACION.size()) return;
-    poner_texto(c[0], p->texto(f->cid));
-    _poner_nombre(c[1], f->estado, NOMBRES_ESTADO_CREDITO);
-    _poner_nombre(c[2], f->situ, NOMBRES_SITUACION_CREDITO);
-    poner_texto(c[3], p->texto(f->cuenta));
-    c[4] = f->saldo;
-    c[5] = f->provision;
-    c[6] = f->corriente;
-    c[7] = f->vencidos;
-    c[8] = f->dias;
-    c[9] = f->mora;
-    c[10] = f->saneado;
-  }
-
-private:
-  std::shared_ptr<const DatosHojas> d_;
+  Llenado llenado_;
+  size_t columnas_;
 };
 
 }  // namespace
@@ -603,7 +600,6 @@ void construir_tablas_clasificacion(const EntornoReglas& e, TablaValores& clasif
   };
   // The rows of a large month are gathered in two halves on two threads.
   auto datos = std::make_shared<DatosHojas>();
-  datos->total = n;
   const size_t mitad = n < 20'000 ? n : n / 2;
   datos->partes.resize(mitad < n ? 2 : 1);
   std::future<void> segunda;
@@ -615,8 +611,8 @@ void construir_tablas_clasificacion(const EntornoReglas& e, TablaValores& clasif
   if (segunda.valid()) segunda.get();
   clasificacion.filas.clear();
   situacion.filas.clear();
-  clasificacion.diferidas = std::make_shared<FilasClasificacion>(datos);
-  situacion.diferidas = std::make_shared<FilasSituacion>(std::move(datos));
+  clasificacion.diferidas = std::make_shared<FilasHojas>(datos, &_llenar_clasificacion, COLUMNAS_CLASIFICACION.size());
+  situacion.diferidas = std::make_shared<FilasHojas>(std::move(datos), &_llenar_situacion, COLUMNAS_SITUACION.size());
 }
 
 }  // namespace zema

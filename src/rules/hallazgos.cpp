@@ -1,6 +1,5 @@
 #include "rules/hallazgos.h"
 
-#include <iterator>
 
 #include "reference/configuracion.h"
 
@@ -29,21 +28,10 @@ void Hallazgos::agregar(Lista lista, std::string_view archivo, std::string_view 
       textos.detalle.empty() ? std::string(regla.detalle) : std::move(textos.detalle)});
 }
 
-namespace {
-void _mover_al_final(std::vector<FilaInconsistencia>& destino, std::vector<FilaInconsistencia>& origen) {
-  if (destino.empty()) {
-    destino = std::move(origen);
-    return;
-  }
-  destino.insert(destino.end(), std::make_move_iterator(origen.begin()), std::make_move_iterator(origen.end()));
-  origen.clear();
-}
-}  // namespace
-
 void Hallazgos::anexar(Hallazgos&& otros) {
-  _mover_al_final(credito, otros.credito);
-  _mover_al_final(persona, otros.persona);
-  _mover_al_final(cruces, otros.cruces);
+  anexar_hallazgos(credito, std::move(otros.credito));
+  anexar_hallazgos(persona, std::move(otros.persona));
+  anexar_hallazgos(cruces, std::move(otros.cruces));
 }
 
 }  // namespace zema

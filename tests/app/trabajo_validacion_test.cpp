@@ -8,6 +8,7 @@
 
 #include "accounting/catalogo_cuentas.h"
 #include "comun/ejecucion_prueba.h"
+#include "comun/referencia_prueba.h"
 #include "coverage/reglas_isc.h"
 
 namespace zema {
@@ -16,20 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono;
 
-// The shipped reference data as resource directory, and a temporary executable
-// directory holding the settings file; the kept catalogues are forgotten after.
-class TrabajoValidacion : public ::testing::Test {
+// The job over the shipped reference data and settings.
+class TrabajoValidacion : public prueba::ConDatosEntregados {
 protected:
-  void SetUp() override {
-    reiniciar_cache_cuentas_para_pruebas();
-    reiniciar_cache_reglas_isc_para_pruebas();
-    fs::copy_file(fs::path(ZEMA_DIR_FUENTES) / "config.json", entorno.ejecutable / "config.json");
-  }
-  void TearDown() override {
-    reiniciar_cache_cuentas_para_pruebas();
-    reiniciar_cache_reglas_isc_para_pruebas();
-  }
-
   // Parameters of a job over `carpeta` with only the given files.
   ParametrosTrabajo parametros(const fs::path& carpeta) const {
     ParametrosTrabajo p;
@@ -40,9 +30,6 @@ protected:
     p.ruta_configuracion = entorno.ejecutable / "config.json";
     return p;
   }
-
-  prueba::EntornoTemporal entorno;
-  prueba::VariableEntorno recursos_{VARIABLE_DIR_RECURSOS, ZEMA_DIR_FUENTES};
 };
 
 // Waits for the job's outcome as the window does, polling the queue.

@@ -17,7 +17,7 @@
 #include "accounting/catalogo_cuentas.h"
 #include "app/seleccion_validacion.h"
 #include "app/trabajo_validacion.h"
-#include "comun/entorno_prueba.h"
+#include "comun/referencia_prueba.h"
 #include "coverage/reglas_isc.h"
 #include "intake/archivos.h"
 
@@ -29,18 +29,8 @@ namespace fs = std::filesystem;
 constexpr size_t CREDITOS = 2000;
 
 // The shipped reference data and settings, as the program finds them beside it.
-class GeneradorPeriodo : public ::testing::Test {
+class GeneradorPeriodo : public prueba::ConDatosEntregados {
 protected:
-  void SetUp() override {
-    reiniciar_cache_cuentas_para_pruebas();
-    reiniciar_cache_reglas_isc_para_pruebas();
-    fs::copy_file(fs::path(ZEMA_DIR_FUENTES) / "config.json", entorno.ejecutable / "config.json");
-  }
-  void TearDown() override {
-    reiniciar_cache_cuentas_para_pruebas();
-    reiniciar_cache_reglas_isc_para_pruebas();
-  }
-
   // Generates a month of CREDITOS credits with its previous month and validates it as
   // `validador_zema --completa` does; the thirteen sheets by name.
   std::map<std::string, TablaValores> validar_mes(double tasa_fallas) {
@@ -66,9 +56,6 @@ protected:
     for (auto& [nombre, tabla] : crear_hojas_validacion_completa(trabajo)) hojas[nombre] = std::move(tabla);
     return hojas;
   }
-
-  prueba::EntornoTemporal entorno;
-  prueba::VariableEntorno recursos_{VARIABLE_DIR_RECURSOS, ZEMA_DIR_FUENTES};
 };
 
 // The texts of one column of a sheet, row by row.
