@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <future>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "additional/icc_reglas_adicionales.h"
 #include "app/tiempos_fase.h"
@@ -213,12 +214,12 @@ void _validar_archivos_adicionales(EstadoEjecucion& ctx, const IndicesCruce& ind
 
 std::vector<FilaInconsistencia> filtrar_validaciones_desactivadas(std::vector<FilaInconsistencia> filas,
                                                                   const std::set<std::string>& excluidas) {
+  // Filtered in place: a list of millions is not held twice.
   if (excluidas.empty()) return filas;
-  std::vector<FilaInconsistencia> r;
-  r.reserve(filas.size());
-  for (auto& f : filas)
-    if (!validacion_esta_excluida(std::string(limpiar_texto(f.regla)), excluidas)) r.push_back(std::move(f));
-  return r;
+  std::erase_if(filas, [&](const FilaInconsistencia& f) {
+    return validacion_esta_excluida(std::string(limpiar_texto(f.regla)), excluidas);
+  });
+  return filas;
 }
 
 std::string combinar_campos_resumen(const std::vector<std::string>& campos) {
@@ -248,20 +249,30 @@ TablaValores construir_resumen(const std::vector<const std::vector<FilaInconsist
   resumen.columnas = {"Archivo", "Regla", "Descripción", "Campo", "Cantidad"};
   struct Grupo {
     std::string archivo, regla, descripcion;
-    std::vector<std::string> campos;
+    std::vector<std::string> campos;  // each distinct field once, in order of first finding
+    std::unordered_set<std::string> vistos;
     int64_t cantidad = 0;
   };
   std::vector<Grupo> grupos;
   std::unordered_map<std::string, size_t> indice;
+  size_t ultimo = SIZE_MAX;  // findings of one rule mostly come in runs
   for (const auto* lista : listas)
     for (const auto& f : *lista) {
-      std::string clave = f.archivo;
-      clave.push_back('\0');
-      clave += f.regla;
-      auto [it, nuevo] = indice.try_emplace(std::move(clave), grupos.size());
-      if (nuevo) grupos.push_back(Grupo{f.archivo, f.regla, f.detalle, {}, 0});
-      Grupo& g = grupos[it->second];
-      g.campos.push_back(f.campo);
+      if (ultimo == SIZE_MAX || grupos[ultimo].regla != f.regla || grupos[ultimo].archivo != f.archivo) {
+        std::string clave = f.archivo;
+        clave.push_back('\0');
+        clave += f.regla;
+        auto [it, nuevo] = indice.try_emplace(std::move(clave), grupos.size());
+        if (nuevo) grupos.push_back(Grupo{f.archivo, f.regla, f.detalle, {}, {}, 0});
+        ultimo = it->second;
+      }
+      Grupo& g = grupos[ultimo];
+      // A repeated field adds nothing to the combined list; keeping one copy
+      // spares a copy per finding.
+      if (!g.vistos.contains(f.campo)) {
+        g.vistos.insert(f.campo);
+        g.campos.push_back(f.campo);
+      }
       ++g.cantidad;
     }
   std::sort(grupos.begin(), grupos.end(), [](const Grupo& a, const Grupo& b) {
@@ -379,14 +390,14 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
   // 9. Field checks of the main files, done while the previous period's credits may
   // still be loading on the other thread (their findings go to other lists).
   if (ctx.hay_credito && espec_credito)
-    anexar_hallazgos(ctx.inconsistencias_credito, validar_datos_genericos_archivo(ctx.df_credito, *espec_credito, "ICC_Credito"));
+    validar_datos_genericos_archivo(ctx.df_credito, *espec_credito, "ICC_Credito", ctx.inconsistencias_credito);
   if (ctx.hay_persona && espec_persona)
-    anexar_hallazgos(ctx.inconsistencias_persona, validar_datos_genericos_archivo(ctx.df_persona, *espec_persona, "ICC_Persona"));
+    validar_datos_genericos_archivo(ctx.df_persona, *espec_persona, "ICC_Persona", ctx.inconsistencias_persona);
   if (ctx.hay_credito_persona && espec_relacion)
-    anexar_hallazgos(ctx.inconsistencias_cruces,
-             validar_datos_genericos_archivo(ctx.df_credito_persona, *espec_relacion, "ICC_Credito_Persona"));
+    validar_datos_genericos_archivo(ctx.df_credito_persona, *espec_relacion, "ICC_Credito_Persona",
+                                    ctx.inconsistencias_cruces);
   if (ctx.hay_analista && espec_analista)
-    anexar_hallazgos(ctx.inconsistencias_cruces, validar_datos_genericos_archivo(ctx.df_analista, *espec_analista, "ICC_Analista"));
+    validar_datos_genericos_archivo(ctx.df_analista, *espec_analista, "ICC_Analista", ctx.inconsistencias_cruces);
 
   marcar_fase("validación de campos");
   // 6. Previous period.

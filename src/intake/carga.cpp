@@ -70,6 +70,7 @@ void limpiar_celdas(Tabla& tabla) {
     tabla.transformar_celdas(limpiar);
     return;
   }
+  tabla.separar_columnas();  // the two halves then touch disjoint data
   const size_t mitad = columnas / 2;
   auto otra = en_segundo_plano([&] { tabla.transformar_columnas(mitad, columnas, limpiar); });
   tabla.transformar_columnas(0, mitad, limpiar);

@@ -12,13 +12,25 @@ FilaInconsistencia fila_inconsistencia(std::string archivo, std::string registro
 }
 
 void anexar_hallazgos(std::vector<FilaInconsistencia>& destino, std::vector<FilaInconsistencia>&& origen) {
-  if (destino.empty() || (destino.size() < origen.size() && origen.capacity() - origen.size() >= destino.size())) {
+  if ((destino.empty() && destino.capacity() < origen.size()) || (destino.size() < origen.size() && origen.capacity() - origen.size() >= destino.size())) {
     origen.insert(origen.begin(), std::make_move_iterator(destino.begin()), std::make_move_iterator(destino.end()));
     destino = std::move(origen);
   } else {
     destino.insert(destino.end(), std::make_move_iterator(origen.begin()), std::make_move_iterator(origen.end()));
   }
-  origen.clear();
+  std::vector<FilaInconsistencia>().swap(origen);  // its storage goes now, not with the vector
+}
+
+size_t HallazgosPorTrozos::size() const {
+  size_t n = actual_.size();
+  for (const auto& t : llenos_) n += t.size();
+  return n;
+}
+
+void HallazgosPorTrozos::volcar_en(std::vector<FilaInconsistencia>& destino) {
+  for (auto& t : llenos_) anexar_hallazgos(destino, std::move(t));
+  llenos_.clear();
+  anexar_hallazgos(destino, std::move(actual_));
 }
 
 namespace {

@@ -27,9 +27,37 @@ FilaInconsistencia fila_inconsistencia(std::string archivo, std::string registro
                                        std::string campo, std::string valor, std::string esperado,
                                        std::string detalle);
 
+// Findings in one block of about 40 MB: lists of millions are kept in blocks
+// this size, which are mappings of their own that go back to the system when
+// freed (smaller blocks stay with the allocator).
+inline constexpr size_t HALLAZGOS_POR_TROZO = (size_t{40} << 20) / sizeof(FilaInconsistencia);
+
+// A findings list kept in blocks: the last block grows as a vector until it
+// holds HALLAZGOS_POR_TROZO, then a new one starts, so a list of millions never
+// copies itself into a block twice its size.
+class HallazgosPorTrozos {
+public:
+  void push_back(FilaInconsistencia&& f) {
+    if (actual_.size() == actual_.capacity() && actual_.size() >= HALLAZGOS_POR_TROZO) {
+      llenos_.push_back(std::move(actual_));
+      actual_ = {};
+      actual_.reserve(HALLAZGOS_POR_TROZO);
+    }
+    actual_.push_back(std::move(f));
+  }
+  size_t size() const;
+  // Moves every finding, in order, to the end of `destino`, freeing each block
+  // once moved; this list is left empty.
+  void volcar_en(std::vector<FilaInconsistencia>& destino);
+
+private:
+  std::vector<std::vector<FilaInconsistencia>> llenos_;
+  std::vector<FilaInconsistencia> actual_;
+};
+
 // Moves the findings of `origen` after those of `destino`, in order, leaving
 // `origen` empty. The longer list is copied as seldom as possible: taken over
-// whole when `destino` is empty, and a few findings go in front of many within
+// whole when `destino` is empty and has no room for it, and a few findings go in front of many within
 // the many's room when it has it.
 void anexar_hallazgos(std::vector<FilaInconsistencia>& destino, std::vector<FilaInconsistencia>&& origen);
 

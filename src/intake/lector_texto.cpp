@@ -1,10 +1,15 @@
 #include "intake/lector_texto.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <bit>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -164,11 +169,8 @@ struct Campo {
   bool reescribir;      // the value holds doubled quotes to undo
 };
 
-// Parses a line whose quoted fields all close on it and are followed by a
-// delimiter or the end. Returns false when the general parser is needed.
-// `regular` tells whether every quote of the line sits where the raw split
-// sees the same fields (no quote inside an unquoted field).
-bool _partir_rapido(const char* p, Linea linea, char d, std::vector<Campo>& campos, bool& regular) {
+// The byte-by-byte form of _partir_rapido.
+bool _partir_rapido_bytes(const char* p, Linea linea, char d, std::vector<Campo>& campos, bool& regular) {
   campos.clear();
   regular = true;
   const size_t f = linea.fin;
@@ -202,6 +204,115 @@ bool _partir_rapido(const char* p, Linea linea, char d, std::vector<Campo>& camp
     if (i >= f) return true;
     ++i;  // the delimiter
   }
+}
+
+#if defined(__SSE2__)
+// Where the delimiters and the double quotes of one line are: bit i of a mask
+// stands for byte i. Fields are then found a word of 64 bytes at a time
+// instead of a test and a branch per byte.
+struct MascarasLinea {
+  static constexpr size_t MAXIMO = 4096;  // longer lines are split byte by byte
+  uint64_t delimitadores[MAXIMO / 64];
+  uint64_t comillas[MAXIMO / 64];
+  size_t palabras = 0;
+  size_t largo = 0;
+  bool hay_comillas = false;
+
+  // `q` holds the `largo` bytes of the line and `legibles` >= largo bytes may be read from it.
+  void calcular(const char* q, size_t n, size_t legibles, char d) {
+    largo = n;
+    palabras = (n + 63) / 64;
+    const __m128i vd = _mm_set1_epi8(d), vc = _mm_set1_epi8(COMILLA);
+    uint64_t todas = 0;
+    for (size_t w = 0; w < palabras; ++w) {
+      uint64_t md = 0, mc = 0;
+      for (size_t k = 0; k < 4; ++k) {
+        const size_t desde = w * 64 + k * 16;
+        if (desde >= n) break;
+        __m128i x;
+        if (desde + 16 <= legibles) {
+          x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + desde));
+        } else {
+          alignas(16) char t[16] = {};
+          std::memcpy(t, q + desde, legibles - desde);
+          x = _mm_load_si128(reinterpret_cast<const __m128i*>(t));
+        }
+        md |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vd)))} << (16 * k);
+        mc |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vc)))} << (16 * k);
+      }
+      if (w + 1 == palabras && n % 64) {
+        const uint64_t dentro = (uint64_t{1} << (n % 64)) - 1;
+        md &= dentro;
+        mc &= dentro;
+      }
+      delimitadores[w] = md;
+      comillas[w] = mc;
+      todas |= mc;
+    }
+    hay_comillas = todas != 0;
+  }
+
+  // First position at or after `desde` whose bit is set in `m`, or the line's length.
+  size_t siguiente(const uint64_t* m, size_t desde) const {
+    size_t w = desde >> 6;
+    if (w >= palabras) return largo;
+    uint64_t x = m[w] & (~uint64_t{0} << (desde & 63));
+    while (x == 0) {
+      if (++w >= palabras) return largo;
+      x = m[w];
+    }
+    return (w << 6) + static_cast<size_t>(std::countr_zero(x));
+  }
+};
+#endif
+
+// Parses a line whose quoted fields all close on it and are followed by a
+// delimiter or the end. Returns false when the general parser is needed.
+// `regular` tells whether every quote of the line sits where the raw split
+// sees the same fields (no quote inside an unquoted field). `tamano` is the
+// size of the text `p` points to.
+bool _partir_rapido(const char* p, size_t tamano, Linea linea, char d, std::vector<Campo>& campos, bool& regular) {
+#if defined(__SSE2__)
+  const size_t n = linea.fin - linea.inicio;
+  if (n > MascarasLinea::MAXIMO) return _partir_rapido_bytes(p, linea, d, campos, regular);
+  MascarasLinea m;
+  const char* q = p + linea.inicio;
+  m.calcular(q, n, tamano - linea.inicio, d);
+  campos.clear();
+  regular = true;
+  const size_t base = linea.inicio;
+  size_t i = 0;
+  for (;;) {
+    const size_t s = i;
+    if (i < n && q[i] == COMILLA) {
+      size_t j = i + 1;
+      bool reescribir = false;
+      for (;;) {
+        j = m.siguiente(m.comillas, j);
+        if (j >= n) return false;  // the quoted field runs on to the next line
+        if (j + 1 < n && q[j + 1] == COMILLA) {
+          reescribir = true;
+          j += 2;
+          continue;
+        }
+        break;
+      }
+      i = j + 1;
+      if (i < n && q[i] != d) return false;  // text after the closing quote
+      campos.push_back(Campo{base + s, base + s + 1, base + j, true, reescribir});
+    } else {
+      const size_t fin = m.siguiente(m.delimitadores, i);
+      if (m.hay_comillas && regular && m.siguiente(m.comillas, i) < fin) regular = false;
+      i = fin;
+      campos.push_back(Campo{base + s, base + s, base + fin, false, false});
+    }
+    if (i >= n) return true;
+    ++i;  // the delimiter
+  }
+#else
+  (void)tamano;
+  return _partir_rapido_bytes(p, linea, d, campos, regular);
+#endif
 }
 
 // Value of a parsed field before cleaning.
@@ -251,6 +362,10 @@ public:
   LectorRegistros(std::string& texto, FuenteLineas& fuente, char delimitador, bool analizar_crudos)
       : b_(texto), fuente_(fuente), d_(delimitador), analizar_(analizar_crudos) {}
 
+  // Start of the first line read ahead for a later record's raw-field
+  // analysis; bytes from there on must stay as read. SIZE_MAX when none.
+  size_t primera_pendiente() const { return pendientes_.empty() ? SIZE_MAX : pendientes_.front().inicio; }
+
   // Reads the next record; false when no kept line is left.
   bool siguiente(Registro& reg) {
     Linea primera;
@@ -259,7 +374,7 @@ public:
     ++contador_;
     reg.numero = contador_;
     bool regular = false;
-    const bool rapido = _partir_rapido(b_.data(), primera, d_, campos_, regular);
+    const bool rapido = _partir_rapido(b_.data(), b_.size(), primera, d_, campos_, regular);
     size_t num_valores = 0;
     if (rapido) {
       num_valores = campos_.size();
@@ -639,6 +754,79 @@ std::string leer_bytes_archivo(const std::string& ruta, const std::string& archi
   return datos;
 }
 
+namespace {
+
+// Moves each row's values together, one after another, to a writing position
+// that trails the reading: the bytes behind the reader are no longer needed,
+// and a table whose rows are laid out so keeps two bytes a cell. Values only
+// move towards the start and each lands no further than its raw field began,
+// so no value is overwritten before it is moved. A row that would reach a line
+// still to be read for a later record's raw-field analysis goes to the end of
+// the buffer instead; a row longer than a table keeps in two-byte cells stays
+// where it is.
+class JuntarValores {
+public:
+  JuntarValores(std::string& b, size_t inicio) : b_(b), escritura_(inicio) {}
+
+  void fila(std::vector<std::pair<size_t, size_t>>& valores, size_t limite) {
+    size_t total = 0;
+    for (const auto& v : valores) total += v.second;
+    if (total > Tabla::LARGO_MAXIMO_FILA_CONTIGUA) {
+      fuera_de_orden_ = true;
+      return;
+    }
+    if (escritura_ + total > limite) {
+      _al_final(valores, total);
+      return;
+    }
+    char* p = b_.data();
+    const size_t tamano = b_.size();
+    size_t w = escritura_;
+    for (auto& [o, l] : valores) {
+      if (l == 0) continue;
+      if (o != w) {
+        // Most values are short and far ahead of where they land: one 16-byte
+        // copy that ends before the value's own bytes and the row's limit.
+        if (l <= 16 && w + 16 <= o && w + 16 <= limite && o + 16 <= tamano) {
+          char t[16];
+          std::memcpy(t, p + o, 16);
+          std::memcpy(p + w, t, 16);
+        } else {
+          std::memmove(p + w, p + o, l);
+        }
+        o = w;
+      }
+      w += l;
+    }
+    escritura_ = w;
+  }
+
+  // Drops the bytes past the last moved row when every row was moved.
+  void terminar() {
+    if (!fuera_de_orden_ && escritura_ < b_.size()) b_.resize(escritura_);
+  }
+
+private:
+  void _al_final(std::vector<std::pair<size_t, size_t>>& valores, size_t total) {
+    std::string fila;
+    fila.reserve(total);
+    for (const auto& [o, l] : valores) fila.append(b_, o, l);
+    size_t w = b_.size();
+    b_.append(fila);
+    for (auto& [o, l] : valores) {
+      o = l == 0 ? 0 : w;
+      w += l;
+    }
+    fuera_de_orden_ = true;
+  }
+
+  std::string& b_;
+  size_t escritura_;
+  bool fuera_de_orden_ = false;
+};
+
+}  // namespace
+
 ResultadoCarga leer_tabla_texto(const std::string& ruta, const std::vector<std::string>& columnas_esperadas,
                                 const std::string& archivo, bool allow_empty,
                                 const EspecificacionesArchivo* especificaciones, bool limpiar_celdas) {
@@ -716,12 +904,13 @@ ResultadoCarga leer_texto_delimitado(std::string contenido, const std::vector<st
   }
   for (const auto& c : columnas) tabla.agregar_columna(c);
   const size_t filas = _filas_a_reservar(b, inicio, columnas.size());
-  const uint64_t necesaria = uint64_t{filas} * (columnas.size() * 5 + 8);
+  const uint64_t necesaria = uint64_t{filas} * (columnas.size() * 2 + 8);
   if (const uint64_t disponible = memoria_disponible(); necesaria > disponible)
     throw ErrorZema(mensaje_memoria_insuficiente(archivo, ruta, b.size() + necesaria, disponible));
   tabla.reservar_filas(filas);
   if (hay_encabezado) _hallazgos_encabezado(columnas, columnas_esperadas, archivo, hallazgos);
 
+  JuntarValores juntar(b, inicio);
   const size_t esperados = columnas.size();
   const std::vector<char> con_comillas = _columnas_con_comillas(columnas, especificaciones);
   bool hay_registro = !hay_encabezado || lector.siguiente(reg);
@@ -747,9 +936,11 @@ ResultadoCarga leer_texto_delimitado(std::string contenido, const std::vector<st
         o = static_cast<size_t>(v.data() - b.data());
         l = v.size();
       }
+    juntar.fila(reg.valores, lector.primera_pendiente());
     tabla.agregar_fila_refs(reg.valores);
     hay_registro = lector.siguiente(reg);
   }
+  juntar.terminar();
   return resultado;
 }
 

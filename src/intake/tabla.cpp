@@ -41,7 +41,57 @@ void Tabla::_ensanchar(Columna& col) {
   col.compacta.liberar();
 }
 
+void Tabla::separar_columnas() {
+  if (!contigua_) return;
+  const size_t filas = base_fila_.size();
+  for (size_t c = 0; c < datos_.size(); ++c) {
+    Columna& col = datos_[c];
+    col.compacta.reserve(base_fila_.capacity() * 5);
+    for (size_t f = 0; f < filas; ++f) {
+      const uint8_t* p = fines_.data() + (f * datos_.size() + c) * 2;
+      uint16_t inicio = 0, fin;
+      std::memcpy(&fin, p, 2);
+      if (c) std::memcpy(&inicio, p - 2, 2);
+      const uint64_t largo = fin - inicio;
+      col.compacta.agregar5((largo == 0 ? 0 : inicio) | largo << 24);
+    }
+  }
+  contigua_ = false;
+  fines_.liberar();
+}
+
+bool Tabla::_agregar_contigua(const std::vector<std::pair<size_t, size_t>>& refs) {
+  const size_t n = columnas_.size(), comunes = std::min(n, refs.size());
+  uint64_t base = 0, fin = 0;
+  bool hay = false;
+  for (size_t c = 0; c < comunes; ++c) {
+    const auto [inicio, largo] = refs[c];
+    if (largo == 0) continue;
+    if (!hay) {
+      base = fin = inicio;
+      hay = true;
+    } else if (inicio != fin) {
+      return false;
+    }
+    fin += largo;
+    if (fin - base > LARGO_MAXIMO_FILA_CONTIGUA) return false;
+  }
+  uint8_t* p = fines_.ampliar(n * 2);
+  uint16_t pos = 0;
+  for (size_t c = 0; c < n; ++c) {
+    if (c < comunes && refs[c].second) pos = static_cast<uint16_t>(refs[c].first + refs[c].second - base);
+    std::memcpy(p + 2 * c, &pos, 2);
+  }
+  base_fila_.push_back(base);
+  return true;
+}
+
 void Tabla::_poner(size_t fila, size_t columna, uint64_t inicio, uint64_t largo) {
+  if (contigua_) {
+    const std::string_view actual = celda(fila, columna);
+    if (largo == actual.size() && (largo == 0 || inicio == _posicion(actual))) return;
+    separar_columnas();
+  }
   Columna& col = datos_[columna];
   if (largo == 0) inicio = 0;
   if (!col.ancha_activa && !_cabe_compacta(fila, inicio, largo)) _ensanchar(col);
@@ -122,14 +172,19 @@ void Tabla::agregar_fila(const std::vector<std::string_view>& valores) {
 }
 
 void Tabla::agregar_columna(const std::string& nombre) {
+  if (!base_fila_.empty()) separar_columnas();
   columnas_.push_back(nombre);
   Columna col;
-  col.compacta.asignar_ceros(base_fila_.size() * 5);
+  if (!contigua_) col.compacta.asignar_ceros(base_fila_.size() * 5);
   datos_.push_back(std::move(col));
 }
 
 void Tabla::reservar_filas(size_t n) {
   base_fila_.reserve(n);
+  if (contigua_) {
+    fines_.reserve(n * columnas_.size() * 2);
+    return;
+  }
   for (auto& col : datos_) {
     if (col.ancha_activa) col.ancha.reserve(n);
     else col.compacta.reserve(n * 5);
@@ -137,6 +192,10 @@ void Tabla::reservar_filas(size_t n) {
 }
 
 void Tabla::agregar_fila_refs(const std::vector<std::pair<size_t, size_t>>& refs) {
+  if (contigua_) {
+    if (_agregar_contigua(refs)) return;
+    separar_columnas();
+  }
   const size_t num_columnas = columnas_.size(), comunes = std::min(num_columnas, refs.size());
   uint64_t base = UINT64_MAX;
   for (size_t c = 0; c < comunes; ++c)

@@ -14,12 +14,14 @@
 namespace zema {
 
 // A loaded report file. Cells are views (offset and length) into one text
-// buffer owned by the table, stored column by column, so a month of a million
-// credits costs no heap object per cell. A cell normally takes 5 bytes: its
-// offset from the start of its row's text (24 bits) and its length (16 bits);
-// a column holding a cell that does not fit switches to 8-byte absolute
-// references. Cleaning only ever shortens a cell, so a cleaned cell is a
-// narrower view of the same bytes.
+// buffer owned by the table, so a month of a million credits costs no heap
+// object per cell. While every row's cells lie one after another in the buffer
+// (as the text reader leaves them), a cell takes 2 bytes: where it ends within
+// its row's text, row by row; it starts where the cell before it ends. The
+// first row that is not laid out so, or the first change of a cell, moves the
+// table to cells stored column by column: 5 bytes (offset from the start of
+// its row's text, 24 bits, and length, 16 bits), and a column holding a cell
+// that does not fit switches to 8-byte absolute references.
 class Tabla {
 public:
   Tabla() = default;
@@ -35,6 +37,13 @@ public:
   bool tiene_columna(std::string_view nombre) const { return indice_columna(nombre) >= 0; }
 
   std::string_view celda(size_t fila, size_t columna) const {
+    if (contigua_) {
+      const uint8_t* f = fines_.data() + (fila * columnas_.size() + columna) * 2;
+      uint16_t inicio = 0, fin;
+      std::memcpy(&fin, f, 2);
+      if (columna) std::memcpy(&inicio, f - 2, 2);
+      return std::string_view(texto_.data() + base_fila_[fila] + inicio, fin - inicio);
+    }
     const Columna& col = datos_[columna];
     if (!col.ancha_activa) {
       const uint8_t* p = col.compacta.data() + fila * 5;
@@ -64,8 +73,9 @@ public:
   void transformar_celdas(F&& f) {
     transformar_columnas(0, datos_.size(), f);
   }
-  // The same over the columns [desde, hasta). Calls on disjoint column ranges
-  // touch disjoint data, so they may run on different threads at once.
+  // The same over the columns [desde, hasta). After separar_columnas, calls on
+  // disjoint column ranges touch disjoint data, so they may run on different
+  // threads at once.
   template <typename F>
   void transformar_columnas(size_t desde, size_t hasta, F&& f) {
     for (size_t c = desde; c < hasta && c < datos_.size(); ++c)
@@ -76,12 +86,21 @@ public:
       }
   }
 
+  // Stores the cells column by column from now on (see transformar_columnas).
+  void separar_columnas();
+  // True while every row's cells lie one after another in the buffer (2 bytes a cell).
+  bool celdas_contiguas() const { return contigua_; }
+
   // Low-level access for readers that fill the buffer themselves.
   std::string& buffer() { return texto_; }
   const std::string& buffer() const { return texto_; }
   void reservar_filas(size_t n);
-  // Appends a row whose cells are (offset, length) pairs into the buffer.
+  // Appends a row whose cells are (offset, length) pairs into the buffer; a row
+  // whose non-empty cells follow one another, within 64 KiB, keeps the table's
+  // two-byte cells.
   void agregar_fila_refs(const std::vector<std::pair<size_t, size_t>>& refs);
+  // Longest row text kept in two-byte cells.
+  static constexpr size_t LARGO_MAXIMO_FILA_CONTIGUA = UINT16_MAX;
 
 private:
   struct Ref {
@@ -106,6 +125,13 @@ private:
     void reserve(size_t n);
     void asignar_ceros(size_t n);
     void liberar();
+    // Appends `n` bytes left for the caller to write.
+    uint8_t* ampliar(size_t n) {
+      if (usado_ + n > capacidad_) _crecer(usado_ + n);
+      uint8_t* p = datos_.get() + usado_;
+      usado_ += n;
+      return p;
+    }
     // Appends the low five bytes of `valor`, lowest first.
     void agregar5(uint64_t valor) {
       if (usado_ + 8 > capacidad_) _crecer(usado_ + 8);
@@ -139,9 +165,13 @@ private:
   void _ensanchar(Columna& col);
   // Offset of `valor` in the buffer, copying it to the end when it lies outside.
   std::pair<uint64_t, uint64_t> _guardar(std::string_view valor);
+  // Appends the row if its cells follow one another; false when they do not.
+  bool _agregar_contigua(const std::vector<std::pair<size_t, size_t>>& refs);
 
   std::vector<std::string> columnas_;
-  std::vector<Columna> datos_;
+  bool contigua_ = true;
+  BytesCeldas fines_;                // while contigua_: per row, the end of each cell (2 bytes)
+  std::vector<Columna> datos_;       // once !contigua_: the cells column by column
   std::vector<uint64_t> base_fila_;  // buffer offset each row's compact offsets count from
   std::string texto_;
 };

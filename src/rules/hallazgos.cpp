@@ -19,8 +19,12 @@ bool FiltroReglas::_activa_sin_declarar(std::string_view codigo) const {
 void Hallazgos::agregar(Lista lista, std::string_view archivo, std::string_view registro, const Regla& regla,
                         Textos textos) {
   if (!filtro_->activa(regla.codigo)) return;
-  std::vector<FilaInconsistencia>& destino =
-      lista == Lista::credito ? credito : lista == Lista::persona ? persona : cruces;
+  std::vector<FilaInconsistencia>& destino = _lista(lista);
+  if (por_trozos_ && destino.size() == destino.capacity() && destino.size() >= HALLAZGOS_POR_TROZO) {
+    llenos_[static_cast<size_t>(lista)].push_back(std::move(destino));
+    destino = {};
+    destino.reserve(HALLAZGOS_POR_TROZO);
+  }
   destino.push_back(FilaInconsistencia{
       std::string(archivo), std::string(registro), std::string(regla.codigo),
       textos.campo.empty() ? std::string(regla.campo) : std::move(textos.campo), std::move(textos.valor),
@@ -29,9 +33,20 @@ void Hallazgos::agregar(Lista lista, std::string_view archivo, std::string_view 
 }
 
 void Hallazgos::anexar(Hallazgos&& otros) {
-  anexar_hallazgos(credito, std::move(otros.credito));
-  anexar_hallazgos(persona, std::move(otros.persona));
-  anexar_hallazgos(cruces, std::move(otros.cruces));
+  for (const Lista lista : {Lista::credito, Lista::persona, Lista::cruces}) {
+    std::vector<FilaInconsistencia>& destino = _lista(lista);
+    auto& llenos = otros.llenos_[static_cast<size_t>(lista)];
+    for (auto& bloque : llenos) anexar_hallazgos(destino, std::move(bloque));
+    llenos.clear();
+    anexar_hallazgos(destino, std::move(otros._lista(lista)));
+  }
+}
+
+size_t Hallazgos::tamano(Lista lista) const {
+  const auto& lista_ = lista == Lista::credito ? credito : lista == Lista::persona ? persona : cruces;
+  size_t n = lista_.size();
+  for (const auto& bloque : llenos_[static_cast<size_t>(lista)]) n += bloque.size();
+  return n;
 }
 
 }  // namespace zema

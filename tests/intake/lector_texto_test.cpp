@@ -387,6 +387,38 @@ TEST(LeerTablaTexto, QuotedFieldAcrossLinesIsJoinedWithNothing) {
                     }));
 }
 
+// The reader moves each row's values together behind the reading position;
+// rows of every shape read back as written, before and after each other.
+TEST(LeerTablaTexto, RowsMovedTogetherReadBackWhateverTheirShape) {
+  const std::string largo(70'000, 'x');
+  static const struct Caso {
+    const char* nombre;
+    std::string texto;
+    std::vector<std::vector<std::string>> filas;
+    bool contigua;
+  } casos[] = {
+      {"comillas, espacios y vacíos",
+       "id_credito|id_persona|id_tipo_documento|id_moneda\n"
+       "\"A-1\"| 7 ||1\n\" b \"\"c\"\" \"|8|2|\n|||\nz|1.0|\"2.0\"|x y\n",
+       {{"A-1", "7", "", "1"}, {"b \"c\"", "8", "2", ""}, {"", "", "", ""}, {"z", "1", "2", "x y"}},
+       true},
+      {"registros de varias líneas",
+       "\"uno\ndos\ntres\"|1|2|3\nb|\"q\"\"\nr\"|5|6\nc|7|8|9\n",
+       {{"unodostres", "1", "2", "3"}, {"b", "q\"r", "5", "6"}, {"c", "7", "8", "9"}},
+       true},
+      {"una fila de más de 64 KiB entre otras",
+       "a|1|2|3\n" + largo + "|4|5|6\n\"c\"|7|8|9\n",
+       {{"a", "1", "2", "3"}, {largo, "4", "5", "6"}, {"c", "7", "8", "9"}},
+       false},
+  };
+  for (const Caso& caso : casos) {
+    const auto r = leer_texto_delimitado(caso.texto, kCuatro, "ICC_Credito_Persona", false, &kDefiniciones, "", true);
+    ASSERT_EQ(r.tabla.num_filas(), caso.filas.size()) << caso.nombre;
+    for (size_t f = 0; f < caso.filas.size(); ++f) EXPECT_EQ(_fila(r.tabla, f), caso.filas[f]) << caso.nombre << " " << f;
+    EXPECT_EQ(r.tabla.celdas_contiguas(), caso.contigua) << caso.nombre;
+  }
+}
+
 TEST(LeerTablaTexto, OddContentNeverStops) {
   static const struct {
     const char* nombre;
