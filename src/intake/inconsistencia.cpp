@@ -12,7 +12,9 @@ FilaInconsistencia fila_inconsistencia(std::string archivo, std::string registro
 }
 
 void anexar_hallazgos(std::vector<FilaInconsistencia>& destino, std::vector<FilaInconsistencia>&& origen) {
-  if ((destino.empty() && destino.capacity() < origen.size()) || (destino.size() < origen.size() && origen.capacity() - origen.size() >= destino.size())) {
+  const bool cabe = destino.capacity() - destino.size() >= origen.size();
+  if (!cabe && (destino.empty() ||
+                (destino.size() < origen.size() && origen.capacity() - origen.size() >= destino.size()))) {
     origen.insert(origen.begin(), std::make_move_iterator(destino.begin()), std::make_move_iterator(destino.end()));
     destino = std::move(origen);
   } else {

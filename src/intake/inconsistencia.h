@@ -56,8 +56,9 @@ private:
 };
 
 // Moves the findings of `origen` after those of `destino`, in order, leaving
-// `origen` empty. The longer list is copied as seldom as possible: taken over
-// whole when `destino` is empty and has no room for it, and a few findings go in front of many within
+// `origen` empty and its storage freed. The longer list is copied as seldom as
+// possible: when `destino` has no room for `origen`, `origen` is taken over
+// whole if `destino` is empty, and a few findings go in front of many within
 // the many's room when it has it.
 void anexar_hallazgos(std::vector<FilaInconsistencia>& destino, std::vector<FilaInconsistencia>&& origen);
 
