@@ -266,6 +266,49 @@ struct MascarasLinea {
 };
 #endif
 
+#if defined(__SSE2__)
+// The usual line: every double quote opens or closes a quoted field that holds
+// no quote itself. Its fields are the stretches between the delimiters that lie
+// outside quotes, taken from the masks a set bit at a time. False, with
+// `campos` in any state, for any other line.
+bool _partir_por_bits(const MascarasLinea& m, const char* q, size_t base, std::vector<Campo>& campos) {
+  size_t comillas = 0, entre_comillas = 0;
+  uint64_t dentro = 0;  // all ones while the previous word ended inside quotes
+  const auto campo = [&](size_t s, size_t e) {
+    if (s < e && q[s] == COMILLA) {
+      if (e - s < 2 || q[e - 1] != COMILLA) return false;
+      ++entre_comillas;
+      campos.push_back(Campo{base + s, base + s + 1, base + e - 1, true, false});
+    } else {
+      campos.push_back(Campo{base + s, base + s, base + e, false, false});
+    }
+    return true;
+  };
+  size_t s = 0;
+  for (size_t w = 0; w < m.palabras; ++w) {
+    uint64_t x = m.comillas[w];
+    comillas += static_cast<size_t>(std::popcount(x));
+    // Bit i of `x` becomes whether byte i lies inside quotes (an opening quote counts as inside).
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    x ^= dentro;
+    dentro = static_cast<uint64_t>(-static_cast<int64_t>(x >> 63));
+    for (uint64_t fuera = m.delimitadores[w] & ~x; fuera != 0; fuera &= fuera - 1) {
+      const size_t e = (w << 6) + static_cast<size_t>(std::countr_zero(fuera));
+      if (!campo(s, e)) return false;
+      s = e + 1;
+    }
+  }
+  if (!campo(s, m.largo)) return false;
+  // Any quote besides the two of each quoted field sends the line to the field-by-field split.
+  return comillas == 2 * entre_comillas;
+}
+#endif
+
 // Parses a line whose quoted fields all close on it and are followed by a
 // delimiter or the end. Returns false when the general parser is needed.
 // `regular` tells whether every quote of the line sits where the raw split
@@ -281,6 +324,8 @@ bool _partir_rapido(const char* p, size_t tamano, Linea linea, char d, std::vect
   campos.clear();
   regular = true;
   const size_t base = linea.inicio;
+  if (_partir_por_bits(m, q, base, campos)) return true;
+  campos.clear();
   size_t i = 0;
   for (;;) {
     const size_t s = i;
@@ -390,18 +435,20 @@ public:
     if (analizar_) _analizar(reg, pareada, misma_linea && regular, num_valores);
     const bool en_sitio = pendientes_.empty() || (!rapido && fuente_.agotada());
 
-    valores_crudos_.clear();
+    reg.valores.clear();
     if (rapido) {
       for (const Campo& c : campos_) {
         const auto [inicio, largo] = !c.reescribir ? std::pair<size_t, size_t>(c.inicio, c.fin - c.inicio)
                                      : en_sitio       ? _deshacer_en_sitio(c)
                                                       : _deshacer_al_final(c);
-        valores_crudos_.push_back(ValorCrudo{inicio, largo, c.entre_comillas});
+        const char* base = b_.data();  // undoing quotes at the end may have moved the buffer
+        const std::string_view limpio = _limpiar_valor(std::string_view(base + inicio, largo), c.entre_comillas);
+        reg.valores.emplace_back(static_cast<size_t>(limpio.data() - base), limpio.size());
       }
-    } else {
-      _general(en_sitio ? &primera.inicio : nullptr, true);
+      return true;
     }
-    reg.valores.clear();
+    valores_crudos_.clear();
+    _general(en_sitio ? &primera.inicio : nullptr, true);
     const char* base = b_.data();
     for (const ValorCrudo& v : valores_crudos_) {
       const std::string_view limpio = _limpiar_valor(std::string_view(base + v.inicio, v.largo), v.entre_comillas);
@@ -768,9 +815,18 @@ class JuntarValores {
 public:
   JuntarValores(std::string& b, size_t inicio) : b_(b), escritura_(inicio) {}
 
-  void fila(std::vector<std::pair<size_t, size_t>>& valores, size_t limite) {
+  // With `limpiar`, each value first goes through limpiar_texto once more.
+  void fila(std::vector<std::pair<size_t, size_t>>& valores, size_t limite, bool limpiar) {
     size_t total = 0;
-    for (const auto& v : valores) total += v.second;
+    const char* inicio = b_.data();
+    for (auto& [o, l] : valores) {
+      if (limpiar) {
+        const std::string_view v = limpiar_texto(std::string_view(inicio + o, l));
+        o = static_cast<size_t>(v.data() - inicio);
+        l = v.size();
+      }
+      total += l;
+    }
     if (total > Tabla::LARGO_MAXIMO_FILA_CONTIGUA) {
       fuera_de_orden_ = true;
       return;
@@ -930,13 +986,7 @@ ResultadoCarga leer_texto_delimitado(std::string contenido, const std::vector<st
                                               columnas[j], std::move(valor), "Valor varchar entre comillas dobles",
                                               "Campo varchar en TXT/CSV debe venir entre comillas dobles."));
     }
-    if (limpiar_celdas)
-      for (auto& [o, l] : reg.valores) {
-        const std::string_view v = limpiar_texto(std::string_view(b.data() + o, l));
-        o = static_cast<size_t>(v.data() - b.data());
-        l = v.size();
-      }
-    juntar.fila(reg.valores, lector.primera_pendiente());
+    juntar.fila(reg.valores, lector.primera_pendiente(), limpiar_celdas);
     tabla.agregar_fila_refs(reg.valores);
     hay_registro = lector.siguiente(reg);
   }

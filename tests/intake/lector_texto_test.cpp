@@ -419,6 +419,38 @@ TEST(LeerTablaTexto, RowsMovedTogetherReadBackWhateverTheirShape) {
   }
 }
 
+// Lines up to 4 KiB are split from masks of their delimiters and quotes, longer
+// ones byte by byte: the same fields with a long fifth one appended must read
+// the same four values and give the same quote findings, whatever the quoting.
+TEST(LeerTablaTexto, ShortAndLongLinesSplitAlike) {
+  static const char* const kCampos[] = {
+      "abc", "", " a b ", "\"q\"", "\"\"", "\"a|b\"", "\"a\"\"b\"", "a\"b", "\"ab\"cd", " \"x\" ", "12.0", "\"12.0\"",
+  };
+  uint64_t x = 0x2545F4914F6CDD1Dull;
+  const auto azar = [&x](size_t n) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    return static_cast<size_t>(x % n);
+  };
+  std::string cortas, largas;
+  const std::string relleno = "|" + std::string(5000, 'z');
+  for (int linea = 0; linea < 3000; ++linea) {
+    std::string texto;
+    for (int c = 0; c < 4; ++c) texto += (c ? "|" : "") + std::string(kCampos[azar(std::size(kCampos))]);
+    cortas += texto + "\n";
+    largas += texto + relleno + "\n";
+  }
+  const auto cortas_r = _leer(cortas, &kDefiniciones), largas_r = _leer(largas, &kDefiniciones);
+  ASSERT_EQ(cortas_r.tabla.num_filas(), largas_r.tabla.num_filas());
+  for (size_t f = 0; f < cortas_r.tabla.num_filas(); ++f) ASSERT_EQ(_fila(cortas_r.tabla, f), _fila(largas_r.tabla, f)) << f;
+  const auto sin_cantidad = [](const std::vector<FilaInconsistencia>& h) {
+    std::vector<std::string> r;
+    for (const auto& f : h)
+      if (f.regla != "ESTRUCTURA_CANTIDAD_CAMPOS") r.push_back(f.registro + " " + f.regla + " " + f.valor);
+    return r;
+  };
+  EXPECT_EQ(sin_cantidad(cortas_r.inconsistencias), sin_cantidad(largas_r.inconsistencias));
+}
+
 TEST(LeerTablaTexto, OddContentNeverStops) {
   static const struct {
     const char* nombre;
