@@ -170,11 +170,18 @@ LecturaCodificacion decodificar_texto(std::string& bytes) {
   const bool con_bom = bytes.size() >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF;
   if (con_bom) lectura.inicio = 3;
 
-  // Valid UTF-8, the common case: one pass, eight ASCII bytes at a time.
+  // Valid UTF-8, the common case: one pass, 32 then eight ASCII bytes at a time.
   const size_t fin = bytes.size();
   size_t r = lectura.inicio;
   bool multibyte = con_bom;
   while (r < fin) {
+    if (fin - r >= 32) {
+      const char* p = bytes.data() + r;
+      if (((_palabra(p) | _palabra(p + 8) | _palabra(p + 16) | _palabra(p + 24)) & ALTOS) == 0) {
+        r += 32;
+        continue;
+      }
+    }
     if (fin - r >= 8 && (_palabra(bytes.data() + r) & ALTOS) == 0) {
       r += 8;
       continue;

@@ -272,12 +272,14 @@ struct MascarasLinea {
 // outside quotes, taken from the masks a set bit at a time. False, with
 // `campos` in any state, for any other line.
 bool _partir_por_bits(const MascarasLinea& m, const char* q, size_t base, std::vector<Campo>& campos) {
-  size_t comillas = 0, entre_comillas = 0;
+  uint64_t esperadas[MascarasLinea::MAXIMO / 64];  // the two quotes of each quoted field
+  std::memset(esperadas, 0, m.palabras * sizeof(uint64_t));
   uint64_t dentro = 0;  // all ones while the previous word ended inside quotes
   const auto campo = [&](size_t s, size_t e) {
     if (s < e && q[s] == COMILLA) {
       if (e - s < 2 || q[e - 1] != COMILLA) return false;
-      ++entre_comillas;
+      esperadas[s >> 6] |= uint64_t{1} << (s & 63);
+      esperadas[(e - 1) >> 6] |= uint64_t{1} << ((e - 1) & 63);
       campos.push_back(Campo{base + s, base + s + 1, base + e - 1, true, false});
     } else {
       campos.push_back(Campo{base + s, base + s, base + e, false, false});
@@ -287,7 +289,6 @@ bool _partir_por_bits(const MascarasLinea& m, const char* q, size_t base, std::v
   size_t s = 0;
   for (size_t w = 0; w < m.palabras; ++w) {
     uint64_t x = m.comillas[w];
-    comillas += static_cast<size_t>(std::popcount(x));
     // Bit i of `x` becomes whether byte i lies inside quotes (an opening quote counts as inside).
     x ^= x << 1;
     x ^= x << 2;
@@ -305,7 +306,9 @@ bool _partir_por_bits(const MascarasLinea& m, const char* q, size_t base, std::v
   }
   if (!campo(s, m.largo)) return false;
   // Any quote besides the two of each quoted field sends the line to the field-by-field split.
-  return comillas == 2 * entre_comillas;
+  for (size_t w = 0; w < m.palabras; ++w)
+    if (esperadas[w] != m.comillas[w]) return false;
+  return true;
 }
 #endif
 
@@ -367,23 +370,27 @@ struct ValorCrudo {
   bool entre_comillas;  // the field began with a double quote
 };
 
-// The reader's cleaning of a parsed value. A field that was enclosed in quotes
-// is cleaned as written, quotes included, so its digits keep a trailing ".0"
-// ("12.0" in quotes stays 12.0; unquoted 12.0 becomes 12).
-std::string_view _limpiar_valor(std::string_view v, bool entre_comillas) {
-  // Most values need nothing: plain ASCII ends that are neither blank nor a
-  // quote, and (unquoted) no ".0" ending.
-  if (!v.empty()) {
-    const unsigned char primero = static_cast<unsigned char>(v.front());
-    const unsigned char ultimo = static_cast<unsigned char>(v.back());
-    if (primero > 0x20 && primero < 0x80 && primero != '"' && ultimo > 0x20 && ultimo < 0x80 && ultimo != '"' &&
-        (entre_comillas || ultimo != '0' || v.size() < 3 || v[v.size() - 2] != '.'))
-      return v;
-  }
+// The reader's cleaning of a value that needs more than a look at its ends.
+std::string_view _limpiar_valor_resto(std::string_view v, bool entre_comillas) {
   if (!entre_comillas) return limpiar_texto(v);
   std::string_view t = recortar(v);
   if (!t.empty() && t.front() == '"' && t.back() == '"') t = t.size() == 1 ? t.substr(0, 0) : t.substr(1, t.size() - 2);
   return recortar(t);
+}
+
+// The reader's cleaning of a parsed value. A field that was enclosed in quotes
+// is cleaned as written, quotes included, so its digits keep a trailing ".0"
+// ("12.0" in quotes stays 12.0; unquoted 12.0 becomes 12).
+inline std::string_view _limpiar_valor(std::string_view v, bool entre_comillas) {
+  // Most values need nothing: empty, or plain ASCII ends that are neither
+  // blank nor a quote, and (unquoted) no ".0" ending.
+  if (v.empty()) return v;
+  const unsigned char primero = static_cast<unsigned char>(v.front());
+  const unsigned char ultimo = static_cast<unsigned char>(v.back());
+  if (primero > 0x20 && primero < 0x80 && primero != '"' && ultimo > 0x20 && ultimo < 0x80 && ultimo != '"' &&
+      (entre_comillas || ultimo != '0' || v.size() < 3 || v[v.size() - 2] != '.'))
+    return v;
+  return _limpiar_valor_resto(v, entre_comillas);
 }
 
 // Parser states of a delimited record (double quote as quote character,
@@ -816,11 +823,14 @@ public:
   JuntarValores(std::string& b, size_t inicio) : b_(b), escritura_(inicio) {}
 
   // With `limpiar`, each value first goes through limpiar_texto once more.
-  void fila(std::vector<std::pair<size_t, size_t>>& valores, size_t limite, bool limpiar) {
+  // True when the row was moved to the writing position: it then starts at
+  // `inicio_fila()` and `fines()` tells where each of the first `columnas`
+  // values ends from there.
+  bool fila(std::vector<std::pair<size_t, size_t>>& valores, size_t limite, bool limpiar, size_t columnas) {
     size_t total = 0;
     const char* inicio = b_.data();
     for (auto& [o, l] : valores) {
-      if (limpiar) {
+      if (limpiar && l > 0) {
         const std::string_view v = limpiar_texto(std::string_view(inicio + o, l));
         o = static_cast<size_t>(v.data() - inicio);
         l = v.size();
@@ -829,18 +839,21 @@ public:
     }
     if (total > Tabla::LARGO_MAXIMO_FILA_CONTIGUA) {
       fuera_de_orden_ = true;
-      return;
+      return false;
     }
     if (escritura_ + total > limite) {
       _al_final(valores, total);
-      return;
+      return false;
     }
     char* p = b_.data();
     const size_t tamano = b_.size();
     size_t w = escritura_;
-    for (auto& [o, l] : valores) {
-      if (l == 0) continue;
-      if (o != w) {
+    inicio_fila_ = w;
+    fines_.resize(columnas);
+    const size_t comunes = std::min(columnas, valores.size());
+    for (size_t c = 0; c < valores.size(); ++c) {
+      auto& [o, l] = valores[c];
+      if (l != 0 && o != w) {
         // Most values are short and far ahead of where they land: one 16-byte
         // copy that ends before the value's own bytes and the row's limit.
         if (l <= 16 && w + 16 <= o && w + 16 <= limite && o + 16 <= tamano) {
@@ -853,9 +866,15 @@ public:
         o = w;
       }
       w += l;
+      if (c < comunes) fines_[c] = static_cast<uint16_t>(w - inicio_fila_);
     }
+    for (size_t c = comunes; c < columnas; ++c) fines_[c] = static_cast<uint16_t>(w - inicio_fila_);
     escritura_ = w;
+    return true;
   }
+
+  size_t inicio_fila() const { return inicio_fila_; }
+  const uint16_t* fines() const { return fines_.data(); }
 
   // Drops the bytes past the last moved row when every row was moved.
   void terminar() {
@@ -879,6 +898,8 @@ private:
   std::string& b_;
   size_t escritura_;
   bool fuera_de_orden_ = false;
+  size_t inicio_fila_ = 0;
+  std::vector<uint16_t> fines_;
 };
 
 }  // namespace
@@ -986,8 +1007,10 @@ ResultadoCarga leer_texto_delimitado(std::string contenido, const std::vector<st
                                               columnas[j], std::move(valor), "Valor varchar entre comillas dobles",
                                               "Campo varchar en TXT/CSV debe venir entre comillas dobles."));
     }
-    juntar.fila(reg.valores, lector.primera_pendiente(), limpiar_celdas);
-    tabla.agregar_fila_refs(reg.valores);
+    if (juntar.fila(reg.valores, lector.primera_pendiente(), limpiar_celdas, esperados) && tabla.celdas_contiguas())
+      tabla.agregar_fila_contigua(juntar.inicio_fila(), juntar.fines());
+    else
+      tabla.agregar_fila_refs(reg.valores);
     hay_registro = lector.siguiente(reg);
   }
   juntar.terminar();

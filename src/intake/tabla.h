@@ -99,6 +99,14 @@ public:
   // whose non-empty cells follow one another, within 64 KiB, keeps the table's
   // two-byte cells.
   void agregar_fila_refs(const std::vector<std::pair<size_t, size_t>>& refs);
+  // Appends a row whose cells lie one after another from buffer offset `base`:
+  // `fines` holds, for each column, where its cell ends counted from `base`
+  // (an empty cell ends where the one before it does). Only while
+  // celdas_contiguas(), for a row of at most LARGO_MAXIMO_FILA_CONTIGUA bytes.
+  void agregar_fila_contigua(uint64_t base, const uint16_t* fines) {
+    std::memcpy(fines_.ampliar(columnas_.size() * 2), fines, columnas_.size() * 2);
+    base_fila_.push_back(base);
+  }
   // Longest row text kept in two-byte cells.
   static constexpr size_t LARGO_MAXIMO_FILA_CONTIGUA = UINT16_MAX;
 
