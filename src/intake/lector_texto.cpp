@@ -72,6 +72,19 @@ public:
       const size_t a = pos_;
       size_t i = a, f = fin_, sig = fin_;
       while (i < fin_) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time: as signed bytes, everything below 0x20 or
+        // from 0x80 up is less than 0x20; the first such byte is looked at.
+        if (fin_ - i >= 16) {
+          const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+          const int marcas = _mm_movemask_epi8(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)));
+          if (marcas == 0) {
+            i += 16;
+            continue;
+          }
+          i += static_cast<size_t>(std::countr_zero(static_cast<unsigned>(marcas)));
+        }
+#endif
         if (fin_ - i >= 8) {
           const uint64_t x = _palabra(p + i);
           if ((((x - ESPACIOS) | x) & ALTOS) == 0) {
