@@ -1020,7 +1020,8 @@ ResultadoCarga leer_texto_delimitado(std::string contenido, const std::vector<st
                                               columnas[j], std::move(valor), "Valor varchar entre comillas dobles",
                                               "Campo varchar en TXT/CSV debe venir entre comillas dobles."));
     }
-    if (juntar.fila(reg.valores, lector.primera_pendiente(), limpiar_celdas, esperados) && tabla.celdas_contiguas())
+    if (juntar.fila(reg.valores, lector.primera_pendiente(), limpiar_celdas, esperados) && tabla.celdas_contiguas() &&
+        esperados > 0)
       tabla.agregar_fila_contigua(juntar.inicio_fila(), juntar.fines());
     else
       tabla.agregar_fila_refs(reg.valores);
