@@ -23,16 +23,17 @@ void anexar_hallazgos(std::vector<FilaInconsistencia>& destino, std::vector<Fila
   std::vector<FilaInconsistencia>().swap(origen);  // its storage goes now, not with the vector
 }
 
-size_t HallazgosPorTrozos::size() const {
-  size_t n = actual_.size();
-  for (const auto& t : llenos_) n += t.size();
+size_t contar_bloques(const BloquesHallazgos& llenos, const std::vector<FilaInconsistencia>& actual) {
+  size_t n = actual.size();
+  for (const auto& bloque : llenos) n += bloque.size();
   return n;
 }
 
-void HallazgosPorTrozos::volcar_en(std::vector<FilaInconsistencia>& destino) {
-  for (auto& t : llenos_) anexar_hallazgos(destino, std::move(t));
-  llenos_.clear();
-  anexar_hallazgos(destino, std::move(actual_));
+void volcar_bloques(std::vector<FilaInconsistencia>& destino, BloquesHallazgos& llenos,
+                    std::vector<FilaInconsistencia>& actual) {
+  for (auto& bloque : llenos) anexar_hallazgos(destino, std::move(bloque));
+  llenos.clear();
+  anexar_hallazgos(destino, std::move(actual));
 }
 
 namespace {

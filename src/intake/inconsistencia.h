@@ -32,26 +32,39 @@ FilaInconsistencia fila_inconsistencia(std::string archivo, std::string registro
 // freed (smaller blocks stay with the allocator).
 inline constexpr size_t HALLAZGOS_POR_TROZO = (size_t{40} << 20) / sizeof(FilaInconsistencia);
 
-// A findings list kept in blocks: the last block grows as a vector until it
-// holds HALLAZGOS_POR_TROZO, then a new one starts, so a list of millions never
-// copies itself into a block twice its size.
+// Findings kept in blocks: full ones in `llenos`, the last one growing as a
+// vector until it holds HALLAZGOS_POR_TROZO, so a list of millions never copies
+// itself into a block twice its size.
+using BloquesHallazgos = std::vector<std::vector<FilaInconsistencia>>;
+// Before appending to `actual`: moves it to `llenos` and starts a new block when
+// it is full and holds HALLAZGOS_POR_TROZO or more.
+inline void cerrar_bloque_lleno(std::vector<FilaInconsistencia>& actual, BloquesHallazgos& llenos) {
+  if (actual.size() == actual.capacity() && actual.size() >= HALLAZGOS_POR_TROZO) {
+    llenos.push_back(std::move(actual));
+    actual = {};
+    actual.reserve(HALLAZGOS_POR_TROZO);
+  }
+}
+// Findings in the full blocks and `actual`.
+size_t contar_bloques(const BloquesHallazgos& llenos, const std::vector<FilaInconsistencia>& actual);
+// Moves the findings of the full blocks, then of `actual`, in order, to the end
+// of `destino`, freeing each block once moved; both are left empty.
+void volcar_bloques(std::vector<FilaInconsistencia>& destino, BloquesHallazgos& llenos,
+                    std::vector<FilaInconsistencia>& actual);
+
+// A findings list kept in blocks.
 class HallazgosPorTrozos {
 public:
   void push_back(FilaInconsistencia&& f) {
-    if (actual_.size() == actual_.capacity() && actual_.size() >= HALLAZGOS_POR_TROZO) {
-      llenos_.push_back(std::move(actual_));
-      actual_ = {};
-      actual_.reserve(HALLAZGOS_POR_TROZO);
-    }
+    cerrar_bloque_lleno(actual_, llenos_);
     actual_.push_back(std::move(f));
   }
-  size_t size() const;
-  // Moves every finding, in order, to the end of `destino`, freeing each block
-  // once moved; this list is left empty.
-  void volcar_en(std::vector<FilaInconsistencia>& destino);
+  size_t size() const { return contar_bloques(llenos_, actual_); }
+  // Moves every finding, in order, to the end of `destino`; this list is left empty.
+  void volcar_en(std::vector<FilaInconsistencia>& destino) { volcar_bloques(destino, llenos_, actual_); }
 
 private:
-  std::vector<std::vector<FilaInconsistencia>> llenos_;
+  BloquesHallazgos llenos_;
   std::vector<FilaInconsistencia> actual_;
 };
 

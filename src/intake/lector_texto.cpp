@@ -182,22 +182,25 @@ struct Campo {
   bool reescribir;      // the value holds doubled quotes to undo
 };
 
-// The byte-by-byte form of _partir_rapido.
-bool _partir_rapido_bytes(const char* p, Linea linea, char d, std::vector<Campo>& campos, bool& regular) {
+// The field-by-field split of _partir_rapido over the `n` bytes of a line at
+// `q`, whose first byte lies at `base` in the text. `comilla(j)` gives the
+// first quote at or after j (n when none); `fin_campo(i, regular)` the end of
+// an unquoted field starting at i, clearing `regular` when the field holds a quote.
+template <typename Comilla, typename FinCampo>
+bool _partir_campos(const char* q, size_t n, size_t base, char d, std::vector<Campo>& campos, bool& regular,
+                    Comilla&& comilla, FinCampo&& fin_campo) {
   campos.clear();
   regular = true;
-  const size_t f = linea.fin;
-  size_t i = linea.inicio;
+  size_t i = 0;
   for (;;) {
     const size_t s = i;
-    if (i < f && p[i] == COMILLA) {
+    if (i < n && q[i] == COMILLA) {
       size_t j = i + 1;
       bool reescribir = false;
       for (;;) {
-        const void* q = j < f ? std::memchr(p + j, COMILLA, f - j) : nullptr;
-        if (!q) return false;  // the quoted field runs on to the next line
-        j = static_cast<size_t>(static_cast<const char*>(q) - p);
-        if (j + 1 < f && p[j + 1] == COMILLA) {
+        j = comilla(j);
+        if (j >= n) return false;  // the quoted field runs on to the next line
+        if (j + 1 < n && q[j + 1] == COMILLA) {
           reescribir = true;
           j += 2;
           continue;
@@ -205,18 +208,34 @@ bool _partir_rapido_bytes(const char* p, Linea linea, char d, std::vector<Campo>
         break;
       }
       i = j + 1;
-      if (i < f && p[i] != d) return false;  // text after the closing quote
-      campos.push_back(Campo{s, s + 1, j, true, reescribir});
+      if (i < n && q[i] != d) return false;  // text after the closing quote
+      campos.push_back(Campo{base + s, base + s + 1, base + j, true, reescribir});
     } else {
-      while (i < f && p[i] != d) {
-        if (p[i] == COMILLA) regular = false;
-        ++i;
-      }
-      campos.push_back(Campo{s, s, i, false, false});
+      i = fin_campo(i, regular);
+      campos.push_back(Campo{base + s, base + s, base + i, false, false});
     }
-    if (i >= f) return true;
+    if (i >= n) return true;
     ++i;  // the delimiter
   }
+}
+
+// The byte-by-byte form of _partir_rapido.
+bool _partir_rapido_bytes(const char* p, Linea linea, char d, std::vector<Campo>& campos, bool& regular) {
+  const char* q = p + linea.inicio;
+  const size_t n = linea.fin - linea.inicio;
+  return _partir_campos(
+      q, n, linea.inicio, d, campos, regular,
+      [&](size_t j) {
+        const void* c = j < n ? std::memchr(q + j, COMILLA, n - j) : nullptr;
+        return c ? static_cast<size_t>(static_cast<const char*>(c) - q) : n;
+      },
+      [&](size_t i, bool& regular_) {
+        while (i < n && q[i] != d) {
+          if (q[i] == COMILLA) regular_ = false;
+          ++i;
+        }
+        return i;
+      });
 }
 
 #if defined(__SSE2__)
@@ -337,39 +356,17 @@ bool _partir_rapido(const char* p, size_t tamano, Linea linea, char d, std::vect
   MascarasLinea m;
   const char* q = p + linea.inicio;
   m.calcular(q, n, tamano - linea.inicio, d);
+  const size_t base = linea.inicio;
   campos.clear();
   regular = true;
-  const size_t base = linea.inicio;
   if (_partir_por_bits(m, q, base, campos)) return true;
-  campos.clear();
-  size_t i = 0;
-  for (;;) {
-    const size_t s = i;
-    if (i < n && q[i] == COMILLA) {
-      size_t j = i + 1;
-      bool reescribir = false;
-      for (;;) {
-        j = m.siguiente(m.comillas, j);
-        if (j >= n) return false;  // the quoted field runs on to the next line
-        if (j + 1 < n && q[j + 1] == COMILLA) {
-          reescribir = true;
-          j += 2;
-          continue;
-        }
-        break;
-      }
-      i = j + 1;
-      if (i < n && q[i] != d) return false;  // text after the closing quote
-      campos.push_back(Campo{base + s, base + s + 1, base + j, true, reescribir});
-    } else {
-      const size_t fin = m.siguiente(m.delimitadores, i);
-      if (m.hay_comillas && regular && m.siguiente(m.comillas, i) < fin) regular = false;
-      i = fin;
-      campos.push_back(Campo{base + s, base + s, base + fin, false, false});
-    }
-    if (i >= n) return true;
-    ++i;  // the delimiter
-  }
+  return _partir_campos(
+      q, n, base, d, campos, regular, [&](size_t j) { return m.siguiente(m.comillas, j); },
+      [&](size_t i, bool& regular_) {
+        const size_t fin = m.siguiente(m.delimitadores, i);
+        if (m.hay_comillas && regular_ && m.siguiente(m.comillas, i) < fin) regular_ = false;
+        return fin;
+      });
 #else
   (void)tamano;
   return _partir_rapido_bytes(p, linea, d, campos, regular);

@@ -48,10 +48,7 @@ void Tabla::separar_columnas() {
     Columna& col = datos_[c];
     col.compacta.reserve(base_fila_.capacity() * 5);
     for (size_t f = 0; f < filas; ++f) {
-      const uint8_t* p = fines_.data() + (f * datos_.size() + c) * 2;
-      uint16_t inicio = 0, fin;
-      std::memcpy(&fin, p, 2);
-      if (c) std::memcpy(&inicio, p - 2, 2);
+      const auto [inicio, fin] = _limites_contiguos(f, c);
       const uint64_t largo = fin - inicio;
       col.compacta.agregar5((largo == 0 ? 0 : inicio) | largo << 24);
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <utility>
 #include <vector>
 
 namespace zema {
@@ -38,10 +39,7 @@ public:
 
   std::string_view celda(size_t fila, size_t columna) const {
     if (contigua_) {
-      const uint8_t* f = fines_.data() + (fila * columnas_.size() + columna) * 2;
-      uint16_t inicio = 0, fin;
-      std::memcpy(&fin, f, 2);
-      if (columna) std::memcpy(&inicio, f - 2, 2);
+      const auto [inicio, fin] = _limites_contiguos(fila, columna);
       return std::string_view(texto_.data() + base_fila_[fila] + inicio, fin - inicio);
     }
     const Columna& col = datos_[columna];
@@ -164,6 +162,14 @@ private:
     bool ancha_activa = false;
   };
 
+  // Start and end of a cell counted from its row's base, while contigua_.
+  std::pair<uint16_t, uint16_t> _limites_contiguos(size_t fila, size_t columna) const {
+    const uint8_t* f = fines_.data() + (fila * columnas_.size() + columna) * 2;
+    uint16_t inicio = 0, fin;
+    std::memcpy(&fin, f, 2);
+    if (columna) std::memcpy(&inicio, f - 2, 2);
+    return {inicio, fin};
+  }
   uint64_t _posicion(std::string_view valor) const {
     return valor.empty() ? 0 : static_cast<uint64_t>(valor.data() - texto_.data());
   }

@@ -20,11 +20,7 @@ void Hallazgos::agregar(Lista lista, std::string_view archivo, std::string_view 
                         Textos textos) {
   if (!filtro_->activa(regla.codigo)) return;
   std::vector<FilaInconsistencia>& destino = _lista(lista);
-  if (por_trozos_ && destino.size() == destino.capacity() && destino.size() >= HALLAZGOS_POR_TROZO) {
-    llenos_[static_cast<size_t>(lista)].push_back(std::move(destino));
-    destino = {};
-    destino.reserve(HALLAZGOS_POR_TROZO);
-  }
+  if (por_trozos_) cerrar_bloque_lleno(destino, llenos_[static_cast<size_t>(lista)]);
   destino.push_back(FilaInconsistencia{
       std::string(archivo), std::string(registro), std::string(regla.codigo),
       textos.campo.empty() ? std::string(regla.campo) : std::move(textos.campo), std::move(textos.valor),
@@ -33,20 +29,12 @@ void Hallazgos::agregar(Lista lista, std::string_view archivo, std::string_view 
 }
 
 void Hallazgos::anexar(Hallazgos&& otros) {
-  for (const Lista lista : {Lista::credito, Lista::persona, Lista::cruces}) {
-    std::vector<FilaInconsistencia>& destino = _lista(lista);
-    auto& llenos = otros.llenos_[static_cast<size_t>(lista)];
-    for (auto& bloque : llenos) anexar_hallazgos(destino, std::move(bloque));
-    llenos.clear();
-    anexar_hallazgos(destino, std::move(otros._lista(lista)));
-  }
+  for (const Lista lista : {Lista::credito, Lista::persona, Lista::cruces})
+    volcar_bloques(_lista(lista), otros.llenos_[static_cast<size_t>(lista)], otros._lista(lista));
 }
 
 size_t Hallazgos::tamano(Lista lista) const {
-  const auto& lista_ = lista == Lista::credito ? credito : lista == Lista::persona ? persona : cruces;
-  size_t n = lista_.size();
-  for (const auto& bloque : llenos_[static_cast<size_t>(lista)]) n += bloque.size();
-  return n;
+  return contar_bloques(llenos_[static_cast<size_t>(lista)], _lista(lista));
 }
 
 }  // namespace zema

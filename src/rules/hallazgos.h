@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "intake/inconsistencia.h"
@@ -64,13 +65,16 @@ public:
   std::vector<FilaInconsistencia> cruces;
 
 private:
-  std::vector<FilaInconsistencia>& _lista(Lista lista) {
+  const std::vector<FilaInconsistencia>& _lista(Lista lista) const {
     return lista == Lista::credito ? credito : lista == Lista::persona ? persona : cruces;
+  }
+  std::vector<FilaInconsistencia>& _lista(Lista lista) {
+    return const_cast<std::vector<FilaInconsistencia>&>(std::as_const(*this)._lista(lista));
   }
 
   const FiltroReglas* filtro_;
   bool por_trozos_ = false;
-  std::vector<std::vector<FilaInconsistencia>> llenos_[3];  // full blocks, by list, in order
+  BloquesHallazgos llenos_[3];  // full blocks, by list, in order
 };
 
 // The sink bound to one credit record: credit findings carry "ICC_Credito" and
