@@ -20,17 +20,19 @@ std::string texto_decimal(double v);
 // Trims, drops a trailing ".0" after digits only, then one pair of enclosing
 // double quotes, and trims again. The result is a view of the same bytes.
 std::string_view limpiar_texto_completo(std::string_view v);
+// True for the text most cells hold, which limpiar_texto leaves as it is:
+// plain ASCII ends that are neither blank nor a quote, and no ".0" ending.
+// False says nothing either way.
+inline bool limpio_a_simple_vista(std::string_view v) {
+  if (v.empty()) return false;
+  const unsigned char primero = static_cast<unsigned char>(v.front());
+  const unsigned char ultimo = static_cast<unsigned char>(v.back());
+  return primero > 0x20 && primero < 0x80 && primero != '"' && ultimo > 0x20 && ultimo < 0x80 && ultimo != '"' &&
+         (ultimo != '0' || v.size() < 3 || v[v.size() - 2] != '.');
+}
 inline std::string_view limpiar_texto(std::string_view v) {
-  // Most cells are already clean: plain ASCII ends that are neither blank nor a
-  // quote, and no ".0" ending. Checked here so the common case costs no call.
-  if (!v.empty()) {
-    const unsigned char primero = static_cast<unsigned char>(v.front());
-    const unsigned char ultimo = static_cast<unsigned char>(v.back());
-    if (primero > 0x20 && primero < 0x80 && primero != '"' && ultimo > 0x20 && ultimo < 0x80 && ultimo != '"' &&
-        (ultimo != '0' || v.size() < 3 || v[v.size() - 2] != '.'))
-      return v;
-  }
-  return limpiar_texto_completo(v);
+  // Checked here so the common case costs no call.
+  return limpio_a_simple_vista(v) ? v : limpiar_texto_completo(v);
 }
 inline std::string_view limpiar_texto(const char* v) { return limpiar_texto(std::string_view(v)); }
 std::string limpiar_texto(int64_t v);

@@ -301,9 +301,11 @@ struct MascarasLinea {
 #if defined(__SSE2__)
 // The usual line: every double quote opens or closes a quoted field that holds
 // no quote itself. Its fields are the stretches between the delimiters that lie
-// outside quotes, taken from the masks a set bit at a time. False, with
-// `campos` in any state, for any other line.
-bool _partir_por_bits(const MascarasLinea& m, const char* q, size_t base, std::vector<Campo>& campos) {
+// outside quotes, taken from the masks a set bit at a time; `valor(s, e,
+// entre_comillas)` gets each field's value, quotes left out, as positions in
+// the line. False, after any number of calls, for any other line.
+template <typename F>
+bool _partir_por_bits(const MascarasLinea& m, const char* q, F&& valor) {
   uint64_t esperadas[MascarasLinea::MAXIMO / 64];  // the two quotes of each quoted field
   std::memset(esperadas, 0, m.palabras * sizeof(uint64_t));
   uint64_t dentro = 0;  // all ones while the previous word ended inside quotes
@@ -312,9 +314,9 @@ bool _partir_por_bits(const MascarasLinea& m, const char* q, size_t base, std::v
       if (e - s < 2 || q[e - 1] != COMILLA) return false;
       esperadas[s >> 6] |= uint64_t{1} << (s & 63);
       esperadas[(e - 1) >> 6] |= uint64_t{1} << ((e - 1) & 63);
-      campos.push_back(Campo{base + s, base + s + 1, base + e - 1, true, false});
+      valor(s + 1, e - 1, true);
     } else {
-      campos.push_back(Campo{base + s, base + s, base + e, false, false});
+      valor(s, e, false);
     }
     return true;
   };
@@ -359,7 +361,10 @@ bool _partir_rapido(const char* p, size_t tamano, Linea linea, char d, std::vect
   const size_t base = linea.inicio;
   campos.clear();
   regular = true;
-  if (_partir_por_bits(m, q, base, campos)) return true;
+  if (_partir_por_bits(m, q, [&](size_t a, size_t z, bool comillas) {
+        campos.push_back(Campo{base + a - comillas, base + a, base + z, comillas, false});
+      }))
+    return true;
   return _partir_campos(
       q, n, base, d, campos, regular, [&](size_t j) { return m.siguiente(m.comillas, j); },
       [&](size_t i, bool& regular_) {
@@ -414,6 +419,7 @@ struct Registro {
   std::vector<std::pair<size_t, size_t>> valores;      // cleaned values (offset, length)
   std::vector<char> crudo_ok;                          // per raw field of the paired line: enclosed in quotes
   std::vector<std::string> crudo_sobrante;             // trimmed raw fields beyond the values
+  bool limpio = false;  // limpiar_texto would leave every value as it is
 };
 
 // Reads the records of the kept lines, pairing record k with kept line k for
@@ -432,9 +438,11 @@ public:
   bool siguiente(Registro& reg) {
     Linea primera;
     if (!fuente_.siguiente(primera)) return false;
-    pendientes_.push_back(primera);
     ++contador_;
     reg.numero = contador_;
+    if (pendientes_.empty() && _usual(primera, reg)) return true;
+    reg.limpio = false;
+    pendientes_.push_back(primera);
     bool regular = false;
     const bool rapido = _partir_rapido(b_.data(), b_.size(), primera, d_, campos_, regular);
     size_t num_valores = 0;
@@ -475,6 +483,40 @@ public:
   }
 
 private:
+  // The usual record: one line of at most MascarasLinea::MAXIMO bytes, paired
+  // with itself, split by _partir_por_bits. Its values go straight to `reg`,
+  // most of them seen to need no cleaning at all. False, with `reg` in any
+  // state, leaves the line to the other ways.
+  bool _usual(Linea linea, Registro& reg) {
+#if defined(__SSE2__)
+    const size_t n = linea.fin - linea.inicio;
+    if (n > MascarasLinea::MAXIMO) return false;
+    const char* base = b_.data();
+    const char* q = base + linea.inicio;
+    mascaras_.calcular(q, n, b_.size() - linea.inicio, d_);
+    reg.valores.clear();
+    reg.crudo_ok.clear();
+    reg.crudo_sobrante.clear();
+    bool limpio = true;
+    if (!_partir_por_bits(mascaras_, q, [&](size_t a, size_t z, bool comillas) {
+          std::string_view v(q + a, z - a);
+          if (!v.empty() && !limpio_a_simple_vista(v)) {
+            limpio = false;
+            v = _limpiar_valor(v, comillas);
+          }
+          reg.valores.emplace_back(static_cast<size_t>(v.data() - base), v.size());
+          if (analizar_) reg.crudo_ok.push_back(comillas);
+        }))
+      return false;
+    reg.limpio = limpio;
+    return true;
+#else
+    (void)linea;
+    (void)reg;
+    return false;
+#endif
+  }
+
   // Undoes doubled quotes over the field's own bytes.
   std::pair<size_t, size_t> _deshacer_en_sitio(const Campo& c) {
     char* p = b_.data();
@@ -613,6 +655,9 @@ private:
   std::vector<Linea> lineas_registro_;
   std::vector<Campo> campos_;
   std::vector<ValorCrudo> valores_crudos_;
+#if defined(__SSE2__)
+  MascarasLinea mascaras_;
+#endif
 };
 
 std::vector<std::string> _minusculas(const std::vector<std::string>& nombres) {
@@ -1017,7 +1062,7 @@ ResultadoCarga leer_texto_delimitado(std::string contenido, const std::vector<st
                                               columnas[j], std::move(valor), "Valor varchar entre comillas dobles",
                                               "Campo varchar en TXT/CSV debe venir entre comillas dobles."));
     }
-    if (juntar.fila(reg.valores, lector.primera_pendiente(), limpiar_celdas, esperados) && tabla.celdas_contiguas() &&
+    if (juntar.fila(reg.valores, lector.primera_pendiente(), limpiar_celdas && !reg.limpio, esperados) && tabla.celdas_contiguas() &&
         esperados > 0)
       tabla.agregar_fila_contigua(juntar.inicio_fila(), juntar.fines());
     else

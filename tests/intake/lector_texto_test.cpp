@@ -439,16 +439,23 @@ TEST(LeerTablaTexto, ShortAndLongLinesSplitAlike) {
     cortas += texto + "\n";
     largas += texto + relleno + "\n";
   }
-  const auto cortas_r = _leer(cortas, &kDefiniciones), largas_r = _leer(largas, &kDefiniciones);
-  ASSERT_EQ(cortas_r.tabla.num_filas(), largas_r.tabla.num_filas());
-  for (size_t f = 0; f < cortas_r.tabla.num_filas(); ++f) ASSERT_EQ(_fila(cortas_r.tabla, f), _fila(largas_r.tabla, f)) << f;
   const auto sin_cantidad = [](const std::vector<FilaInconsistencia>& h) {
     std::vector<std::string> r;
     for (const auto& f : h)
       if (f.regla != "ESTRUCTURA_CANTIDAD_CAMPOS") r.push_back(f.registro + " " + f.regla + " " + f.valor);
     return r;
   };
-  EXPECT_EQ(sin_cantidad(cortas_r.inconsistencias), sin_cantidad(largas_r.inconsistencias));
+  // Also with the run's second cleaning, which short lines skip for values seen to need none.
+  for (const bool limpiar : {false, true}) {
+    const auto leer = [&](const std::string& texto) {
+      return leer_texto_delimitado(texto, kCuatro, "ICC_Credito_Persona", false, &kDefiniciones, "", limpiar);
+    };
+    const auto cortas_r = leer(cortas), largas_r = leer(largas);
+    ASSERT_EQ(cortas_r.tabla.num_filas(), largas_r.tabla.num_filas());
+    for (size_t f = 0; f < cortas_r.tabla.num_filas(); ++f)
+      ASSERT_EQ(_fila(cortas_r.tabla, f), _fila(largas_r.tabla, f)) << f << " limpiar " << limpiar;
+    EXPECT_EQ(sin_cantidad(cortas_r.inconsistencias), sin_cantidad(largas_r.inconsistencias)) << limpiar;
+  }
 }
 
 TEST(LeerTablaTexto, OddContentNeverStops) {
