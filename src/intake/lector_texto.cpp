@@ -299,24 +299,34 @@ struct MascarasLinea {
 #endif
 
 #if defined(__SSE2__)
-// The usual line: every double quote opens or closes a quoted field that holds
-// no quote itself. Its fields are the stretches between the delimiters that lie
-// outside quotes, taken from the masks a set bit at a time; `valor(s, e,
-// entre_comillas)` gets each field's value, quotes left out, as positions in
-// the line. False, after any number of calls, for any other line.
+// The usual line: every double quote opens or closes a quoted field, or is
+// doubled inside one. Its fields are the stretches between the delimiters that
+// lie outside quotes (a doubled quote switches twice and changes nothing),
+// taken from the masks a set bit at a time; `valor(s, e, entre_comillas,
+// reescribir)` gets each field's value, quotes left out, as positions in the
+// line, and whether it holds doubled quotes to undo. False, after any number
+// of calls, for any other line.
 template <typename F>
 bool _partir_por_bits(const MascarasLinea& m, const char* q, F&& valor) {
-  uint64_t esperadas[MascarasLinea::MAXIMO / 64];  // the two quotes of each quoted field
+  uint64_t esperadas[MascarasLinea::MAXIMO / 64];  // the quotes a well-formed quoted field holds
   std::memset(esperadas, 0, m.palabras * sizeof(uint64_t));
+  const auto marcar = [&](size_t i) { esperadas[i >> 6] |= uint64_t{1} << (i & 63); };
   uint64_t dentro = 0;  // all ones while the previous word ended inside quotes
   const auto campo = [&](size_t s, size_t e) {
     if (s < e && q[s] == COMILLA) {
       if (e - s < 2 || q[e - 1] != COMILLA) return false;
-      esperadas[s >> 6] |= uint64_t{1} << (s & 63);
-      esperadas[(e - 1) >> 6] |= uint64_t{1} << ((e - 1) & 63);
-      valor(s + 1, e - 1, true);
+      marcar(s);
+      marcar(e - 1);
+      bool reescribir = false;
+      for (size_t j = m.siguiente(m.comillas, s + 1); j < e - 1; j = m.siguiente(m.comillas, j + 2)) {
+        if (j + 1 >= e - 1 || q[j + 1] != COMILLA) return false;
+        marcar(j);
+        marcar(j + 1);
+        reescribir = true;
+      }
+      valor(s + 1, e - 1, true, reescribir);
     } else {
-      valor(s, e, false);
+      valor(s, e, false, false);
     }
     return true;
   };
@@ -361,8 +371,8 @@ bool _partir_rapido(const char* p, size_t tamano, Linea linea, char d, std::vect
   const size_t base = linea.inicio;
   campos.clear();
   regular = true;
-  if (_partir_por_bits(m, q, [&](size_t a, size_t z, bool comillas) {
-        campos.push_back(Campo{base + a - comillas, base + a, base + z, comillas, false});
+  if (_partir_por_bits(m, q, [&](size_t a, size_t z, bool comillas, bool reescribir) {
+        campos.push_back(Campo{base + a - comillas, base + a, base + z, comillas, reescribir});
       }))
     return true;
   return _partir_campos(
@@ -464,7 +474,7 @@ public:
     if (rapido) {
       for (const Campo& c : campos_) {
         const auto [inicio, largo] = !c.reescribir ? std::pair<size_t, size_t>(c.inicio, c.fin - c.inicio)
-                                     : en_sitio       ? _deshacer_en_sitio(c)
+                                     : en_sitio       ? _deshacer_en_sitio(c.inicio, c.fin)
                                                       : _deshacer_al_final(c);
         const char* base = b_.data();  // undoing quotes at the end may have moved the buffer
         const std::string_view limpio = _limpiar_valor(std::string_view(base + inicio, largo), c.entre_comillas);
@@ -498,16 +508,32 @@ private:
     reg.crudo_ok.clear();
     reg.crudo_sobrante.clear();
     bool limpio = true;
-    if (!_partir_por_bits(mascaras_, q, [&](size_t a, size_t z, bool comillas) {
-          std::string_view v(q + a, z - a);
-          if (!v.empty() && !limpio_a_simple_vista(v)) {
-            limpio = false;
-            v = _limpiar_valor(v, comillas);
+    const auto limpiar = [&](std::string_view v, bool comillas) {
+      if (v.empty() || limpio_a_simple_vista(v)) return v;
+      limpio = false;
+      return _limpiar_valor(v, comillas);
+    };
+    a_reescribir_.clear();
+    if (!_partir_por_bits(mascaras_, q, [&](size_t a, size_t z, bool comillas, bool reescribir) {
+          if (reescribir) {
+            a_reescribir_.push_back(reg.valores.size());
+            reg.valores.emplace_back(linea.inicio + a, z - a);
+          } else {
+            const std::string_view v = limpiar(std::string_view(q + a, z - a), comillas);
+            reg.valores.emplace_back(static_cast<size_t>(v.data() - base), v.size());
           }
-          reg.valores.emplace_back(static_cast<size_t>(v.data() - base), v.size());
           if (analizar_) reg.crudo_ok.push_back(comillas);
         }))
       return false;
+    // Doubled quotes are undone over the values' own bytes only now that the
+    // whole line is known to split so: until then the line may still be split
+    // another way.
+    for (const size_t k : a_reescribir_) {
+      const auto [o, l] = reg.valores[k];
+      const auto [inicio, largo] = _deshacer_en_sitio(o, o + l);
+      const std::string_view v = limpiar(std::string_view(base + inicio, largo), true);
+      reg.valores[k] = {static_cast<size_t>(v.data() - base), v.size()};
+    }
     reg.limpio = limpio;
     return true;
 #else
@@ -518,14 +544,14 @@ private:
   }
 
   // Undoes doubled quotes over the field's own bytes.
-  std::pair<size_t, size_t> _deshacer_en_sitio(const Campo& c) {
+  std::pair<size_t, size_t> _deshacer_en_sitio(size_t inicio, size_t fin) {
     char* p = b_.data();
-    size_t w = c.inicio;
-    for (size_t r = c.inicio; r < c.fin; ++r) {
+    size_t w = inicio;
+    for (size_t r = inicio; r < fin; ++r) {
       p[w++] = p[r];
       if (p[r] == COMILLA) ++r;
     }
-    return {c.inicio, w - c.inicio};
+    return {inicio, w - inicio};
   }
 
   // Undoes doubled quotes into new bytes at the end of the buffer.
@@ -657,6 +683,7 @@ private:
   std::vector<ValorCrudo> valores_crudos_;
 #if defined(__SSE2__)
   MascarasLinea mascaras_;
+  std::vector<size_t> a_reescribir_;  // values of the usual line with doubled quotes
 #endif
 };
 

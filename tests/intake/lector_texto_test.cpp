@@ -421,10 +421,12 @@ TEST(LeerTablaTexto, RowsMovedTogetherReadBackWhateverTheirShape) {
 
 // Lines up to 4 KiB are split from masks of their delimiters and quotes, longer
 // ones byte by byte: the same fields with a long fifth one appended must read
-// the same four values and give the same quote findings, whatever the quoting.
+// the same four values and give the same quote findings, whatever the quoting
+// (doubled quotes, delimiters inside quotes, stray quotes).
 TEST(LeerTablaTexto, ShortAndLongLinesSplitAlike) {
   static const char* const kCampos[] = {
       "abc", "", " a b ", "\"q\"", "\"\"", "\"a|b\"", "\"a\"\"b\"", "a\"b", "\"ab\"cd", " \"x\" ", "12.0", "\"12.0\"",
+      "\"a\"\"|b\"", "\"\"\"\"", "\"x\"\"\"", "\"\"\"y\"", "a\"\"b", "\" 7.0 \"\"\"",
   };
   uint64_t x = 0x2545F4914F6CDD1Dull;
   const auto azar = [&x](size_t n) {
