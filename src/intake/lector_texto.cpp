@@ -312,7 +312,7 @@ bool _partir_por_bits(const MascarasLinea& m, const char* q, F&& valor) {
   std::memset(esperadas, 0, m.palabras * sizeof(uint64_t));
   const auto marcar = [&](size_t i) { esperadas[i >> 6] |= uint64_t{1} << (i & 63); };
   uint64_t dentro = 0;  // all ones while the previous word ended inside quotes
-  const auto campo = [&](size_t s, size_t e) {
+  const auto campo = [&](size_t s, size_t e) __attribute__((always_inline)) {
     if (s < e && q[s] == COMILLA) {
       if (e - s < 2 || q[e - 1] != COMILLA) return false;
       marcar(s);
@@ -514,7 +514,7 @@ private:
       return _limpiar_valor(v, comillas);
     };
     a_reescribir_.clear();
-    if (!_partir_por_bits(mascaras_, q, [&](size_t a, size_t z, bool comillas, bool reescribir) {
+    if (!_partir_por_bits(mascaras_, q, [&](size_t a, size_t z, bool comillas, bool reescribir) __attribute__((always_inline)) {
           if (reescribir) {
             a_reescribir_.push_back(reg.valores.size());
             reg.valores.emplace_back(linea.inicio + a, z - a);
