@@ -504,9 +504,15 @@ private:
     const char* base = b_.data();
     const char* q = base + linea.inicio;
     mascaras_.calcular(q, n, b_.size() - linea.inicio, d_);
-    reg.valores.clear();
-    reg.crudo_ok.clear();
+    // Room for one field more than there are delimiters, written by position.
+    size_t cota = 1;
+    for (size_t w = 0; w < mascaras_.palabras; ++w) cota += static_cast<size_t>(std::popcount(mascaras_.delimitadores[w]));
+    reg.valores.resize(cota);
+    if (analizar_) reg.crudo_ok.resize(cota);
     reg.crudo_sobrante.clear();
+    std::pair<size_t, size_t>* valores = reg.valores.data();
+    char* crudo_ok = reg.crudo_ok.data();
+    size_t k = 0;
     bool limpio = true;
     const auto limpiar = [&](std::string_view v, bool comillas) {
       if (v.empty() || limpio_a_simple_vista(v)) return v;
@@ -516,15 +522,18 @@ private:
     a_reescribir_.clear();
     if (!_partir_por_bits(mascaras_, q, [&](size_t a, size_t z, bool comillas, bool reescribir) __attribute__((always_inline)) {
           if (reescribir) {
-            a_reescribir_.push_back(reg.valores.size());
-            reg.valores.emplace_back(linea.inicio + a, z - a);
+            a_reescribir_.push_back(k);
+            valores[k] = {linea.inicio + a, z - a};
           } else {
             const std::string_view v = limpiar(std::string_view(q + a, z - a), comillas);
-            reg.valores.emplace_back(static_cast<size_t>(v.data() - base), v.size());
+            valores[k] = {static_cast<size_t>(v.data() - base), v.size()};
           }
-          if (analizar_) reg.crudo_ok.push_back(comillas);
+          if (analizar_) crudo_ok[k] = comillas;
+          ++k;
         }))
       return false;
+    reg.valores.resize(k);
+    if (analizar_) reg.crudo_ok.resize(k);
     // Doubled quotes are undone over the values' own bytes only now that the
     // whole line is known to split so: until then the line may still be split
     // another way.
@@ -1081,7 +1090,10 @@ ResultadoCarga leer_texto_delimitado(std::string contenido, const std::vector<st
           std::to_string(esperados), "La cantidad de campos del registro TXT/CSV no coincide con la estructura esperada."));
     }
     const size_t comunes = std::min(reg.crudo_ok.size(), esperados);
-    for (size_t j = 0; j < comunes; ++j) {
+    // One pass without branches finds the rare row with a varchar out of quotes.
+    bool sin_comillas = false;
+    for (size_t j = 0; j < comunes; ++j) sin_comillas |= con_comillas[j] & !reg.crudo_ok[j];
+    for (size_t j = 0; sin_comillas && j < comunes; ++j) {
       if (!con_comillas[j] || reg.crudo_ok[j]) continue;
       std::string valor = j < num_valores ? std::string(b.data() + reg.valores[j].first, reg.valores[j].second)
                                           : reg.crudo_sobrante[j - num_valores];
