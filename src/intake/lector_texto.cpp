@@ -506,7 +506,8 @@ private:
     mascaras_.calcular(q, n, b_.size() - linea.inicio, d_);
     // Room for one field more than there are delimiters, written by position.
     size_t cota = 1;
-    for (size_t w = 0; w < mascaras_.palabras; ++w) cota += static_cast<size_t>(std::popcount(mascaras_.delimitadores[w]));
+    for (size_t w = 0; w < mascaras_.palabras; ++w)
+      cota += static_cast<size_t>(std::popcount(mascaras_.delimitadores[w]));
     reg.valores.resize(cota);
     if (analizar_) reg.crudo_ok.resize(cota);
     reg.crudo_sobrante.clear();
@@ -514,34 +515,34 @@ private:
     char* crudo_ok = reg.crudo_ok.data();
     size_t k = 0;
     bool limpio = true;
-    const auto limpiar = [&](std::string_view v, bool comillas) {
+    const auto limpiar = [&](std::string_view v, bool comillas) __attribute__((always_inline)) {
       if (v.empty() || limpio_a_simple_vista(v)) return v;
       limpio = false;
       return _limpiar_valor(v, comillas);
     };
     a_reescribir_.clear();
-    if (!_partir_por_bits(mascaras_, q, [&](size_t a, size_t z, bool comillas, bool reescribir) __attribute__((always_inline)) {
-          if (reescribir) {
-            a_reescribir_.push_back(k);
-            valores[k] = {linea.inicio + a, z - a};
-          } else {
-            const std::string_view v = limpiar(std::string_view(q + a, z - a), comillas);
-            valores[k] = {static_cast<size_t>(v.data() - base), v.size()};
-          }
-          if (analizar_) crudo_ok[k] = comillas;
-          ++k;
-        }))
-      return false;
+    const auto valor = [&](size_t a, size_t z, bool comillas, bool reescribir) __attribute__((always_inline)) {
+      if (reescribir) {
+        a_reescribir_.push_back(k);
+        valores[k] = {linea.inicio + a, z - a};
+      } else {
+        const std::string_view v = limpiar(std::string_view(q + a, z - a), comillas);
+        valores[k] = {static_cast<size_t>(v.data() - base), v.size()};
+      }
+      if (analizar_) crudo_ok[k] = comillas;
+      ++k;
+    };
+    if (!_partir_por_bits(mascaras_, q, valor)) return false;
     reg.valores.resize(k);
     if (analizar_) reg.crudo_ok.resize(k);
     // Doubled quotes are undone over the values' own bytes only now that the
     // whole line is known to split so: until then the line may still be split
     // another way.
-    for (const size_t k : a_reescribir_) {
-      const auto [o, l] = reg.valores[k];
+    for (const size_t i : a_reescribir_) {
+      const auto [o, l] = reg.valores[i];
       const auto [inicio, largo] = _deshacer_en_sitio(o, o + l);
       const std::string_view v = limpiar(std::string_view(base + inicio, largo), true);
-      reg.valores[k] = {static_cast<size_t>(v.data() - base), v.size()};
+      reg.valores[i] = {static_cast<size_t>(v.data() - base), v.size()};
     }
     reg.limpio = limpio;
     return true;
@@ -1101,8 +1102,8 @@ ResultadoCarga leer_texto_delimitado(std::string contenido, const std::vector<st
                                               columnas[j], std::move(valor), "Valor varchar entre comillas dobles",
                                               "Campo varchar en TXT/CSV debe venir entre comillas dobles."));
     }
-    if (juntar.fila(reg.valores, lector.primera_pendiente(), limpiar_celdas && !reg.limpio, esperados) && tabla.celdas_contiguas() &&
-        esperados > 0)
+    if (juntar.fila(reg.valores, lector.primera_pendiente(), limpiar_celdas && !reg.limpio, esperados) &&
+        tabla.celdas_contiguas() && esperados > 0)
       tabla.agregar_fila_contigua(juntar.inicio_fila(), juntar.fines());
     else
       tabla.agregar_fila_refs(reg.valores);
