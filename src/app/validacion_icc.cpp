@@ -178,26 +178,28 @@ void _validar_archivos_adicionales(EstadoEjecucion& ctx, const IndicesCruce& ind
   // indexes of the record rules, which hold every one of them already.
   if (lineas)
     anexar_hallazgos(otras, validar_lineas_credito(*lineas,
-                                           ctx.hay_persona ? ConsultaTextos::de(indices.ids_persona, true) : nullptr,
-                                           cat, cob, ctx.tipo_cambio_oficial_corte));
+                                                   ctx.hay_persona ? ConsultaTextos::de(indices.ids_persona, true)
+                                                                   : nullptr,
+                                                   cat, cob, ctx.tipo_cambio_oficial_corte));
   if (ctx.hay_analista) {
     std::optional<ConjuntoTextos> analistas;
     if (ctx.hay_credito) analistas = _identificadores(ctx.df_credito, "id_analista", true);
     anexar_hallazgos(ctx.inconsistencias_cruces,
-             validar_analistas(ctx.df_analista, analistas ? &*analistas : nullptr, cat, cob));
+                     validar_analistas(ctx.df_analista, analistas ? &*analistas : nullptr, cat, cob));
   }
   if (obligaciones)
     anexar_hallazgos(otras, validar_obligaciones(*obligaciones, cat, cob,
-                                         ctx.df_obligacion_anterior ? &*ctx.df_obligacion_anterior : nullptr,
-                                         transacciones, ctx.fecha_corte));
+                                                 ctx.df_obligacion_anterior ? &*ctx.df_obligacion_anterior : nullptr,
+                                                 transacciones, ctx.fecha_corte));
   if (const Tabla* recuperaciones = ctx.tabla_adicional("icc_recuperaciones"))
     anexar_hallazgos(otras, validar_recuperaciones(*recuperaciones, cat, cob));
   if (const Tabla* colocaciones = ctx.tabla_adicional("icc_colocaciones"))
     anexar_hallazgos(otras, validar_colocaciones(*colocaciones, cat, cob));
   if (adjudicaciones)
     anexar_hallazgos(otras, validar_adjudicaciones(*adjudicaciones,
-                                           ctx.hay_credito ? ConsultaTextos::de(indices.ids_credito, true) : nullptr,
-                                           cat, cargar_departamentos_validos(), ctx.fecha_corte, cob));
+                                                   ctx.hay_credito ? ConsultaTextos::de(indices.ids_credito, true)
+                                                                   : nullptr,
+                                                   cat, cargar_departamentos_validos(), ctx.fecha_corte, cob));
   if (transacciones) {
     std::optional<ConjuntoTextos> ids;
     MonedasObligacion monedas;
@@ -205,8 +207,8 @@ void _validar_archivos_adicionales(EstadoEjecucion& ctx, const IndicesCruce& ind
       ids = _identificadores(*obligaciones, "id_obligacion");
       monedas = _monedas_obligacion(*obligaciones);
     }
-    anexar_hallazgos(otras, validar_transacciones_obligaciones(*transacciones, ids ? &*ids : nullptr, cat, ctx.fecha_corte,
-                                                       cob, monedas));
+    anexar_hallazgos(otras, validar_transacciones_obligaciones(*transacciones, ids ? &*ids : nullptr, cat,
+                                                               ctx.fecha_corte, cob, monedas));
   }
 }
 

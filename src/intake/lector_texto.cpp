@@ -182,10 +182,11 @@ struct Campo {
   bool reescribir;      // the value holds doubled quotes to undo
 };
 
-// The field-by-field split of _partir_rapido over the `n` bytes of a line at
-// `q`, whose first byte lies at `base` in the text. `comilla(j)` gives the
-// first quote at or after j (n when none); `fin_campo(i, regular)` the end of
-// an unquoted field starting at i, clearing `regular` when the field holds a quote.
+// The field-by-field split of LectorRegistros::_partir_rapido over the `n`
+// bytes of a line at `q`, whose first byte lies at `base` in the text.
+// `comilla(j)` gives the first quote at or after j (n when none);
+// `fin_campo(i, regular)` the end of an unquoted field starting at i, clearing
+// `regular` when the field holds a quote.
 template <typename Comilla, typename FinCampo>
 bool _partir_campos(const char* q, size_t n, size_t base, char d, std::vector<Campo>& campos, bool& regular,
                     Comilla&& comilla, FinCampo&& fin_campo) {
@@ -219,7 +220,7 @@ bool _partir_campos(const char* q, size_t n, size_t base, char d, std::vector<Ca
   }
 }
 
-// The byte-by-byte form of _partir_rapido.
+// The byte-by-byte form of LectorRegistros::_partir_rapido.
 bool _partir_rapido_bytes(const char* p, Linea linea, char d, std::vector<Campo>& campos, bool& regular) {
   const char* q = p + linea.inicio;
   const size_t n = linea.fin - linea.inicio;
@@ -356,38 +357,6 @@ bool _partir_por_bits(const MascarasLinea& m, const char* q, F&& valor) {
 }
 #endif
 
-// Parses a line whose quoted fields all close on it and are followed by a
-// delimiter or the end. Returns false when the general parser is needed.
-// `regular` tells whether every quote of the line sits where the raw split
-// sees the same fields (no quote inside an unquoted field). `tamano` is the
-// size of the text `p` points to.
-bool _partir_rapido(const char* p, size_t tamano, Linea linea, char d, std::vector<Campo>& campos, bool& regular) {
-#if defined(__SSE2__)
-  const size_t n = linea.fin - linea.inicio;
-  if (n > MascarasLinea::MAXIMO) return _partir_rapido_bytes(p, linea, d, campos, regular);
-  MascarasLinea m;
-  const char* q = p + linea.inicio;
-  m.calcular(q, n, tamano - linea.inicio, d);
-  const size_t base = linea.inicio;
-  campos.clear();
-  regular = true;
-  if (_partir_por_bits(m, q, [&](size_t a, size_t z, bool comillas, bool reescribir) {
-        campos.push_back(Campo{base + a - comillas, base + a, base + z, comillas, reescribir});
-      }))
-    return true;
-  return _partir_campos(
-      q, n, base, d, campos, regular, [&](size_t j) { return m.siguiente(m.comillas, j); },
-      [&](size_t i, bool& regular_) {
-        const size_t fin = m.siguiente(m.delimitadores, i);
-        if (m.hay_comillas && regular_ && m.siguiente(m.comillas, i) < fin) regular_ = false;
-        return fin;
-      });
-#else
-  (void)tamano;
-  return _partir_rapido_bytes(p, linea, d, campos, regular);
-#endif
-}
-
 // Value of a parsed field before cleaning.
 struct ValorCrudo {
   size_t inicio;
@@ -407,14 +376,8 @@ std::string_view _limpiar_valor_resto(std::string_view v, bool entre_comillas) {
 // is cleaned as written, quotes included, so its digits keep a trailing ".0"
 // ("12.0" in quotes stays 12.0; unquoted 12.0 becomes 12).
 inline std::string_view _limpiar_valor(std::string_view v, bool entre_comillas) {
-  // Most values need nothing: empty, or plain ASCII ends that are neither
-  // blank nor a quote, and (unquoted) no ".0" ending.
-  if (v.empty()) return v;
-  const unsigned char primero = static_cast<unsigned char>(v.front());
-  const unsigned char ultimo = static_cast<unsigned char>(v.back());
-  if (primero > 0x20 && primero < 0x80 && primero != '"' && ultimo > 0x20 && ultimo < 0x80 && ultimo != '"' &&
-      (entre_comillas || ultimo != '0' || v.size() < 3 || v[v.size() - 2] != '.'))
-    return v;
+  // Most values need nothing: empty, or clean at a glance.
+  if (v.empty() || limpio_a_simple_vista(v)) return v;
   return _limpiar_valor_resto(v, entre_comillas);
 }
 
@@ -454,7 +417,7 @@ public:
     reg.limpio = false;
     pendientes_.push_back(primera);
     bool regular = false;
-    const bool rapido = _partir_rapido(b_.data(), b_.size(), primera, d_, campos_, regular);
+    const bool rapido = _partir_rapido(primera, regular);
     size_t num_valores = 0;
     if (rapido) {
       num_valores = campos_.size();
@@ -493,6 +456,40 @@ public:
   }
 
 private:
+  // Parses a line whose quoted fields all close on it and are followed by a
+  // delimiter or the end into `campos_`. Returns false when the general parser
+  // is needed. `regular` tells whether every quote of the line sits where the
+  // raw split sees the same fields (no quote inside an unquoted field).
+  bool _partir_rapido(Linea linea, bool& regular) {
+#if defined(__SSE2__)
+    const size_t n = linea.fin - linea.inicio;
+    if (n > MascarasLinea::MAXIMO) return _partir_rapido_bytes(b_.data(), linea, d_, campos_, regular);
+    const MascarasLinea& m = mascaras_;
+    const char* q = b_.data() + linea.inicio;
+    const size_t base = linea.inicio;
+    // _usual may have left this line's masks, with the bit split known to fail on them.
+    if (mascaras_de_ != linea.inicio) {
+      mascaras_.calcular(q, n, b_.size() - linea.inicio, d_);
+      mascaras_de_ = linea.inicio;
+      campos_.clear();
+      regular = true;
+      if (_partir_por_bits(m, q, [&](size_t a, size_t z, bool comillas, bool reescribir) {
+            campos_.push_back(Campo{base + a - comillas, base + a, base + z, comillas, reescribir});
+          }))
+        return true;
+    }
+    return _partir_campos(
+        q, n, base, d_, campos_, regular, [&](size_t j) { return m.siguiente(m.comillas, j); },
+        [&](size_t i, bool& regular_) {
+          const size_t fin = m.siguiente(m.delimitadores, i);
+          if (m.hay_comillas && regular_ && m.siguiente(m.comillas, i) < fin) regular_ = false;
+          return fin;
+        });
+#else
+    return _partir_rapido_bytes(b_.data(), linea, d_, campos_, regular);
+#endif
+  }
+
   // The usual record: one line of at most MascarasLinea::MAXIMO bytes, paired
   // with itself, split by _partir_por_bits. Its values go straight to `reg`,
   // most of them seen to need no cleaning at all. False, with `reg` in any
@@ -504,6 +501,7 @@ private:
     const char* base = b_.data();
     const char* q = base + linea.inicio;
     mascaras_.calcular(q, n, b_.size() - linea.inicio, d_);
+    mascaras_de_ = linea.inicio;
     // Room for one field more than there are delimiters, written by position.
     size_t cota = 1;
     for (size_t w = 0; w < mascaras_.palabras; ++w)
@@ -518,7 +516,7 @@ private:
     const auto limpiar = [&](std::string_view v, bool comillas) __attribute__((always_inline)) {
       if (v.empty() || limpio_a_simple_vista(v)) return v;
       limpio = false;
-      return _limpiar_valor(v, comillas);
+      return _limpiar_valor_resto(v, comillas);
     };
     a_reescribir_.clear();
     const auto valor = [&](size_t a, size_t z, bool comillas, bool reescribir) __attribute__((always_inline)) {
@@ -693,6 +691,7 @@ private:
   std::vector<ValorCrudo> valores_crudos_;
 #if defined(__SSE2__)
   MascarasLinea mascaras_;
+  size_t mascaras_de_ = SIZE_MAX;     // start of the line `mascaras_` were computed for
   std::vector<size_t> a_reescribir_;  // values of the usual line with doubled quotes
 #endif
 };

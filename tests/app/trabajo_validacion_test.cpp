@@ -6,10 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "accounting/catalogo_cuentas.h"
 #include "comun/ejecucion_prueba.h"
 #include "comun/referencia_prueba.h"
-#include "coverage/reglas_isc.h"
 
 namespace zema {
 namespace {

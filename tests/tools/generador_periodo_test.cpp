@@ -14,11 +14,9 @@
 #include <set>
 #include <sstream>
 
-#include "accounting/catalogo_cuentas.h"
 #include "app/seleccion_validacion.h"
 #include "app/trabajo_validacion.h"
 #include "comun/referencia_prueba.h"
-#include "coverage/reglas_isc.h"
 #include "intake/archivos.h"
 
 namespace zema {
