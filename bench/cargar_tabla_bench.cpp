@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "app/validacion_icc.h"
+#include "ejecucion/validacion_icc.h"
 #include "generador_periodo.h"
 #include "intake/carga.h"
 

@@ -18,8 +18,8 @@
 #include <fmt/format.h>
 
 #include "rules/clasificacion_provision.h"
-#include "app/libro_resultado.h"
-#include "intake/inconsistencia.h"
+#include "libro/libro_resultado.h"
+#include "nucleo/inconsistencia.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "principal_bench.h"
 
-#include "app/validacion_icc.h"
+#include "ejecucion/validacion_icc.h"
 #include "generador_periodo.h"
 #include "periodos_bench.h"
 #include "intake/carga.h"

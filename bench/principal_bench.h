@@ -3,7 +3,7 @@
 // blocks on huge pages, so their figures are those of a real run.
 #include <benchmark/benchmark.h>
 
-#include "app/paginas_grandes.h"
+#include "plataforma/paginas_grandes.h"
 
 #define ZEMA_BENCHMARK_MAIN()                                                \
   int main(int argc, char** argv) {                                          \

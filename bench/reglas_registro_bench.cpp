@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/validacion_icc.h"
+#include "ejecucion/validacion_icc.h"
 #include "generador_periodo.h"
 #include "periodos_bench.h"
 #include "intake/carga.h"

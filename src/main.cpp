@@ -9,7 +9,7 @@
 
 #include "app/linea_comandos.h"
 #include "app/linea_comandos_completa.h"
-#include "app/paginas_grandes.h"
+#include "plataforma/paginas_grandes.h"
 #include "gui/aplicacion.h"
 
 namespace {

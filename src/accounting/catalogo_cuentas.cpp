@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 
 #include "reference/lectura_referencia.h"
-#include "intake/error.h"
-#include "intake/texto.h"
+#include "nucleo/error.h"
+#include "nucleo/texto.h"
 #include "reference/recursos.h"
 
 namespace zema {

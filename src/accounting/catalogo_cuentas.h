@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "intake/tabla.h"
+#include "nucleo/tabla.h"
 
 namespace zema {
 

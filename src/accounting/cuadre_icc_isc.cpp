@@ -11,7 +11,7 @@
 #include "coverage/reglas_isc.h"
 #include "intake/archivos.h"
 #include "intake/carga.h"
-#include "intake/conversiones.h"
+#include "nucleo/conversiones.h"
 #include "reference/configuracion.h"
 #include "reference/estructura.h"
 

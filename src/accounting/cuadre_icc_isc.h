@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "intake/inconsistencia.h"
-#include "intake/tabla.h"
+#include "nucleo/inconsistencia.h"
+#include "nucleo/tabla.h"
 
 namespace zema {
 

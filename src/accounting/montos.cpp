@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "intake/conversiones.h"
+#include "nucleo/conversiones.h"
 
 namespace zema {
 

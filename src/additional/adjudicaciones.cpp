@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "additional/icc_reglas_adicionales.h"
-#include "intake/texto.h"
+#include "nucleo/texto.h"
 
 namespace zema {
 

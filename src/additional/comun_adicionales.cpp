@@ -7,9 +7,9 @@
 #include <cmath>
 #include <limits>
 
-#include "intake/conversiones.h"
+#include "nucleo/conversiones.h"
 #include "intake/identidad.h"
-#include "intake/texto.h"
+#include "nucleo/texto.h"
 
 namespace zema::adicionales {
 

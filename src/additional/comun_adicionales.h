@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "coverage/cobertura.h"
-#include "intake/fechas.h"
-#include "intake/inconsistencia.h"
-#include "intake/tabla.h"
+#include "nucleo/fechas.h"
+#include "nucleo/inconsistencia.h"
+#include "nucleo/tabla.h"
 #include "reference/catalogos.h"
 #include "rules/regla.h"
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "intake/error.h"
+#include "nucleo/error.h"
 
 namespace zema {
 

@@ -11,9 +11,9 @@
 
 #include "additional/comun_adicionales.h"
 #include "coverage/cobertura.h"
-#include "intake/fechas.h"
-#include "intake/inconsistencia.h"
-#include "intake/tabla.h"
+#include "nucleo/fechas.h"
+#include "nucleo/inconsistencia.h"
+#include "nucleo/tabla.h"
 #include "reference/catalogos.h"
 #include "rules/regla.h"
 

@@ -5,8 +5,8 @@
 
 #include "accounting/catalogo_cuentas.h"
 #include "additional/icc_reglas_adicionales.h"
-#include "intake/conversiones.h"
-#include "intake/texto.h"
+#include "nucleo/conversiones.h"
+#include "nucleo/texto.h"
 
 namespace zema {
 

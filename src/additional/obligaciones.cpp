@@ -5,7 +5,7 @@
 
 #include "accounting/catalogo_cuentas.h"
 #include "additional/icc_reglas_adicionales.h"
-#include "intake/conversiones.h"
+#include "nucleo/conversiones.h"
 
 namespace zema {
 

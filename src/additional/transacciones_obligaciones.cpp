@@ -2,7 +2,7 @@
 #include <fmt/format.h>
 
 #include "additional/icc_reglas_adicionales.h"
-#include "intake/texto.h"
+#include "nucleo/texto.h"
 
 namespace zema {
 

@@ -1,7 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/linea_comandos.h"
-#include "app/tiempos_fase.h"
+#include "ejecucion/tiempos_fase.h"
 
 #include <charconv>
 #include <chrono>
@@ -10,14 +10,14 @@
 #include <map>
 
 #include "accounting/catalogo_cuentas.h"
-#include "intake/fechas.h"
-#include "app/libro_resultado.h"
-#include "app/validacion_icc.h"
+#include "nucleo/fechas.h"
+#include "libro/libro_resultado.h"
+#include "ejecucion/validacion_icc.h"
 #include "coverage/documentacion.h"
 #include "intake/archivos.h"
-#include "intake/conversiones.h"
-#include "intake/error.h"
-#include "intake/texto.h"
+#include "nucleo/conversiones.h"
+#include "nucleo/error.h"
+#include "nucleo/texto.h"
 #include "reference/configuracion.h"
 
 namespace zema {

@@ -9,8 +9,8 @@
 #include "app/seleccion_validacion.h"
 #include "app/trabajo_validacion.h"
 #include "intake/archivos.h"
-#include "intake/error.h"
-#include "intake/texto.h"
+#include "nucleo/error.h"
+#include "nucleo/texto.h"
 #include "reference/configuracion.h"
 
 namespace zema {

@@ -10,9 +10,9 @@
 
 #include "intake/archivos.h"
 #include "intake/carga.h"
-#include "intake/conversiones.h"
-#include "intake/error.h"
-#include "intake/texto.h"
+#include "nucleo/conversiones.h"
+#include "nucleo/error.h"
+#include "nucleo/texto.h"
 
 namespace zema {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "intake/fechas.h"
+#include "nucleo/fechas.h"
 #include "app/trabajo_validacion.h"
 
 namespace zema {

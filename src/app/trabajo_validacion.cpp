@@ -8,14 +8,14 @@
 #include "accounting/catalogo_cuentas.h"
 #include "accounting/cuadre_icc_isc.h"
 #include "accounting/validacion_isc.h"
-#include "app/libro_resultado.h"
-#include "app/validacion_icc.h"
+#include "libro/libro_resultado.h"
+#include "ejecucion/validacion_icc.h"
 #include "coverage/cobertura.h"
 #include "coverage/documentacion.h"
 #include "coverage/reglas_isc.h"
-#include "intake/conversiones.h"
-#include "intake/error.h"
-#include "intake/inconsistencia.h"
+#include "nucleo/conversiones.h"
+#include "nucleo/error.h"
+#include "nucleo/inconsistencia.h"
 
 namespace zema {
 

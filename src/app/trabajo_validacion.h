@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "intake/fechas.h"
-#include "intake/tabla.h"
+#include "nucleo/fechas.h"
+#include "nucleo/tabla.h"
 #include "reference/configuracion.h"
 
 namespace zema {

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "intake/error.h"
+#include "nucleo/error.h"
 #include "reference/recursos.h"
 
 namespace zema {

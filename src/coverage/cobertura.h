@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "intake/codificacion.h"
-#include "intake/tabla.h"
+#include "nucleo/tabla.h"
 
 namespace zema {
 

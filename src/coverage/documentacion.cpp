@@ -11,8 +11,8 @@
 
 #include "coverage/reglas_isc.h"
 #include "intake/archivos.h"
-#include "intake/conversiones.h"
-#include "intake/texto.h"
+#include "nucleo/conversiones.h"
+#include "nucleo/texto.h"
 
 namespace zema {
 

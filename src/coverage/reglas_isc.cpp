@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "reference/lectura_referencia.h"
-#include "intake/error.h"
+#include "nucleo/error.h"
 #include "reference/recursos.h"
 
 namespace zema {

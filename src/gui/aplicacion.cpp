@@ -10,7 +10,7 @@
 
 #include "gui/dialogos.h"
 #include "gui/estilo.h"
-#include "intake/error.h"
+#include "nucleo/error.h"
 #include "reference/configuracion.h"
 #include "reference/recursos.h"
 

@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "gui/estilo.h"
-#include "intake/texto.h"
+#include "nucleo/texto.h"
 
 namespace zema::gui {
 

@@ -14,7 +14,7 @@
 
 #include "gui/dialogos.h"
 #include "gui/estilo.h"
-#include "intake/texto.h"
+#include "nucleo/texto.h"
 #include "reference/configuracion.h"
 
 namespace zema::gui {

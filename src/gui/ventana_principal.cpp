@@ -22,9 +22,9 @@
 #include "gui/dialogos.h"
 #include "gui/estilo.h"
 #include "intake/archivos.h"
-#include "intake/error.h"
-#include "intake/fechas.h"
-#include "intake/texto.h"
+#include "nucleo/error.h"
+#include "nucleo/fechas.h"
+#include "nucleo/texto.h"
 #include "reference/recursos.h"
 
 namespace zema::gui {

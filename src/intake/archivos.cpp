@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "intake/texto.h"
+#include "nucleo/texto.h"
 
 namespace zema {
 

@@ -5,11 +5,11 @@
 #include <new>
 #include <stdexcept>
 
-#include "intake/error.h"
-#include "intake/conversiones.h"
+#include "nucleo/error.h"
+#include "nucleo/conversiones.h"
 #include "intake/lector_xlsx.h"
-#include "intake/segundo_plano.h"
-#include "intake/texto.h"
+#include "nucleo/segundo_plano.h"
+#include "nucleo/texto.h"
 
 namespace zema {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "intake/conversiones.h"
+#include "nucleo/conversiones.h"
 #include "intake/especificacion.h"
 #include "intake/lector_texto.h"
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "intake/conversiones.h"
-#include "intake/texto.h"
+#include "nucleo/conversiones.h"
+#include "nucleo/texto.h"
 
 namespace zema {
 

@@ -16,10 +16,10 @@
 #include <set>
 
 #include "intake/codificacion.h"
-#include "intake/conversiones.h"
-#include "intake/error.h"
-#include "intake/memoria.h"
-#include "intake/texto.h"
+#include "nucleo/conversiones.h"
+#include "nucleo/error.h"
+#include "plataforma/memoria.h"
+#include "nucleo/texto.h"
 
 namespace zema {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "intake/especificacion.h"
-#include "intake/inconsistencia.h"
-#include "intake/tabla.h"
+#include "nucleo/inconsistencia.h"
+#include "nucleo/tabla.h"
 
 namespace zema {
 

@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
-#include "intake/conversiones.h"
-#include "intake/error.h"
-#include "intake/memoria.h"
+#include "nucleo/conversiones.h"
+#include "nucleo/error.h"
+#include "plataforma/memoria.h"
 
 namespace zema {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "intake/tabla.h"
+#include "nucleo/tabla.h"
 
 namespace zema {
 

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <future>
 
-#include "intake/segundo_plano.h"
-#include "intake/texto.h"
+#include "nucleo/segundo_plano.h"
+#include "nucleo/texto.h"
 
 namespace zema {
 

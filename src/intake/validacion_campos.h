@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "intake/conversiones.h"
+#include "nucleo/conversiones.h"
 #include "intake/especificacion.h"
-#include "intake/inconsistencia.h"
-#include "intake/tabla.h"
+#include "nucleo/inconsistencia.h"
+#include "nucleo/tabla.h"
 
 namespace zema {
 

@@ -20,9 +20,9 @@
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-page.h>
 
-#include "intake/conversiones.h"
-#include "intake/error.h"
-#include "intake/texto.h"
+#include "nucleo/conversiones.h"
+#include "nucleo/error.h"
+#include "nucleo/texto.h"
 #include "reference/recursos.h"
 
 extern char** environ;

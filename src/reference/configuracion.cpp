@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <system_error>
 
-#include "intake/error.h"
-#include "intake/texto.h"
+#include "nucleo/error.h"
+#include "nucleo/texto.h"
 #include "reference/recursos.h"
 
 namespace zema {

@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "intake/conversiones.h"
-#include "intake/error.h"
-#include "intake/texto.h"
+#include "nucleo/conversiones.h"
+#include "nucleo/error.h"
+#include "nucleo/texto.h"
 #include "reference/recursos.h"
 
 namespace zema {

@@ -11,7 +11,7 @@
 #include <system_error>
 #include <utility>
 
-#include "intake/error.h"
+#include "nucleo/error.h"
 
 namespace zema {
 

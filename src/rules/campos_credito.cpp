@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "intake/conversiones.h"
+#include "nucleo/conversiones.h"
 #include "intake/identidad.h"
 #include "intake/validacion_campos.h"
 #include "rules/entorno.h"

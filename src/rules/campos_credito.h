@@ -4,7 +4,7 @@
 // against modality, group loans and the currency of the credit line.
 #include <array>
 
-#include "intake/tabla.h"
+#include "nucleo/tabla.h"
 #include "rules/catalogos_reglas.h"
 #include "rules/paso.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "intake/conversiones.h"
+#include "nucleo/conversiones.h"
 
 namespace zema {
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 
-#include "intake/conversiones.h"
-#include "intake/texto.h"
+#include "nucleo/conversiones.h"
+#include "nucleo/texto.h"
 #include "rules/entorno.h"
 #include "rules/periodo_anterior.h"
 

@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "intake/conversiones.h"
-#include "intake/segundo_plano.h"
+#include "nucleo/conversiones.h"
+#include "nucleo/segundo_plano.h"
 #include "rules/entorno.h"
 #include "rules/tabla_hash.h"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "intake/tabla.h"
+#include "nucleo/tabla.h"
 #include "reference/configuracion.h"
 #include "rules/paso.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "intake/conversiones.h"
+#include "nucleo/conversiones.h"
 #include "intake/identidad.h"
-#include "intake/texto.h"
+#include "nucleo/texto.h"
 #include "rules/entorno.h"
 #include "rules/personas.h"
 

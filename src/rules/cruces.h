@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "intake/tabla.h"
+#include "nucleo/tabla.h"
 #include "rules/paso.h"
 #include "rules/tabla_hash.h"
 

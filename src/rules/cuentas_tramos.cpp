@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "accounting/catalogo_cuentas.h"
-#include "intake/conversiones.h"
-#include "intake/texto.h"
+#include "nucleo/conversiones.h"
+#include "nucleo/texto.h"
 #include "rules/entorno.h"
 
 namespace zema {

@@ -1,7 +1,7 @@
 #include "rules/entorno.h"
 
-#include "intake/conversiones.h"
-#include "intake/segundo_plano.h"
+#include "nucleo/conversiones.h"
+#include "nucleo/segundo_plano.h"
 
 namespace zema {
 

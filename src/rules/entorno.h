@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "intake/especificacion.h"
-#include "intake/fechas.h"
-#include "intake/tabla.h"
+#include "nucleo/fechas.h"
+#include "nucleo/tabla.h"
 #include "reference/catalogos.h"
 #include "reference/configuracion.h"
 #include "rules/campos_credito.h"

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include "intake/conversiones.h"
-#include "intake/fechas.h"
-#include "intake/tabla.h"
+#include "nucleo/conversiones.h"
+#include "nucleo/fechas.h"
+#include "nucleo/tabla.h"
 #include "rules/columnas_credito.h"
 
 namespace zema {

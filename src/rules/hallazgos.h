@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "intake/inconsistencia.h"
+#include "nucleo/inconsistencia.h"
 #include "rules/regla.h"
 
 namespace zema {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "intake/conversiones.h"
+#include "nucleo/conversiones.h"
 #include "rules/ciclo_vida.h"
 #include "rules/entorno.h"
 

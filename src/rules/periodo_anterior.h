@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "intake/especificacion.h"
-#include "intake/tabla.h"
+#include "nucleo/tabla.h"
 #include "rules/paso.h"
 #include "rules/tabla_hash.h"
 

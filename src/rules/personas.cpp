@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "intake/conversiones.h"
-#include "intake/error.h"
+#include "nucleo/conversiones.h"
+#include "nucleo/error.h"
 #include "intake/identidad.h"
 #include "rules/cruces.h"
 #include "rules/entorno.h"

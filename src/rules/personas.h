@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "intake/fechas.h"
-#include "intake/tabla.h"
+#include "nucleo/fechas.h"
+#include "nucleo/tabla.h"
 #include "rules/paso.h"
 
 namespace zema {

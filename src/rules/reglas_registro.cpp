@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "intake/error.h"
-#include "intake/segundo_plano.h"
+#include "nucleo/error.h"
+#include "nucleo/segundo_plano.h"
 #include "rules/campos_credito.h"
 #include "rules/ciclo_vida.h"
 #include "rules/clasificacion_provision.h"

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "comun/entorno_prueba.h"
-#include "intake/error.h"
+#include "nucleo/error.h"
 
 namespace zema {
 namespace {

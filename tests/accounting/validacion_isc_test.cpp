@@ -8,7 +8,7 @@
 #include "accounting/catalogo_cuentas.h"
 #include "comun/entorno_prueba.h"
 #include "coverage/reglas_isc.h"
-#include "intake/texto.h"
+#include "nucleo/texto.h"
 
 namespace zema {
 namespace {

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/sha256.h"
+#include "nucleo/sha256.h"
 #include "comun/ejecucion_prueba.h"
 
 namespace zema {

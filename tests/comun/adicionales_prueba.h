@@ -14,8 +14,8 @@
 #include "comun/entorno_prueba.h"
 #include "coverage/cobertura.h"
 #include "coverage/reglas_prueba.h"
-#include "intake/inconsistencia.h"
-#include "intake/tabla.h"
+#include "nucleo/inconsistencia.h"
+#include "nucleo/tabla.h"
 #include "reference/catalogos.h"
 
 namespace zema::prueba {

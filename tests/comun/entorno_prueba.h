@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "intake/error.h"
+#include "nucleo/error.h"
 #include "reference/recursos.h"
 
 namespace zema::prueba {

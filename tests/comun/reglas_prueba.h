@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "intake/tabla.h"
+#include "nucleo/tabla.h"
 #include "rules/entorno.h"
 #include "rules/hallazgos.h"
 #include "rules/reglas_registro.h"

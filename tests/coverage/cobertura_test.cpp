@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "comun/entorno_prueba.h"
-#include "intake/error.h"
+#include "nucleo/error.h"
 #include "reglas_prueba.h"
 
 namespace zema {

@@ -16,7 +16,7 @@
 #include "coverage/reglas_isc.h"
 #include "coverage/cobertura.h"
 #include "comun/entorno_prueba.h"
-#include "intake/error.h"
+#include "nucleo/error.h"
 #include "reglas_prueba.h"
 
 namespace zema {

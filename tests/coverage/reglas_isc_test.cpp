@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "comun/entorno_prueba.h"
-#include "intake/error.h"
+#include "nucleo/error.h"
 
 namespace zema {
 namespace {

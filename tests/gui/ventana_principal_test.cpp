@@ -8,7 +8,7 @@
 #include "coverage/documentacion.h"
 #include "gui/controles.h"
 #include "gui/ventana_prueba.h"
-#include "intake/fechas.h"
+#include "nucleo/fechas.h"
 
 namespace zema::gui::prueba {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "intake/error.h"
+#include "nucleo/error.h"
 
 namespace zema {
 namespace {

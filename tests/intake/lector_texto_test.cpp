@@ -8,8 +8,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "intake/error.h"
-#include "intake/memoria.h"
+#include "nucleo/error.h"
+#include "plataforma/memoria.h"
 
 namespace zema {
 namespace {

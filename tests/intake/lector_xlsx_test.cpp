@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "intake/error.h"
-#include "intake/memoria.h"
+#include "nucleo/error.h"
+#include "plataforma/memoria.h"
 
 namespace zema {
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "comun/entorno_prueba.h"
-#include "intake/error.h"
+#include "nucleo/error.h"
 
 namespace zema {
 namespace {

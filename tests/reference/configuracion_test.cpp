@@ -9,7 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "intake/error.h"
+#include "nucleo/error.h"
 #include "comun/entorno_prueba.h"
 
 namespace zema {

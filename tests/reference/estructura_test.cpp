@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "comun/entorno_prueba.h"
-#include "intake/error.h"
+#include "nucleo/error.h"
 
 namespace zema {
 namespace {

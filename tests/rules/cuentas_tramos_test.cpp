@@ -5,7 +5,7 @@
 #include "accounting/catalogo_cuentas.h"
 #include "comun/entorno_prueba.h"
 #include "comun/reglas_prueba.h"
-#include "intake/error.h"
+#include "nucleo/error.h"
 
 namespace zema {
 namespace {

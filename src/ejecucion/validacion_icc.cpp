@@ -1,0 +1,530 @@
+#include "ejecucion/validacion_icc.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <future>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "additional/icc_reglas_adicionales.h"
+#include "ejecucion/tiempos_fase.h"
+#include "intake/archivos.h"
+#include "intake/carga.h"
+#include "nucleo/conversiones.h"
+#include "nucleo/error.h"
+#include "nucleo/segundo_plano.h"
+#include "nucleo/texto.h"
+#include "intake/validacion_campos.h"
+#include "reference/catalogos.h"
+#include "reference/estructura.h"
+#include "rules/entorno.h"
+#include "rules/reglas_registro.h"
+
+namespace zema {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A path counts only when it is non-empty and names something that exists.
+bool _ruta_existe(const std::optional<std::string>& ruta) {
+  if (!ruta || ruta->empty()) return false;
+  std::error_code ec;
+  return fs::exists(*ruta, ec);
+}
+
+std::string _mayusculas_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+std::vector<std::string> _nombres(const EspecificacionesArchivo& especificacion) {
+  std::vector<std::string> nombres;
+  nombres.reserve(especificacion.size());
+  for (const auto& e : especificacion) nombres.push_back(e.nombre);
+  return nombres;
+}
+
+const EspecificacionesArchivo* _especificacion(const MapaEspecificaciones& mapa, const std::string& clave) {
+  auto it = mapa.find(clave);
+  return (it == mapa.end() || it->second.empty()) ? nullptr : &it->second;
+}
+
+// Loads and cleans one main file: an absent file is an empty table with the expected columns.
+Tabla _cargar_principal(const std::optional<std::string>& ruta, bool existe, const std::vector<std::string>& columnas,
+                        const std::string& etiqueta, const MapaAlias* alias, const EspecificacionesArchivo* espec,
+                        std::vector<FilaInconsistencia>& destino) {
+  if (!existe) return Tabla(columnas);
+  ResultadoCarga carga = cargar_tabla(*ruta, columnas, etiqueta, alias, false, espec, true);
+  anexar_hallazgos(destino, std::move(carga.inconsistencias));
+  return std::move(carga.tabla);
+}
+
+// What one run holds while it works. Tables stay in place once loaded: the rule
+// environment keeps views into their text.
+struct EstadoEjecucion {
+  Fecha fecha_corte;
+  int edad_minima_nacimiento_anios = 18;
+  std::optional<double> tipo_cambio_oficial_corte;
+  PorcentajesProvision porcentajes_provision;
+  std::set<std::string> validaciones_excluidas;
+
+  std::unique_ptr<SeguimientoCobertura> cobertura;
+  CatalogosLocales catalogos_locales;
+  EtiquetasCatalogos etiquetas_catalogos_locales;
+  std::set<std::string> catalogo_municipios_validos;
+  std::set<std::string> catalogo_actividades;
+  MapaEspecificaciones especificaciones_icc;
+
+  Tabla df_credito, df_persona, df_credito_persona, df_analista;
+  bool hay_credito = false, hay_persona = false, hay_credito_persona = false, hay_analista = false;
+  std::vector<std::pair<std::string, Tabla>> dfs_adicionales;  // key -> table, in load order
+  std::optional<Tabla> df_credito_anterior;
+  std::optional<Tabla> df_obligacion_anterior;
+
+  std::vector<FilaInconsistencia> inconsistencias_credito;
+  std::vector<FilaInconsistencia> inconsistencias_persona;
+  std::vector<FilaInconsistencia> inconsistencias_cruces;
+  std::vector<FilaInconsistencia> otras_inconsistencias;
+
+  // Table of an additional file that was loaded, or null.
+  const Tabla* tabla_adicional(std::string_view clave) const {
+    for (const auto& [k, t] : dfs_adicionales)
+      if (k == clave) return &t;
+    return nullptr;
+  }
+};
+
+const MapaAlias ALIAS_PERSONA = {
+    {"FechaNacimiento", "fecha_nacimiento"},
+    {"Id_tipo_persona", "id_tipo_persona"},
+    {"Id_tipo_grupo", "id_tipo_grupo"},
+};
+
+// Coverage marks of the credit, person and relation rules, then every file not loaded.
+void _marcar_cobertura(EstadoEjecucion& ctx) {
+  SeguimientoCobertura& cob = *ctx.cobertura;
+  PresenciaArchivos presencia;
+  presencia.credito = ctx.hay_credito;
+  presencia.persona = ctx.hay_persona;
+  presencia.credito_persona = ctx.hay_credito_persona;
+  presencia.analista = ctx.hay_analista;
+  presencia.linea_credito = ctx.tabla_adicional("icc_linea_credito") != nullptr;
+  presencia.tipo_cambio = ctx.tipo_cambio_oficial_corte.has_value();
+  presencia.filas_credito = static_cast<int64_t>(ctx.df_credito.num_filas());
+  presencia.filas_persona = static_cast<int64_t>(ctx.df_persona.num_filas());
+  presencia.filas_credito_persona = static_cast<int64_t>(ctx.df_credito_persona.num_filas());
+  marcar_cobertura_reglas_registro(presencia, cob);
+
+  std::set<std::string> presentes;
+  if (ctx.hay_credito) presentes.insert("ICC_Credito");
+  if (ctx.hay_persona) presentes.insert("ICC_Persona");
+  if (ctx.hay_credito_persona) presentes.insert("ICC_Credito_Persona");
+  if (ctx.hay_analista) presentes.insert("ICC_Analista");
+  for (const auto& [clave, etiqueta] : ARCHIVOS_ICC)
+    if (ctx.tabla_adicional(clave)) presentes.insert(etiqueta);
+  std::vector<std::string> archivos_reglas;
+  for (const auto& [codigo, regla] : cob.reglas())
+    if (std::find(archivos_reglas.begin(), archivos_reglas.end(), regla.archivo) == archivos_reglas.end())
+      archivos_reglas.push_back(regla.archivo);
+  for (const auto& archivo : archivos_reglas)
+    if (!presentes.count(archivo)) cob.marcar_archivo_no_seleccionado(archivo);
+}
+
+// The non-empty cells of a column; `sin_na` also leaves out "NA" in any letter case.
+ConjuntoTextos _identificadores(const Tabla& tabla, std::string_view columna, bool sin_na = false) {
+  ConjuntoTextos ids;
+  const int c = tabla.indice_columna(columna);
+  if (c < 0) return ids;
+  for (size_t f = 0; f < tabla.num_filas(); ++f) {
+    const std::string_view id = tabla.celda(f, static_cast<size_t>(c));
+    if (id.empty() || (sin_na && id.size() == 2 && (id[0] == 'N' || id[0] == 'n') && (id[1] == 'A' || id[1] == 'a')))
+      continue;
+    ids.emplace(id);
+  }
+  return ids;
+}
+
+// Obligation identifier -> whole number of its id_moneda; a later row of the same identifier wins.
+MonedasObligacion _monedas_obligacion(const Tabla& obligaciones) {
+  MonedasObligacion monedas;
+  const int c_id = obligaciones.indice_columna("id_obligacion");
+  const int c_moneda = obligaciones.indice_columna("id_moneda");
+  if (c_id < 0) return monedas;
+  for (size_t f = 0; f < obligaciones.num_filas(); ++f) {
+    const std::string_view id = obligaciones.celda(f, static_cast<size_t>(c_id));
+    if (id.empty()) continue;
+    monedas.insert_or_assign(std::string(id),
+                             c_moneda < 0 ? std::nullopt : a_entero(obligaciones.celda(f, static_cast<size_t>(c_moneda))));
+  }
+  return monedas;
+}
+
+// Step 13: each additional file that was loaded goes to its validator, in the run's
+// order; analysts join the cross findings, the others the other findings.
+void _validar_archivos_adicionales(EstadoEjecucion& ctx, const IndicesCruce& indices) {
+  SeguimientoCobertura& cob = *ctx.cobertura;
+  const CatalogosLocales& cat = ctx.catalogos_locales;
+  auto& otras = ctx.otras_inconsistencias;
+  const Tabla* obligaciones = ctx.tabla_adicional("icc_obligacion");
+  const Tabla* transacciones = ctx.tabla_adicional("icc_trx_obligaciones");
+  const Tabla* lineas = ctx.tabla_adicional("icc_linea_credito");
+  const Tabla* adjudicaciones = ctx.tabla_adicional("icc_adjudicaciones");
+
+  // The identifiers of persons and credits (without the empty text) come from the
+  // indexes of the record rules, which hold every one of them already.
+  if (lineas)
+    anexar_hallazgos(otras, validar_lineas_credito(*lineas,
+                                                   ctx.hay_persona ? ConsultaTextos::de(indices.ids_persona, true)
+                                                                   : nullptr,
+                                                   cat, cob, ctx.tipo_cambio_oficial_corte));
+  if (ctx.hay_analista) {
+    std::optional<ConjuntoTextos> analistas;
+    if (ctx.hay_credito) analistas = _identificadores(ctx.df_credito, "id_analista", true);
+    anexar_hallazgos(ctx.inconsistencias_cruces,
+                     validar_analistas(ctx.df_analista, analistas ? &*analistas : nullptr, cat, cob));
+  }
+  if (obligaciones)
+    anexar_hallazgos(otras, validar_obligaciones(*obligaciones, cat, cob,
+                                                 ctx.df_obligacion_anterior ? &*ctx.df_obligacion_anterior : nullptr,
+                                                 transacciones, ctx.fecha_corte));
+  if (const Tabla* recuperaciones = ctx.tabla_adicional("icc_recuperaciones"))
+    anexar_hallazgos(otras, validar_recuperaciones(*recuperaciones, cat, cob));
+  if (const Tabla* colocaciones = ctx.tabla_adicional("icc_colocaciones"))
+    anexar_hallazgos(otras, validar_colocaciones(*colocaciones, cat, cob));
+  if (adjudicaciones)
+    anexar_hallazgos(otras, validar_adjudicaciones(*adjudicaciones,
+                                                   ctx.hay_credito ? ConsultaTextos::de(indices.ids_credito, true)
+                                                                   : nullptr,
+                                                   cat, cargar_departamentos_validos(), ctx.fecha_corte, cob));
+  if (transacciones) {
+    std::optional<ConjuntoTextos> ids;
+    MonedasObligacion monedas;
+    if (obligaciones) {
+      ids = _identificadores(*obligaciones, "id_obligacion");
+      monedas = _monedas_obligacion(*obligaciones);
+    }
+    anexar_hallazgos(otras, validar_transacciones_obligaciones(*transacciones, ids ? &*ids : nullptr, cat,
+                                                               ctx.fecha_corte, cob, monedas));
+  }
+}
+
+}  // namespace
+
+std::vector<FilaInconsistencia> filtrar_validaciones_desactivadas(std::vector<FilaInconsistencia> filas,
+                                                                  const std::set<std::string>& excluidas) {
+  // Filtered in place: a list of millions is not held twice.
+  if (excluidas.empty()) return filas;
+  std::erase_if(filas, [&](const FilaInconsistencia& f) {
+    return validacion_esta_excluida(std::string(limpiar_texto(f.regla)), excluidas);
+  });
+  return filas;
+}
+
+std::string combinar_campos_resumen(const std::vector<std::string>& campos) {
+  std::vector<std::string> vistos;
+  std::string r;
+  for (const auto& campo : campos) {
+    const std::string_view limpio = limpiar_texto(campo);
+    size_t inicio = 0;
+    while (inicio <= limpio.size()) {
+      size_t fin = limpio.find(',', inicio);
+      if (fin == std::string_view::npos) fin = limpio.size();
+      const std::string_view pieza = recortar(limpio.substr(inicio, fin - inicio));
+      if (!pieza.empty() && std::find(vistos.begin(), vistos.end(), pieza) == vistos.end()) {
+        vistos.emplace_back(pieza);
+        if (!r.empty()) r += ", ";
+        r += pieza;
+      }
+      inicio = fin + 1;
+    }
+  }
+  return r;
+}
+
+TablaValores construir_resumen(const std::vector<const std::vector<FilaInconsistencia>*>& listas,
+                               const std::map<std::string, std::string>& descripciones_oficiales) {
+  TablaValores resumen;
+  resumen.columnas = {"Archivo", "Regla", "Descripción", "Campo", "Cantidad"};
+  struct Grupo {
+    std::string archivo, regla, descripcion;
+    std::vector<std::string> campos;  // each distinct field once, in order of first finding
+    std::unordered_set<std::string> vistos;
+    int64_t cantidad = 0;
+  };
+  std::vector<Grupo> grupos;
+  std::unordered_map<std::string, size_t> indice;
+  size_t ultimo = SIZE_MAX;  // findings of one rule mostly come in runs
+  for (const auto* lista : listas)
+    for (const auto& f : *lista) {
+      if (ultimo == SIZE_MAX || grupos[ultimo].regla != f.regla || grupos[ultimo].archivo != f.archivo) {
+        std::string clave = f.archivo;
+        clave.push_back('\0');
+        clave += f.regla;
+        auto [it, nuevo] = indice.try_emplace(std::move(clave), grupos.size());
+        if (nuevo) grupos.push_back(Grupo{f.archivo, f.regla, f.detalle, {}, {}, 0});
+        ultimo = it->second;
+      }
+      Grupo& g = grupos[ultimo];
+      // A repeated field adds nothing to the combined list; keeping one copy
+      // spares a copy per finding.
+      if (!g.vistos.contains(f.campo)) {
+        g.vistos.insert(f.campo);
+        g.campos.push_back(f.campo);
+      }
+      ++g.cantidad;
+    }
+  std::sort(grupos.begin(), grupos.end(), [](const Grupo& a, const Grupo& b) {
+    if (a.cantidad != b.cantidad) return a.cantidad > b.cantidad;
+    if (a.archivo != b.archivo) return a.archivo < b.archivo;
+    return a.regla < b.regla;
+  });
+  for (auto& g : grupos) {
+    if (auto it = descripciones_oficiales.find(g.regla); it != descripciones_oficiales.end())
+      g.descripcion = it->second;
+    resumen.filas.push_back({g.archivo, g.regla, g.descripcion, combinar_campos_resumen(g.campos), g.cantidad});
+  }
+  return resumen;
+}
+
+ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
+  EstadoEjecucion ctx;
+
+  // 1. Settings.
+  ctx.fecha_corte = p.fecha_corte ? *p.fecha_corte : ultimo_dia_mes_anterior();
+  ctx.edad_minima_nacimiento_anios = p.edad_minima_nacimiento_anios;
+  ctx.tipo_cambio_oficial_corte = p.tipo_cambio_oficial_corte;
+  ctx.porcentajes_provision =
+      p.porcentajes_provision ? *p.porcentajes_provision : cargar_configuracion_provision().porcentajes;
+  if (p.validaciones_excluidas) {
+    for (const auto& v : *p.validaciones_excluidas) {
+      const std::string_view limpio = limpiar_texto(v);
+      if (!limpio.empty()) ctx.validaciones_excluidas.emplace(limpio);
+    }
+  } else {
+    ctx.validaciones_excluidas = cargar_validaciones_excluidas().codigos;
+  }
+
+  // 2. Reference data.
+  ctx.cobertura = std::make_unique<SeguimientoCobertura>();
+  verificar_reglas_declaradas(reglas_declaradas(), ctx.cobertura->reglas());
+  verificar_reglas_declaradas(reglas_adicionales_declaradas(), ctx.cobertura->reglas());
+  ctx.catalogos_locales = cargar_catalogos_locales();
+  ctx.etiquetas_catalogos_locales = cargar_etiquetas_catalogos_locales();
+  std::set<std::string> municipios;
+  if (auto it = ctx.catalogos_locales.find("id_municipio"); it != ctx.catalogos_locales.end()) municipios = it->second;
+  if (auto it = ctx.catalogos_locales.find("id_actividad_economica"); it != ctx.catalogos_locales.end())
+    ctx.catalogo_actividades = it->second;
+  ctx.catalogo_municipios_validos = cargar_municipios_validos();
+  if (ctx.catalogo_municipios_validos.empty()) ctx.catalogo_municipios_validos = municipios;
+  if (_ruta_existe(p.ruta_manual)) {
+    CatalogosManual manual = extraer_catalogos_desde_pdf(*p.ruta_manual);
+    if (!manual.municipios.empty()) ctx.catalogo_municipios_validos = std::move(manual.municipios);
+    if (!manual.actividades.empty()) ctx.catalogo_actividades = std::move(manual.actividades);
+  }
+  ctx.especificaciones_icc = cargar_especificaciones_archivos_icc();
+
+  marcar_fase("datos de referencia");
+  // 3. Expected columns of the main files.
+  const auto* espec_credito = _especificacion(ctx.especificaciones_icc, "icc_credito");
+  const auto* espec_persona = _especificacion(ctx.especificaciones_icc, "icc_persona");
+  const auto* espec_relacion = _especificacion(ctx.especificaciones_icc, "icc_credito_persona");
+  const auto* espec_analista = _especificacion(ctx.especificaciones_icc, "icc_analista");
+  const auto columnas_credito = espec_credito ? _nombres(*espec_credito) : COLUMNAS_CREDITO_ESPERADAS;
+  const auto columnas_persona = espec_persona ? _nombres(*espec_persona) : COLUMNAS_PERSONA_ESPERADAS;
+  const auto columnas_relacion = espec_relacion ? _nombres(*espec_relacion) : COLUMNAS_CREDITO_PERSONA_ESPERADAS;
+  const auto columnas_analista = espec_analista ? _nombres(*espec_analista) : COLUMNAS_ANALISTA_ESPERADAS;
+
+  // The previous period's credit file is as large as the current one: it loads on
+  // a second thread while this one loads the current files. Its findings still
+  // go after those of the additional files.
+  std::error_code ec;
+  const bool hay_periodo_anterior = p.ruta_periodo_anterior && !p.ruta_periodo_anterior->empty() &&
+                                    fs::is_directory(*p.ruta_periodo_anterior, ec);
+  std::future<ResultadoCarga> carga_credito_anterior;
+  if (hay_periodo_anterior) {
+    const std::string ruta_credito = buscar_archivo_icc(*p.ruta_periodo_anterior, "icc_credito");
+    if (!ruta_credito.empty())
+      carga_credito_anterior = en_segundo_plano([ruta_credito, &columnas_credito, espec_credito] {
+        return cargar_tabla(ruta_credito, columnas_credito, "ICC_Credito_Periodo_Anterior", nullptr, true,
+                            espec_credito, true);
+      });
+  }
+
+  // 4. The four main files.
+  ctx.hay_credito = _ruta_existe(p.ruta_credito);
+  ctx.hay_persona = _ruta_existe(p.ruta_persona);
+  ctx.hay_credito_persona = _ruta_existe(p.ruta_credito_persona);
+  ctx.hay_analista = _ruta_existe(p.ruta_analista);
+  ctx.df_credito = _cargar_principal(p.ruta_credito, ctx.hay_credito, columnas_credito, "ICC_Credito", nullptr,
+                                     espec_credito, ctx.inconsistencias_credito);
+  ctx.df_persona = _cargar_principal(p.ruta_persona, ctx.hay_persona, columnas_persona, "ICC_Persona",
+                                     &ALIAS_PERSONA, espec_persona, ctx.inconsistencias_persona);
+  ctx.df_credito_persona =
+      _cargar_principal(p.ruta_credito_persona, ctx.hay_credito_persona, columnas_relacion, "ICC_Credito_Persona",
+                        nullptr, espec_relacion, ctx.inconsistencias_cruces);
+  ctx.df_analista = _cargar_principal(p.ruta_analista, ctx.hay_analista, columnas_analista, "ICC_Analista", nullptr,
+                                      espec_analista, ctx.inconsistencias_cruces);
+
+  marcar_fase("cuatro archivos principales");
+  // 5. Additional files.
+  for (const auto& [clave, ruta] : p.rutas_adicionales) {
+    if (!_ruta_existe(ruta)) continue;
+    const auto* espec = _especificacion(ctx.especificaciones_icc, clave);
+    if (!espec) {
+      ctx.otras_inconsistencias.push_back(fila_inconsistencia(
+          clave, "archivo", "ESTRUCTURA_CONFIG", "archivo", ruta, "Archivo definido en estructura.json",
+          "No se encontró estructura para este archivo ICC."));
+      continue;
+    }
+    const std::string etiqueta = _mayusculas_ascii(clave);
+    ResultadoCarga carga = cargar_tabla(ruta, _nombres(*espec), etiqueta, &ALIAS_CAMPOS, true, espec, true);
+    auto campos = validar_datos_genericos_archivo(carga.tabla, *espec, etiqueta);
+    anexar_hallazgos(ctx.otras_inconsistencias, std::move(carga.inconsistencias));
+    anexar_hallazgos(ctx.otras_inconsistencias, std::move(campos));
+    ctx.dfs_adicionales.emplace_back(clave, std::move(carga.tabla));
+  }
+
+  marcar_fase("archivos adicionales");
+  // 9. Field checks of the main files, done while the previous period's credits may
+  // still be loading on the other thread (their findings go to other lists).
+  if (ctx.hay_credito && espec_credito)
+    validar_datos_genericos_archivo(ctx.df_credito, *espec_credito, "ICC_Credito", ctx.inconsistencias_credito);
+  if (ctx.hay_persona && espec_persona)
+    validar_datos_genericos_archivo(ctx.df_persona, *espec_persona, "ICC_Persona", ctx.inconsistencias_persona);
+  if (ctx.hay_credito_persona && espec_relacion)
+    validar_datos_genericos_archivo(ctx.df_credito_persona, *espec_relacion, "ICC_Credito_Persona",
+                                    ctx.inconsistencias_cruces);
+  if (ctx.hay_analista && espec_analista)
+    validar_datos_genericos_archivo(ctx.df_analista, *espec_analista, "ICC_Analista", ctx.inconsistencias_cruces);
+
+  marcar_fase("validación de campos");
+  // 6. Previous period.
+  if (hay_periodo_anterior) {
+    if (carga_credito_anterior.valid()) {
+      ResultadoCarga carga = carga_credito_anterior.get();
+      anexar_hallazgos(ctx.otras_inconsistencias, std::move(carga.inconsistencias));
+      ctx.df_credito_anterior = std::move(carga.tabla);
+    }
+    const std::string ruta_obligacion = buscar_archivo_icc(*p.ruta_periodo_anterior, "icc_obligacion");
+    if (!ruta_obligacion.empty()) {
+      // Without a layout the previous file cannot be read column by column: say so
+      // as for a current additional file without one.
+      const auto* espec = _especificacion(ctx.especificaciones_icc, "icc_obligacion");
+      if (!espec) {
+        ctx.otras_inconsistencias.push_back(fila_inconsistencia(
+            "icc_obligacion", "archivo", "ESTRUCTURA_CONFIG", "archivo", ruta_obligacion,
+            "Archivo definido en estructura.json", "No se encontró estructura para este archivo ICC."));
+      } else {
+        ResultadoCarga carga = cargar_tabla(ruta_obligacion, _nombres(*espec), "ICC_Obligacion_Periodo_Anterior",
+                                            &ALIAS_CAMPOS, true, espec, true);
+        anexar_hallazgos(ctx.otras_inconsistencias, std::move(carga.inconsistencias));
+        ctx.df_obligacion_anterior = std::move(carga.tabla);
+      }
+    }
+  }
+
+  marcar_fase("período anterior");
+  // 7. Obligations of the previous period that disappeared with the current file.
+  if (ctx.df_obligacion_anterior && !ctx.tabla_adicional("icc_obligacion")) {
+    const Tabla& anterior = *ctx.df_obligacion_anterior;
+    const int c_saldo = anterior.indice_columna("saldo");
+    const int c_id = anterior.indice_columna("id_obligacion");
+    for (size_t f = 0; f < anterior.num_filas(); ++f) {
+      const double saldo = c_saldo < 0 ? 0.0 : a_decimal(anterior.celda(f, static_cast<size_t>(c_saldo)));
+      if (!(saldo > 0)) continue;
+      std::string id = c_id < 0 ? std::string() : std::string(limpiar_texto(anterior.celda(f, static_cast<size_t>(c_id))));
+      if (id.empty()) id = std::to_string(f + 1);
+      ctx.otras_inconsistencias.push_back(fila_inconsistencia(
+          "ICC_Obligacion", id, "OBLIGACION_NO_REPORTADA", "id_obligacion", id,
+          "Archivo ICC_Obligacion actual con la obligación reportada",
+          "Una obligación con saldo anterior debe continuar reportándose; si fue cancelada, debe aparecer con saldo "
+          "cero."));
+    }
+  }
+
+  // 10-11. Typed view of the credit table, classification base and contagion,
+  // and the other indexes of the record rules.
+  EntradasReglas entradas;
+  entradas.credito = &ctx.df_credito;
+  entradas.persona = &ctx.df_persona;
+  entradas.credito_persona = &ctx.df_credito_persona;
+  entradas.analista = &ctx.df_analista;
+  entradas.linea_credito = ctx.tabla_adicional("icc_linea_credito");
+  entradas.credito_anterior = ctx.df_credito_anterior ? &*ctx.df_credito_anterior : nullptr;
+  entradas.hay_credito = ctx.hay_credito;
+  entradas.hay_persona = ctx.hay_persona;
+  entradas.hay_credito_persona = ctx.hay_credito_persona;
+  entradas.hay_analista = ctx.hay_analista;
+  entradas.fecha_corte = ctx.fecha_corte;
+  entradas.fecha_ejecucion = fecha_hoy();
+  entradas.tipo_cambio_oficial_corte = ctx.tipo_cambio_oficial_corte;
+  entradas.edad_minima_nacimiento_anios = ctx.edad_minima_nacimiento_anios;
+  entradas.catalogos_locales = &ctx.catalogos_locales;
+  entradas.etiquetas = &ctx.etiquetas_catalogos_locales;
+  entradas.municipios = &ctx.catalogo_municipios_validos;
+  entradas.actividades = &ctx.catalogo_actividades;
+  entradas.porcentajes = &ctx.porcentajes_provision;
+  entradas.especificacion_credito = espec_credito;
+  const EntornoReglas entorno(entradas);
+
+  marcar_fase("índices y contagio");
+  // 12. Record rules, appended after the loader and field-check findings of each list.
+  const FiltroReglas filtro(ctx.validaciones_excluidas, reglas_declaradas());
+  Hallazgos hallazgos(filtro);
+  hallazgos.credito = std::move(ctx.inconsistencias_credito);
+  hallazgos.persona = std::move(ctx.inconsistencias_persona);
+  hallazgos.cruces = std::move(ctx.inconsistencias_cruces);
+  ejecutar_reglas_registro(entorno, hallazgos);
+  ctx.inconsistencias_credito = std::move(hallazgos.credito);
+  ctx.inconsistencias_persona = std::move(hallazgos.persona);
+  ctx.inconsistencias_cruces = std::move(hallazgos.cruces);
+
+  marcar_fase("reglas de registro");
+  // 13. Validators of the additional files.
+  _validar_archivos_adicionales(ctx, entorno.cruces);
+  // Nothing reads the previous period's credits after the record rules (the sheets
+  // use the current table and the classification base): their memory goes before
+  // the sheets are built.
+  ctx.df_credito_anterior.reset();
+
+  marcar_fase("validadores adicionales");
+  // 14. Coverage marks.
+  _marcar_cobertura(ctx);
+
+  // 16. Drop disabled findings; mark disabled official codes.
+  ctx.inconsistencias_credito = filtrar_validaciones_desactivadas(std::move(ctx.inconsistencias_credito), ctx.validaciones_excluidas);
+  ctx.inconsistencias_persona = filtrar_validaciones_desactivadas(std::move(ctx.inconsistencias_persona), ctx.validaciones_excluidas);
+  ctx.inconsistencias_cruces = filtrar_validaciones_desactivadas(std::move(ctx.inconsistencias_cruces), ctx.validaciones_excluidas);
+  ctx.otras_inconsistencias = filtrar_validaciones_desactivadas(std::move(ctx.otras_inconsistencias), ctx.validaciones_excluidas);
+  for (const auto& codigo : ctx.validaciones_excluidas)
+    if (ctx.cobertura->reglas().contiene(codigo)) ctx.cobertura->marcar_excluida(codigo);
+
+  marcar_fase("cobertura y filtro");
+  // 17. The eight tables.
+  std::map<std::string, std::string> descripciones;
+  for (const auto& [codigo, regla] : ctx.cobertura->reglas()) descripciones.emplace(codigo, regla.descripcion);
+  ResultadoValidacion r;
+  r.resumen = construir_resumen({&ctx.inconsistencias_credito, &ctx.inconsistencias_persona,
+                                 &ctx.inconsistencias_cruces, &ctx.otras_inconsistencias},
+                                descripciones);
+  // The sheets take the findings' texts over: a large month holds them once.
+  r.credito = tabla_inconsistencias(std::move(ctx.inconsistencias_credito));
+  r.persona = tabla_inconsistencias(std::move(ctx.inconsistencias_persona));
+  r.cruces = tabla_inconsistencias(std::move(ctx.inconsistencias_cruces));
+  r.otras = tabla_inconsistencias(std::move(ctx.otras_inconsistencias));
+  construir_tablas_clasificacion(entorno, r.clasificacion, r.situacion);
+  r.cobertura = ctx.cobertura->a_dataframe();
+  marcar_fase("tablas del libro");
+  if (p.conservar_tablas) {
+    if (ctx.hay_credito) r.tabla_credito = std::move(ctx.df_credito);
+    for (auto& [clave, tabla] : ctx.dfs_adicionales)
+      if (clave == "icc_obligacion") r.tabla_obligacion = std::move(tabla);
+  }
+  return r;
+}
+
+}  // namespace zema

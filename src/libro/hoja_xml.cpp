@@ -1,0 +1,264 @@
+#include "libro/hoja_xml.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "libro/libro_resultado.h"
+#include "nucleo/texto.h"
+
+namespace zema {
+
+namespace {
+
+// Bytes a text cell writes as they are: printable ASCII other than < > &.
+constexpr std::array<bool, 256> TAL_CUAL = [] {
+  std::array<bool, 256> t{};
+  for (int b = 0x20; b < 0x7F; ++b) t[b] = b != '<' && b != '>' && b != '&';
+  return t;
+}();
+
+// Largest whole number a double holds exactly.
+constexpr int64_t ENTERO_EXACTO = int64_t{1} << 53;
+
+// The buffer being filled, through a raw pointer: room is asked once per cell.
+class Escritura {
+public:
+  explicit Escritura(std::string& s) : s_(s), usado_(s.size()) {}
+  ~Escritura() { s_.resize(usado_); }
+  Escritura(const Escritura&) = delete;
+  Escritura& operator=(const Escritura&) = delete;
+
+  char* reservar(size_t n) {
+    if (s_.size() - usado_ < n) s_.resize(std::max(s_.size() * 2, usado_ + n + 65536));
+    return s_.data() + usado_;
+  }
+  void avanzar_a(char* p) { usado_ = static_cast<size_t>(p - s_.data()); }
+  size_t usado() const { return usado_; }
+  void volver_a(size_t n) { usado_ = n; }
+
+private:
+  std::string& s_;
+  size_t usado_;
+};
+
+template <size_t N>
+char* _lit(char* p, const char (&s)[N]) {
+  std::memcpy(p, s, N - 1);
+  return p + N - 1;
+}
+
+char* _copiar(char* p, std::string_view s) {
+  std::memcpy(p, s.data(), s.size());
+  return p + s.size();
+}
+
+// Bytes escaped in XML text: & < > " and the carriage return.
+constexpr std::array<bool, 256> ESPECIAL = [] {
+  std::array<bool, 256> t{};
+  for (const char c : {'&', '<', '>', '"', '\r'}) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
+
+char* _escapar(char* p, std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t j = i;
+    while (j < s.size() && !ESPECIAL[static_cast<unsigned char>(s[j])]) ++j;
+    p = _copiar(p, s.substr(i, j - i));
+    if (j == s.size()) break;
+    switch (s[j]) {
+      case '&': p = _lit(p, "&amp;"); break;
+      case '<': p = _lit(p, "&lt;"); break;
+      case '>': p = _lit(p, "&gt;"); break;
+      case '"': p = _lit(p, "&quot;"); break;
+      default: p = _lit(p, "&#13;"); break;  // a literal one would be read as a line feed
+    }
+    i = j + 1;
+  }
+  return p;
+}
+
+// A text a cell holds as it is once escaped: valid UTF-8 and short enough,
+// without characters XML cannot carry.
+bool _apto(std::string_view s) {
+  if (s.size() > CARACTERES_MAXIMOS_CELDA || !es_utf8_valido(s)) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') return false;
+    if (b == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
+        (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xBE)
+      return false;
+  }
+  return true;
+}
+
+bool _es_blanco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// One row's cells. `inicio` is the text after the column letters: the row number.
+class Celdas {
+public:
+  Celdas(Escritura& w, std::string_view fila) : w_(w), fila_(fila) {}
+
+  // Writes the cell of `v`; returns whether a cell was written.
+  bool escribir(const ColumnaXml& col, const Valor& v) {
+    switch (v.index()) {
+      case 0: return _blanco(col);
+      case 1: return _texto(col, std::get<std::string>(v));
+      case 2: {
+        const int64_t e = std::get<int64_t>(v);
+        if (e > -ENTERO_EXACTO && e < ENTERO_EXACTO) return _numero(col, e);
+        return _numero(col, static_cast<double>(e));
+      }
+      case 3: {
+        const double d = std::get<double>(v);
+        if (std::isnan(d)) return _blanco(col);
+        if (std::isinf(d)) return _texto(col, d < 0 ? "-inf" : "inf");
+        return _numero(col, d);
+      }
+      default: {
+        char* p = _inicio(col, 32);
+        p = std::get<bool>(v) ? _lit(p, " t=\"b\"><v>1</v></c>") : _lit(p, " t=\"b\"><v>0</v></c>");
+        w_.avanzar_a(p);
+        return true;
+      }
+    }
+  }
+
+  bool escribir_vacia(const ColumnaXml& col) { return _blanco(col); }
+
+private:
+  // `<c r="B7" s="3"`, with room for `extra` more bytes after it.
+  char* _inicio(const ColumnaXml& col, size_t extra) {
+    char* p = w_.reservar(32 + col.letras.size() + fila_.size() + extra);
+    p = _lit(p, "<c r=\"");
+    p = _copiar(p, col.letras);
+    p = _copiar(p, fila_);
+    if (col.estilo) {
+      p = _lit(p, "\" s=\"");
+      p = std::to_chars(p, p + 12, col.estilo).ptr;
+    }
+    *p++ = '"';
+    return p;
+  }
+
+  bool _blanco(const ColumnaXml& col) {
+    if (!col.vacias_con_formato) return false;
+    char* p = _inicio(col, 2);
+    p = _lit(p, "/>");
+    w_.avanzar_a(p);
+    return true;
+  }
+
+  template <typename N>
+  bool _numero(const ColumnaXml& col, N n) {
+    char* p = _inicio(col, 48);
+    p = _lit(p, "><v>");
+    p = std::to_chars(p, p + 32, n).ptr;
+    p = _lit(p, "</v></c>");
+    w_.avanzar_a(p);
+    return true;
+  }
+
+  bool _texto(const ColumnaXml& col, std::string_view s) {
+    if (s.empty()) return _blanco(col);
+    bool simple = s.size() <= CARACTERES_MAXIMOS_CELDA;
+    for (size_t i = 0; simple && i < s.size(); ++i) simple = TAL_CUAL[static_cast<unsigned char>(s[i])];
+    if (!simple && !_apto(s)) {
+      static thread_local std::string limpio;
+      limpio = texto_para_celda(s);
+      if (limpio.empty()) return _blanco(col);
+      s = limpio;
+    }
+    const bool preservar = _es_blanco(s.front()) || _es_blanco(s.back());
+    char* p = _inicio(col, 64 + (simple ? s.size() : 6 * s.size()));
+    p = preservar ? _lit(p, " t=\"inlineStr\"><is><t xml:space=\"preserve\">") : _lit(p, " t=\"inlineStr\"><is><t>");
+    p = simple ? _copiar(p, s) : _escapar(p, s);
+    p = _lit(p, "</t></is></c>");
+    w_.avanzar_a(p);
+    return true;
+  }
+
+  Escritura& w_;
+  std::string_view fila_;
+};
+
+const Valor VACIO{};
+
+void _fila(Escritura& w, size_t fila, const std::vector<Valor>& valores, const std::vector<ColumnaXml>& columnas,
+           double alto) {
+  char numero[24];
+  const std::string_view texto_fila(numero, static_cast<size_t>(std::to_chars(numero, numero + 24, fila + 1).ptr - numero));
+  const size_t antes = w.usado();
+  char* p = w.reservar(96);
+  p = _lit(p, "<row r=\"");
+  p = _copiar(p, texto_fila);
+  if (alto > 0) {
+    p = _lit(p, "\" ht=\"");
+    p = std::to_chars(p, p + 32, alto).ptr;
+    p = _lit(p, "\" customHeight=\"1");
+  }
+  p = _lit(p, "\">");
+  w.avanzar_a(p);
+  Celdas celdas(w, texto_fila);
+  bool alguna = false;
+  const size_t n = std::min(valores.size(), columnas.size());
+  for (size_t c = 0; c < n; ++c) alguna |= celdas.escribir(columnas[c], valores[c]);
+  for (size_t c = n; c < columnas.size(); ++c) alguna |= celdas.escribir_vacia(columnas[c]);
+  if (!alguna && alto <= 0) {
+    w.volver_a(antes);
+    return;
+  }
+  p = w.reservar(8);
+  p = _lit(p, "</row>");
+  w.avanzar_a(p);
+}
+
+}  // namespace
+
+std::string texto_para_celda(std::string_view texto) {
+  std::string t = es_utf8_valido(texto) ? std::string(texto) : limpiar_utf8(texto);
+  size_t escritos = 0, caracteres = 0;
+  for (size_t i = 0; i < t.size(); ++i) {
+    const auto b = static_cast<unsigned char>(t[i]);
+    if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') continue;
+    if (b == 0xEF && i + 2 < t.size() && static_cast<unsigned char>(t[i + 1]) == 0xBF &&
+        (static_cast<unsigned char>(t[i + 2]) & 0xFE) == 0xBE) {
+      i += 2;
+      continue;
+    }
+    if ((b & 0xC0) != 0x80 && caracteres++ == CARACTERES_MAXIMOS_CELDA) break;
+    t[escritos++] = t[i];
+  }
+  t.resize(escritos);
+  return t;
+}
+
+void agregar_escapado(std::string& destino, std::string_view texto) {
+  Escritura w(destino);
+  w.avanzar_a(_escapar(w.reservar(6 * texto.size()), texto));
+}
+
+std::string letras_columna(size_t columna) {
+  std::string letras;
+  for (size_t c = columna + 1; c > 0; c = (c - 1) / 26) letras.insert(letras.begin(), static_cast<char>('A' + (c - 1) % 26));
+  return letras;
+}
+
+std::string referencia_celda(size_t fila, size_t columna) { return letras_columna(columna) + std::to_string(fila + 1); }
+
+void escribir_fila(std::string& destino, size_t fila, const std::vector<Valor>& valores,
+                   const std::vector<ColumnaXml>& columnas, double alto) {
+  Escritura w(destino);
+  _fila(w, fila, valores, columnas, alto);
+}
+
+void escribir_filas(std::string& destino, const TablaValores& tabla, size_t desde, size_t hasta,
+                    size_t primera_fila, const std::vector<ColumnaXml>& columnas) {
+  Escritura w(destino);
+  std::vector<Valor> espacio;
+  for (size_t i = desde; i < hasta; ++i) _fila(w, primera_fila + (i - desde), tabla.fila(i, espacio), columnas, 0);
+}
+
+}  // namespace zema
