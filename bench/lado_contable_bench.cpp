@@ -39,7 +39,7 @@ void BM_ValidarArchivosISC(benchmark::State& estado) {
   for (auto _ : estado) {
     const auto r = zema::validar_archivos_isc((p.actual / "ISC_Saldos.txt").string(),
                                               (p.anterior / "ISC_Saldos.txt").string(), 36.6243);
-    hallazgos = r.inconsistencias.filas.size();
+    hallazgos = r.inconsistencias.size();
     benchmark::DoNotOptimize(hallazgos);
   }
   estado.counters["hallazgos"] = static_cast<double>(hallazgos);

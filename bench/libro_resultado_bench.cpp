@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "rules/clasificacion_provision.h"
+#include "ejecucion/diseno_libro.h"
 #include "libro/libro_resultado.h"
 #include "nucleo/inconsistencia.h"
 
@@ -101,6 +102,18 @@ size_t _hojas_del_libro(const fs::path& ruta) {
   return n;
 }
 
+// The tables with the look the workbook's layout declares for their names.
+std::vector<zema::HojaLibro> _hojas_libro(const Hojas& hojas, const std::map<std::string, int>& filas_inicio) {
+  std::vector<zema::HojaLibro> libro;
+  for (const auto& [nombre, tabla] : hojas) {
+    const zema::HojaDiseno* d = zema::buscar_hoja_diseno(nombre);
+    const auto fila = filas_inicio.find(nombre);
+    libro.push_back({nombre, tabla, d ? &d->diseno : nullptr,
+                     fila == filas_inicio.end() ? 0 : static_cast<size_t>(fila->second)});
+  }
+  return libro;
+}
+
 void _escribir(benchmark::State& state, const Hojas& hojas, const std::map<std::string, int>& filas_inicio) {
   const fs::path carpeta = fs::temp_directory_path() / fmt::format("zema_bench_libro_{}", ::getpid());
   fs::create_directories(carpeta);
@@ -110,7 +123,7 @@ void _escribir(benchmark::State& state, const Hojas& hojas, const std::map<std::
   const double cpu_antes = _cpu_s();
   for (auto _ : state) {
     const auto inicio = std::chrono::steady_clock::now();
-    zema::escribir_libro_resultado(ruta, hojas, filas_inicio);
+    zema::escribir_libro_resultado(ruta, _hojas_libro(hojas, filas_inicio));
     segundos += std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
   }
   const double celdas = static_cast<double>(_celdas(hojas));

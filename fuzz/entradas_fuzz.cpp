@@ -110,7 +110,7 @@ void _revisar_carga(ResultadoCarga& carga) {
   _comprobar_tabla(carga.tabla, COLUMNAS);
   _comprobar_hallazgos(carga.inconsistencias);
   carga.tabla.transformar_celdas([](std::string_view v) { return limpiar_texto(v); });
-  _comprobar_hallazgos(validar_datos_genericos_archivo(carga.tabla, DEFINICIONES, "ICC_Prueba"));
+  _comprobar_hallazgos(validar_datos_genericos_archivo(carga.tabla, DEFINICIONES, "ICC_Prueba").a_vector());
 }
 
 // ---------------------------------------------------------------- reference files

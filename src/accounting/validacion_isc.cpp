@@ -347,8 +347,8 @@ Tabla _cargar_isc(const std::string& ruta, const EspecificacionesArchivo& especi
   carga.tabla.transformar_celdas([](std::string_view v) { return limpiar_texto(v); });
   estructura.insert(estructura.end(), std::make_move_iterator(carga.inconsistencias.begin()),
                     std::make_move_iterator(carga.inconsistencias.end()));
-  auto campos = validar_datos_genericos_archivo(carga.tabla, especificaciones, etiqueta);
-  estructura.insert(estructura.end(), std::make_move_iterator(campos.begin()), std::make_move_iterator(campos.end()));
+  for (const FilaInconsistencia& f : validar_datos_genericos_archivo(carga.tabla, especificaciones, etiqueta))
+    estructura.push_back(f);
   return std::move(carga.tabla);
 }
 
@@ -372,7 +372,7 @@ ResultadoISC validar_isc_saldos(const Tabla* actual, const Tabla* anterior, doub
 
   ResultadoISC r;
   r.resumen = _resumen(hallazgos, reglas);
-  r.inconsistencias = tabla_inconsistencias(hallazgos);
+  r.inconsistencias = ListaHallazgos(std::move(hallazgos));
   r.cobertura = _cobertura(reglas, validaciones_excluidas, static_cast<int64_t>(vista.filas()), anterior != nullptr);
   return r;
 }

@@ -23,7 +23,7 @@ inline constexpr std::string_view MOTIVO_CUADRE_SIN_CREDITO = "Se requiere ICC_C
 
 // The three tables of an ISC check, in the order the callers use them.
 struct ResultadoISC {
-  TablaValores inconsistencias;  // the seven finding columns: structure findings first, then the rules
+  ListaHallazgos inconsistencias;  // structure findings first, then the rules
   TablaValores resumen;          // COLUMNAS_RESUMEN, one row per file and rule
   TablaValores cobertura;        // COLUMNAS_COBERTURA: nine official rules, then the three own codes
 };

@@ -16,7 +16,4 @@ std::optional<std::string> argumento_opcional(const std::vector<std::string>& ar
 // "Resultado guardado en {ruta}" on `salida`. Throws ErrorZema on any stop.
 void ejecutar_linea_comandos(const std::vector<std::string>& argumentos, std::ostream& salida);
 
-// Sheets whose header row is the fourth one on the command line.
-extern const std::vector<std::string> HOJAS_CON_NOTA_LINEA_COMANDOS;
-
 }  // namespace zema

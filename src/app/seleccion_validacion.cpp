@@ -185,7 +185,7 @@ ParametrosTrabajo crear_parametros_trabajo(const SeleccionArchivos& s, const Par
   t.ruta_periodo_anterior = _opcional(s.carpeta_anterior);
   t.ruta_isc_actual = _opcional(s.isc_actual);
   t.ruta_isc_anterior = _opcional(s.isc_anterior);
-  t.validaciones_excluidas_ejecucion = validaciones_excluidas;
+  t.validaciones_excluidas = validaciones_excluidas;
   t.porcentajes_provision = porcentajes_provision;
   t.ruta_configuracion = ruta_configuracion;
   return t;

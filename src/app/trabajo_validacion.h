@@ -1,8 +1,7 @@
 #pragma once
-// The full validation job of the desktop run, without any window: the ICC
-// validation, the ISC_Saldos checks, the portfolio-versus-ledger comparison
-// and the thirteen-sheet workbook. Its outcome travels back through a small
-// thread-safe queue that the window polls.
+// The full validation job of the desktop run, without any window: the run with
+// the ledger and its thirteen-sheet workbook. Its outcome travels back through
+// a small thread-safe queue that the window polls.
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -13,40 +12,16 @@
 #include <utility>
 #include <vector>
 
-#include "nucleo/fechas.h"
-#include "nucleo/tabla.h"
-#include "reference/configuracion.h"
+#include "ejecucion/seleccion.h"
 
 namespace zema {
 
-// Everything a job needs, fixed when it starts (copies: nothing is shared with the window).
-struct ParametrosTrabajo {
-  std::filesystem::path carpeta_actual;  // folder that receives the workbook
-  std::optional<std::string> ruta_credito;
-  std::optional<std::string> ruta_persona;
-  std::optional<std::string> ruta_credito_persona;
-  std::optional<std::string> ruta_analista;
-  // File key -> path of the additional files found, in ARCHIVOS_ICC_ADICIONALES order.
-  std::vector<std::pair<std::string, std::string>> rutas_adicionales;
-  int edad_minima_nacimiento_anios = 18;
-  Fecha fecha_corte;
-  double tipo_cambio_oficial_corte = 0.0;
-  std::optional<std::string> ruta_periodo_anterior;
-  std::optional<std::string> ruta_isc_actual;
-  std::optional<std::string> ruta_isc_anterior;
-  std::set<std::string> validaciones_excluidas_ejecucion;
-  // Read once when the window (or the command line) starts.
-  PorcentajesProvision porcentajes_provision;
-  std::filesystem::path ruta_configuracion;
+// Everything a job needs, fixed when it starts (copies: nothing is shared with
+// the window): the run's selection and the folder that receives the workbook.
+struct ParametrosTrabajo : Seleccion {
+  ParametrosTrabajo() { con_contabilidad = true; }
+  std::filesystem::path carpeta_actual;
 };
-
-// Sheets of the full workbook whose header is the fourth row.
-inline const std::vector<std::string> HOJAS_CON_NOTA_VALIDACION_COMPLETA = {
-    "Clasif_Provision", "Situacion_Estado", "Validaciones_Excluidas",
-    "Catalogo_Cuentas", "Cobertura",        "Cuadre_ICC_ISC"};
-
-// The thirteen sheets of the full run, in workbook order.
-std::vector<std::pair<std::string, TablaValores>> crear_hojas_validacion_completa(const ParametrosTrabajo& parametros);
 
 // Lets the window give a running job up without ever cutting a workbook short:
 // the job takes the permission to write before it starts the workbook and holds

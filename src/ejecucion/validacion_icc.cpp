@@ -56,10 +56,10 @@ const EspecificacionesArchivo* _especificacion(const MapaEspecificaciones& mapa,
 // Loads and cleans one main file: an absent file is an empty table with the expected columns.
 Tabla _cargar_principal(const std::optional<std::string>& ruta, bool existe, const std::vector<std::string>& columnas,
                         const std::string& etiqueta, const MapaAlias* alias, const EspecificacionesArchivo* espec,
-                        std::vector<FilaInconsistencia>& destino) {
+                        ListaHallazgos& destino) {
   if (!existe) return Tabla(columnas);
   ResultadoCarga carga = cargar_tabla(*ruta, columnas, etiqueta, alias, false, espec, true);
-  anexar_hallazgos(destino, std::move(carga.inconsistencias));
+  destino.anexar(std::move(carga.inconsistencias));
   return std::move(carga.tabla);
 }
 
@@ -85,10 +85,10 @@ struct EstadoEjecucion {
   std::optional<Tabla> df_credito_anterior;
   std::optional<Tabla> df_obligacion_anterior;
 
-  std::vector<FilaInconsistencia> inconsistencias_credito;
-  std::vector<FilaInconsistencia> inconsistencias_persona;
-  std::vector<FilaInconsistencia> inconsistencias_cruces;
-  std::vector<FilaInconsistencia> otras_inconsistencias;
+  ListaHallazgos inconsistencias_credito;
+  ListaHallazgos inconsistencias_persona;
+  ListaHallazgos inconsistencias_cruces;
+  ListaHallazgos otras_inconsistencias;
 
   // Table of an additional file that was loaded, or null.
   const Tabla* tabla_adicional(std::string_view clave) const {
@@ -177,26 +177,26 @@ void _validar_archivos_adicionales(EstadoEjecucion& ctx, const IndicesCruce& ind
   // The identifiers of persons and credits (without the empty text) come from the
   // indexes of the record rules, which hold every one of them already.
   if (lineas)
-    anexar_hallazgos(otras, validar_lineas_credito(*lineas,
+    otras.anexar(validar_lineas_credito(*lineas,
                                                    ctx.hay_persona ? ConsultaTextos::de(indices.ids_persona, true)
                                                                    : nullptr,
                                                    cat, cob, ctx.tipo_cambio_oficial_corte));
   if (ctx.hay_analista) {
     std::optional<ConjuntoTextos> analistas;
     if (ctx.hay_credito) analistas = _identificadores(ctx.df_credito, "id_analista", true);
-    anexar_hallazgos(ctx.inconsistencias_cruces,
+    ctx.inconsistencias_cruces.anexar(
                      validar_analistas(ctx.df_analista, analistas ? &*analistas : nullptr, cat, cob));
   }
   if (obligaciones)
-    anexar_hallazgos(otras, validar_obligaciones(*obligaciones, cat, cob,
+    otras.anexar(validar_obligaciones(*obligaciones, cat, cob,
                                                  ctx.df_obligacion_anterior ? &*ctx.df_obligacion_anterior : nullptr,
                                                  transacciones, ctx.fecha_corte));
   if (const Tabla* recuperaciones = ctx.tabla_adicional("icc_recuperaciones"))
-    anexar_hallazgos(otras, validar_recuperaciones(*recuperaciones, cat, cob));
+    otras.anexar(validar_recuperaciones(*recuperaciones, cat, cob));
   if (const Tabla* colocaciones = ctx.tabla_adicional("icc_colocaciones"))
-    anexar_hallazgos(otras, validar_colocaciones(*colocaciones, cat, cob));
+    otras.anexar(validar_colocaciones(*colocaciones, cat, cob));
   if (adjudicaciones)
-    anexar_hallazgos(otras, validar_adjudicaciones(*adjudicaciones,
+    otras.anexar(validar_adjudicaciones(*adjudicaciones,
                                                    ctx.hay_credito ? ConsultaTextos::de(indices.ids_credito, true)
                                                                    : nullptr,
                                                    cat, cargar_departamentos_validos(), ctx.fecha_corte, cob));
@@ -207,21 +207,19 @@ void _validar_archivos_adicionales(EstadoEjecucion& ctx, const IndicesCruce& ind
       ids = _identificadores(*obligaciones, "id_obligacion");
       monedas = _monedas_obligacion(*obligaciones);
     }
-    anexar_hallazgos(otras, validar_transacciones_obligaciones(*transacciones, ids ? &*ids : nullptr, cat,
+    otras.anexar(validar_transacciones_obligaciones(*transacciones, ids ? &*ids : nullptr, cat,
                                                                ctx.fecha_corte, cob, monedas));
   }
 }
 
 }  // namespace
 
-std::vector<FilaInconsistencia> filtrar_validaciones_desactivadas(std::vector<FilaInconsistencia> filas,
-                                                                  const std::set<std::string>& excluidas) {
+void filtrar_validaciones_desactivadas(ListaHallazgos& filas, const std::set<std::string>& excluidas) {
   // Filtered in place: a list of millions is not held twice.
-  if (excluidas.empty()) return filas;
-  std::erase_if(filas, [&](const FilaInconsistencia& f) {
+  if (excluidas.empty()) return;
+  filas.quitar_si([&](const FilaInconsistencia& f) {
     return validacion_esta_excluida(std::string(limpiar_texto(f.regla)), excluidas);
   });
-  return filas;
 }
 
 std::string combinar_campos_resumen(const std::vector<std::string>& campos) {
@@ -245,7 +243,7 @@ std::string combinar_campos_resumen(const std::vector<std::string>& campos) {
   return r;
 }
 
-TablaValores construir_resumen(const std::vector<const std::vector<FilaInconsistencia>*>& listas,
+TablaValores construir_resumen(const std::vector<const ListaHallazgos*>& listas,
                                const std::map<std::string, std::string>& descripciones_oficiales) {
   TablaValores resumen;
   resumen.columnas = {"Archivo", "Regla", "Descripción", "Campo", "Cantidad"};
@@ -290,22 +288,18 @@ TablaValores construir_resumen(const std::vector<const std::vector<FilaInconsist
   return resumen;
 }
 
-ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
+ResultadoValidacion validar_icc(const Seleccion& p) {
   EstadoEjecucion ctx;
 
   // 1. Settings.
-  ctx.fecha_corte = p.fecha_corte ? *p.fecha_corte : ultimo_dia_mes_anterior();
+  ctx.fecha_corte = p.fecha_corte;
   ctx.edad_minima_nacimiento_anios = p.edad_minima_nacimiento_anios;
   ctx.tipo_cambio_oficial_corte = p.tipo_cambio_oficial_corte;
   ctx.porcentajes_provision =
       p.porcentajes_provision ? *p.porcentajes_provision : cargar_configuracion_provision().porcentajes;
-  if (p.validaciones_excluidas) {
-    for (const auto& v : *p.validaciones_excluidas) {
-      const std::string_view limpio = limpiar_texto(v);
-      if (!limpio.empty()) ctx.validaciones_excluidas.emplace(limpio);
-    }
-  } else {
-    ctx.validaciones_excluidas = cargar_validaciones_excluidas().codigos;
+  for (const auto& v : p.validaciones_excluidas) {
+    const std::string_view limpio = limpiar_texto(v);
+    if (!limpio.empty()) ctx.validaciones_excluidas.emplace(limpio);
   }
 
   // 2. Reference data.
@@ -383,8 +377,8 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
     const std::string etiqueta = _mayusculas_ascii(clave);
     ResultadoCarga carga = cargar_tabla(ruta, _nombres(*espec), etiqueta, &ALIAS_CAMPOS, true, espec, true);
     auto campos = validar_datos_genericos_archivo(carga.tabla, *espec, etiqueta);
-    anexar_hallazgos(ctx.otras_inconsistencias, std::move(carga.inconsistencias));
-    anexar_hallazgos(ctx.otras_inconsistencias, std::move(campos));
+    ctx.otras_inconsistencias.anexar(std::move(carga.inconsistencias));
+    ctx.otras_inconsistencias.anexar(std::move(campos));
     ctx.dfs_adicionales.emplace_back(clave, std::move(carga.tabla));
   }
 
@@ -406,7 +400,7 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
   if (hay_periodo_anterior) {
     if (carga_credito_anterior.valid()) {
       ResultadoCarga carga = carga_credito_anterior.get();
-      anexar_hallazgos(ctx.otras_inconsistencias, std::move(carga.inconsistencias));
+      ctx.otras_inconsistencias.anexar(std::move(carga.inconsistencias));
       ctx.df_credito_anterior = std::move(carga.tabla);
     }
     const std::string ruta_obligacion = buscar_archivo_icc(*p.ruta_periodo_anterior, "icc_obligacion");
@@ -421,7 +415,7 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
       } else {
         ResultadoCarga carga = cargar_tabla(ruta_obligacion, _nombres(*espec), "ICC_Obligacion_Periodo_Anterior",
                                             &ALIAS_CAMPOS, true, espec, true);
-        anexar_hallazgos(ctx.otras_inconsistencias, std::move(carga.inconsistencias));
+        ctx.otras_inconsistencias.anexar(std::move(carga.inconsistencias));
         ctx.df_obligacion_anterior = std::move(carga.tabla);
       }
     }
@@ -460,7 +454,7 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
   entradas.hay_credito_persona = ctx.hay_credito_persona;
   entradas.hay_analista = ctx.hay_analista;
   entradas.fecha_corte = ctx.fecha_corte;
-  entradas.fecha_ejecucion = fecha_hoy();
+  entradas.fecha_ejecucion = fecha_ejecucion(p);
   entradas.tipo_cambio_oficial_corte = ctx.tipo_cambio_oficial_corte;
   entradas.edad_minima_nacimiento_anios = ctx.edad_minima_nacimiento_anios;
   entradas.catalogos_locales = &ctx.catalogos_locales;
@@ -496,34 +490,30 @@ ResultadoValidacion validar_icc(const ParametrosValidacion& p) {
   _marcar_cobertura(ctx);
 
   // 16. Drop disabled findings; mark disabled official codes.
-  ctx.inconsistencias_credito = filtrar_validaciones_desactivadas(std::move(ctx.inconsistencias_credito), ctx.validaciones_excluidas);
-  ctx.inconsistencias_persona = filtrar_validaciones_desactivadas(std::move(ctx.inconsistencias_persona), ctx.validaciones_excluidas);
-  ctx.inconsistencias_cruces = filtrar_validaciones_desactivadas(std::move(ctx.inconsistencias_cruces), ctx.validaciones_excluidas);
-  ctx.otras_inconsistencias = filtrar_validaciones_desactivadas(std::move(ctx.otras_inconsistencias), ctx.validaciones_excluidas);
+  for (ListaHallazgos* lista : {&ctx.inconsistencias_credito, &ctx.inconsistencias_persona,
+                                &ctx.inconsistencias_cruces, &ctx.otras_inconsistencias})
+    filtrar_validaciones_desactivadas(*lista, ctx.validaciones_excluidas);
   for (const auto& codigo : ctx.validaciones_excluidas)
     if (ctx.cobertura->reglas().contiene(codigo)) ctx.cobertura->marcar_excluida(codigo);
 
   marcar_fase("cobertura y filtro");
-  // 17. The eight tables.
+  // 17. The summary, the classification and state rows, coverage and the loaded tables.
   std::map<std::string, std::string> descripciones;
   for (const auto& [codigo, regla] : ctx.cobertura->reglas()) descripciones.emplace(codigo, regla.descripcion);
   ResultadoValidacion r;
   r.resumen = construir_resumen({&ctx.inconsistencias_credito, &ctx.inconsistencias_persona,
                                  &ctx.inconsistencias_cruces, &ctx.otras_inconsistencias},
                                 descripciones);
-  // The sheets take the findings' texts over: a large month holds them once.
-  r.credito = tabla_inconsistencias(std::move(ctx.inconsistencias_credito));
-  r.persona = tabla_inconsistencias(std::move(ctx.inconsistencias_persona));
-  r.cruces = tabla_inconsistencias(std::move(ctx.inconsistencias_cruces));
-  r.otras = tabla_inconsistencias(std::move(ctx.otras_inconsistencias));
+  r.credito = std::move(ctx.inconsistencias_credito);
+  r.persona = std::move(ctx.inconsistencias_persona);
+  r.cruces = std::move(ctx.inconsistencias_cruces);
+  r.otras = std::move(ctx.otras_inconsistencias);
   construir_tablas_clasificacion(entorno, r.clasificacion, r.situacion);
   r.cobertura = ctx.cobertura->a_dataframe();
   marcar_fase("tablas del libro");
-  if (p.conservar_tablas) {
-    if (ctx.hay_credito) r.tabla_credito = std::move(ctx.df_credito);
-    for (auto& [clave, tabla] : ctx.dfs_adicionales)
-      if (clave == "icc_obligacion") r.tabla_obligacion = std::move(tabla);
-  }
+  if (ctx.hay_credito) r.tabla_credito = std::move(ctx.df_credito);
+  for (auto& [clave, tabla] : ctx.dfs_adicionales)
+    if (clave == "icc_obligacion") r.tabla_obligacion = std::move(tabla);
   return r;
 }
 

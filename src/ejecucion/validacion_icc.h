@@ -1,7 +1,7 @@
 #pragma once
-// One ICC validation run: loads the files of a period, checks structure and
+// The ICC half of a run: loads the files of a period, checks structure and
 // field types, runs the record rules and the additional-file validators,
-// records coverage, and returns eight tables.
+// records coverage, and returns the findings and tables.
 #include <optional>
 #include <set>
 #include <string>
@@ -12,6 +12,7 @@
 #include "nucleo/inconsistencia.h"
 #include "nucleo/tabla.h"
 #include "reference/configuracion.h"
+#include "ejecucion/seleccion.h"
 #include "rules/columnas_credito.h"
 
 namespace zema {
@@ -32,52 +33,34 @@ inline const std::vector<std::string> COLUMNAS_CREDITO_PERSONA_ESPERADAS = {"id_
 inline const std::vector<std::string> COLUMNAS_ANALISTA_ESPERADAS = {"id_analista", "id_tipo_documento", "nombre",
                                                                     "id_genero"};
 
-struct ParametrosValidacion {
-  std::optional<std::string> ruta_credito;
-  std::optional<std::string> ruta_persona;
-  std::optional<std::string> ruta_credito_persona;
-  std::optional<std::string> ruta_analista;
-  std::optional<std::string> ruta_manual;
-  std::vector<std::pair<std::string, std::string>> rutas_adicionales;  // file key -> path, in order
-  int edad_minima_nacimiento_anios = 18;
-  std::optional<Fecha> fecha_corte;
-  std::optional<PorcentajesProvision> porcentajes_provision;
-  std::optional<double> tipo_cambio_oficial_corte;
-  std::optional<std::string> ruta_periodo_anterior;
-  std::optional<std::set<std::string>> validaciones_excluidas;
-  // Hand back the loaded current ICC_Credito and ICC_Obligacion, so the ledger comparison need not read them again.
-  bool conservar_tablas = false;
-};
-
-// The eight tables of a run, in the order the callers write them.
+// The ICC half of a run: its findings lists, tables and the loaded files the ledger comparison reuses.
 struct ResultadoValidacion {
-  TablaValores credito;
-  TablaValores persona;
-  TablaValores cruces;
-  TablaValores clasificacion;
-  TablaValores situacion;
+  ListaHallazgos credito;
+  ListaHallazgos persona;
+  ListaHallazgos cruces;
+  ListaHallazgos otras;
+  TablaDiferida clasificacion;
+  TablaDiferida situacion;
   TablaValores resumen;
-  TablaValores otras;
   TablaValores cobertura;
-  // Only with conservar_tablas: the current files as loaded and cleaned (absent when not loaded).
+  // The current ICC_Credito and ICC_Obligacion as loaded and cleaned (absent when not loaded).
   std::optional<Tabla> tabla_credito;
   std::optional<Tabla> tabla_obligacion;
 };
 
-// Runs the whole validation. Throws ErrorZema on unusable settings, reference
-// data or an unsupported main-file format; data problems are findings.
-ResultadoValidacion validar_icc(const ParametrosValidacion& parametros);
+// Validates the ICC files of `seleccion`. Throws ErrorZema on unusable settings,
+// reference data or an unsupported main-file format; data problems are findings.
+ResultadoValidacion validar_icc(const Seleccion& seleccion);
 
-// The findings whose Regla (cleaned) is not disabled, in order.
-std::vector<FilaInconsistencia> filtrar_validaciones_desactivadas(std::vector<FilaInconsistencia> filas,
-                                                                  const std::set<std::string>& excluidas);
+// Removes the findings whose Regla (cleaned) is disabled, keeping the order of the rest.
+void filtrar_validaciones_desactivadas(ListaHallazgos& filas, const std::set<std::string>& excluidas);
 
 // Distinct comma-separated field names of a summary group, in order of first appearance.
 std::string combinar_campos_resumen(const std::vector<std::string>& campos);
 
 // Findings counted per file and rule, sorted by count and then by code point;
 // official codes take the catalogue's wording.
-TablaValores construir_resumen(const std::vector<const std::vector<FilaInconsistencia>*>& listas,
+TablaValores construir_resumen(const std::vector<const ListaHallazgos*>& listas,
                                const std::map<std::string, std::string>& descripciones_oficiales);
 
 }  // namespace zema

@@ -189,7 +189,7 @@ namespace {
 
 // Findings of the rows [desde, hasta), in row order.
 void _validar_filas(const Tabla& tabla, const std::vector<Campo>& campos, const std::vector<size_t>& columnas_id,
-                    const std::string& archivo, size_t desde, size_t hasta, HallazgosPorTrozos& hallazgos) {
+                    const std::string& archivo, size_t desde, size_t hasta, ListaHallazgos& hallazgos) {
   std::string registro;
   for (size_t fila = desde; fila < hasta; ++fila) {
     // The row's identifier is worded only when the row has a finding.
@@ -217,7 +217,7 @@ void _validar_filas(const Tabla& tabla, const std::vector<Campo>& campos, const 
 }  // namespace
 
 void validar_datos_genericos_archivo(const Tabla& tabla, const EspecificacionesArchivo& especificaciones,
-                                     const std::string& archivo, std::vector<FilaInconsistencia>& destino) {
+                                     const std::string& archivo, ListaHallazgos& destino) {
   const std::vector<Campo> campos = _resolver_campos(tabla, especificaciones);
   if (campos.empty()) return;
   const std::vector<size_t> columnas_id = columnas_id_registro(tabla);
@@ -225,24 +225,19 @@ void validar_datos_genericos_archivo(const Tabla& tabla, const EspecificacionesA
   // A large file is checked in two halves on two threads; the second half's
   // findings follow the first's, as one pass in row order gives them.
   const size_t mitad = n < 20'000 ? n : n / 2;
-  HallazgosPorTrozos primera_mitad, segunda_mitad;
+  ListaHallazgos primera_mitad, segunda_mitad;
   std::future<void> segunda;
   if (mitad < n)
     segunda = en_segundo_plano([&] { _validar_filas(tabla, campos, columnas_id, archivo, mitad, n, segunda_mitad); });
   _validar_filas(tabla, campos, columnas_id, archivo, 0, mitad, primera_mitad);
   if (segunda.valid()) segunda.get();
-  // The list grows once, with room for as many findings again: the record rules
-  // append theirs to it later. Room never written takes no memory.
-  const size_t nuevos = primera_mitad.size() + segunda_mitad.size();
-  if (destino.capacity() < destino.size() + nuevos) destino.reserve(2 * (destino.size() + nuevos));
-  primera_mitad.volcar_en(destino);
-  segunda_mitad.volcar_en(destino);
+  destino.anexar(std::move(primera_mitad));
+  destino.anexar(std::move(segunda_mitad));
 }
 
-std::vector<FilaInconsistencia> validar_datos_genericos_archivo(const Tabla& tabla,
-                                                                const EspecificacionesArchivo& especificaciones,
-                                                                const std::string& archivo) {
-  std::vector<FilaInconsistencia> hallazgos;
+ListaHallazgos validar_datos_genericos_archivo(const Tabla& tabla, const EspecificacionesArchivo& especificaciones,
+                                              const std::string& archivo) {
+  ListaHallazgos hallazgos;
   validar_datos_genericos_archivo(tabla, especificaciones, archivo, hallazgos);
   return hallazgos;
 }

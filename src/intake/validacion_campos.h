@@ -46,12 +46,11 @@ std::string id_registro(const F& celda, size_t respaldo) {
 
 // Every fault of `tabla` against `especificaciones`, row by row and, within a
 // row, in definition order. `archivo` is the label written in each finding.
-std::vector<FilaInconsistencia> validar_datos_genericos_archivo(const Tabla& tabla,
-                                                                const EspecificacionesArchivo& especificaciones,
-                                                                const std::string& archivo);
+ListaHallazgos validar_datos_genericos_archivo(const Tabla& tabla, const EspecificacionesArchivo& especificaciones,
+                                              const std::string& archivo);
 // The same findings appended, in order, to those already in `destino`.
 void validar_datos_genericos_archivo(const Tabla& tabla, const EspecificacionesArchivo& especificaciones,
-                                     const std::string& archivo, std::vector<FilaInconsistencia>& destino);
+                                     const std::string& archivo, ListaHallazgos& destino);
 
 // Fault message of a cleaned value declared numeric(`longitud`,`precision`), or nothing when it fits.
 std::optional<std::string> validar_valor_numerico(std::string_view valor, int64_t longitud, int64_t precision);

@@ -62,23 +62,45 @@ struct FormatoHoja {
   std::vector<FormatoCondicional> condicionales;
 };
 
+// Groups of search tokens: each group names the first column whose plain name
+// (no accents, lower case) holds every token of the group.
+using GruposColumnas = std::vector<std::vector<std::string>>;
+
+// A column of fixed width and format, by position or by name.
+struct ColumnaFija {
+  size_t columna = 0;
+  double ancho = 0;
+  EstiloCelda estilo = EstiloCelda::texto;
+};
+struct ColumnaNombrada {
+  std::string nombre;
+  double ancho = 0;
+  EstiloCelda estilo = EstiloCelda::texto;
+};
+
+// The declared look of one sheet, which formato_hoja turns into its final look
+// once the table is known. Every sheet also gets, from its content alone, the
+// header style, widths from its values, the filter, frozen header and the
+// format of every number column.
+struct DisenoHoja {
+  std::string nota;            // above a header in the fourth row or lower; empty: none
+  std::string nota_sin_filas;  // the note instead when the table has no rows (empty: `nota`)
+  GruposColumnas montos;       // money columns, 16 wide
+  GruposColumnas porcentajes;  // percentage columns, 12 wide
+  GruposColumnas centradas;    // centred columns of a table with rows, formatted by their kind
+  std::vector<ColumnaFija> fijas;          // fixed layout by position (a table with columns)
+  std::vector<ColumnaNombrada> nombradas;  // fixed layout by column name
+  std::optional<size_t> columna_diferencias;  // green when zero, red otherwise (a table with rows)
+};
+
 // A column name or search token without accents and in lower case ("Provisión Mínima" -> "provision minima").
 std::string texto_plano(std::string_view texto);
 
 // For each token group, the first column (in column order) whose plain name contains every token;
 // groups that match nothing give nothing. Positions in group order.
-std::vector<size_t> buscar_columnas(const std::vector<std::string>& columnas,
-                                    const std::vector<std::vector<std::string>>& grupos);
+std::vector<size_t> buscar_columnas(const std::vector<std::string>& columnas, const GruposColumnas& grupos);
 
-// The look the formatting passes leave on sheet `hoja` holding `tabla` with its header at `fila_encabezado`.
-FormatoHoja formato_hoja(const std::string& hoja, const TablaValores& tabla, size_t fila_encabezado);
-
-// The look of every sheet of `dfs_hojas`, in order; a sheet missing from `filas_inicio` has its header in row 0.
-std::vector<FormatoHoja> aplicar_formatos_excel(
-    const std::vector<std::pair<std::string, TablaValores>>& dfs_hojas,
-    const std::map<std::string, int>& filas_inicio);
-
-// Header row of `hoja` by `filas_inicio` (0 when not listed or negative).
-size_t fila_inicio_hoja(const std::map<std::string, int>& filas_inicio, const std::string& hoja);
+// The final look of a sheet of `diseno` holding `tabla` with its header at `fila_encabezado`.
+FormatoHoja formato_hoja(const DisenoHoja& diseno, VistaTabla tabla, size_t fila_encabezado);
 
 }  // namespace zema

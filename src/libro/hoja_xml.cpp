@@ -254,7 +254,7 @@ void escribir_fila(std::string& destino, size_t fila, const std::vector<Valor>& 
   _fila(w, fila, valores, columnas, alto);
 }
 
-void escribir_filas(std::string& destino, const TablaValores& tabla, size_t desde, size_t hasta,
+void escribir_filas(std::string& destino, VistaTabla tabla, size_t desde, size_t hasta,
                     size_t primera_fila, const std::vector<ColumnaXml>& columnas) {
   Escritura w(destino);
   std::vector<Valor> espacio;

@@ -37,7 +37,7 @@ void escribir_fila(std::string& destino, size_t fila, const std::vector<Valor>& 
                    const std::vector<ColumnaXml>& columnas, double alto = 0);
 
 // Appends rows [desde, hasta) of `tabla`, the first one at sheet row `primera_fila`.
-void escribir_filas(std::string& destino, const TablaValores& tabla, size_t desde, size_t hasta,
+void escribir_filas(std::string& destino, VistaTabla tabla, size_t desde, size_t hasta,
                     size_t primera_fila, const std::vector<ColumnaXml>& columnas);
 
 }  // namespace zema

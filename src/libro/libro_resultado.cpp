@@ -28,7 +28,6 @@ namespace zema {
 namespace {
 
 namespace fs = std::filesystem;
-using Hojas = std::vector<std::pair<std::string, TablaValores>>;
 
 [[noreturn]] void _fallar(const fs::path& ruta, const std::string& motivo) {
   throw ErrorZema(fmt::format("No se pudo guardar el libro de resultados en {}: {}.", ruta.string(), motivo));
@@ -154,7 +153,7 @@ std::string _escapado(std::string_view texto) {
 // One sheet of the workbook: a table, or the part of it that fits on one sheet.
 struct HojaEscrita {
   std::string nombre;
-  const TablaValores* tabla = nullptr;
+  VistaTabla tabla;
   FormatoHoja formato;  // its own note, filter and highlights
   size_t desde = 0;     // table rows it holds
   size_t hasta = 0;
@@ -190,23 +189,26 @@ std::string _lista_hojas(const std::vector<std::string>& nombres) {
 }
 
 // Splits every table into sheets of at most `limite` rows, in order.
-std::vector<HojaEscrita> _repartir(const fs::path& destino, const Hojas& dfs_hojas, std::vector<FormatoHoja> formatos,
-                                   size_t limite, const std::vector<std::string>& procedencia) {
+std::vector<HojaEscrita> _repartir(const fs::path& destino, const std::vector<HojaLibro>& tablas, size_t limite,
+                                   const std::vector<std::string>& procedencia) {
+  static const DisenoHoja SIN_DISENO;
   std::set<std::string> usados;
-  for (const auto& [nombre, tabla] : dfs_hojas) {
-    if (!_nombre_hoja_valido(nombre) || !usados.insert(a_minusculas(nombre)).second)
-      _fallar(destino, fmt::format("el nombre de hoja \"{}\" no es válido o está repetido", nombre));
-    if (tabla.columnas.size() > COLUMNAS_MAXIMAS_HOJA)
-      _fallar(destino, fmt::format("la hoja {} tiene {} columnas y una hoja admite como máximo {}", nombre,
-                                   tabla.columnas.size(), COLUMNAS_MAXIMAS_HOJA));
+  for (const HojaLibro& hoja : tablas) {
+    if (!_nombre_hoja_valido(hoja.nombre) || !usados.insert(a_minusculas(hoja.nombre)).second)
+      _fallar(destino, fmt::format("el nombre de hoja \"{}\" no es válido o está repetido", hoja.nombre));
+    if (hoja.tabla.columnas().size() > COLUMNAS_MAXIMAS_HOJA)
+      _fallar(destino, fmt::format("la hoja {} tiene {} columnas y una hoja admite como máximo {}", hoja.nombre,
+                                   hoja.tabla.columnas().size(), COLUMNAS_MAXIMAS_HOJA));
   }
 
   std::vector<HojaEscrita> hojas;
   bool con_procedencia = !procedencia.empty();
-  for (size_t i = 0; i < dfs_hojas.size(); ++i) {
-    const auto& [nombre, tabla] = dfs_hojas[i];
-    FormatoHoja& f = formatos[i];
-    const bool lleva_procedencia = con_procedencia && nombre == "Resumen";
+  for (const HojaLibro& hoja : tablas) {
+    const std::string& nombre = hoja.nombre;
+    const VistaTabla& tabla = hoja.tabla;
+    const DisenoHoja& diseno = hoja.diseno ? *hoja.diseno : SIN_DISENO;
+    FormatoHoja f = formato_hoja(diseno, tabla, hoja.fila_encabezado);
+    const bool lleva_procedencia = con_procedencia && hoja.con_procedencia;
     if (lleva_procedencia) con_procedencia = false;
     const size_t extra = lleva_procedencia ? procedencia.size() + 1 : 0;
     const size_t n = tabla.num_filas();
@@ -215,12 +217,12 @@ std::vector<HojaEscrita> _repartir(const fs::path& destino, const Hojas& dfs_hoj
       return limite > ocupadas ? limite - ocupadas : 0;
     };
     if (n <= capacidad() && f.fila_encabezado + 1 + extra <= limite) {
-      hojas.push_back({nombre, &tabla, f, 0, n, lleva_procedencia ? procedencia : std::vector<std::string>{}});
+      hojas.push_back({nombre, tabla, f, 0, n, lleva_procedencia ? procedencia : std::vector<std::string>{}});
       continue;
     }
 
     // The rows continue on more sheets; every part gets a note, so the header goes to the fourth row.
-    if (f.fila_encabezado < 2) f = formato_hoja(nombre, tabla, 3);
+    if (f.fila_encabezado < 2) f = formato_hoja(diseno, tabla, 3);
     const size_t por_hoja = capacidad();
     if (por_hoja == 0)
       _fallar(destino, fmt::format("la hoja {} no cabe en {} filas", nombre, limite));
@@ -233,8 +235,8 @@ std::vector<HojaEscrita> _repartir(const fs::path& destino, const Hojas& dfs_hoj
     }
     const std::string base = f.nota ? *f.nota + " " : std::string();
     for (size_t p = 0; p < partes; ++p) {
-      HojaEscrita h{p == 0 ? nombre : nombres[p - 1], &tabla, f, p * por_hoja, std::min(n, (p + 1) * por_hoja), {}};
-      h.formato.ultima_columna_nota = tabla.columnas.empty() ? 0 : tabla.columnas.size() - 1;
+      HojaEscrita h{p == 0 ? nombre : nombres[p - 1], tabla, f, p * por_hoja, std::min(n, (p + 1) * por_hoja), {}};
+      h.formato.ultima_columna_nota = tabla.columnas().empty() ? 0 : tabla.columnas().size() - 1;
       h.formato.nota =
           p == 0 ? fmt::format("{}Las {} filas de esta tabla no caben en una hoja: aquí están las filas 1 a {} y "
                                "las demás continúan en {}.",
@@ -266,9 +268,9 @@ std::vector<HojaEscrita> _repartir(const fs::path& destino, const Hojas& dfs_hoj
 bool _necesita_zip64(const HojaEscrita& h) {
   constexpr uint64_t LIMITE = 0xFFFFFFFFull - (uint64_t{64} << 20);
   constexpr uint64_t POR_CELDA = 96;  // tags, reference, style and number digits
-  const size_t columnas = h.tabla->columnas.size();
+  const size_t columnas = h.tabla.columnas().size();
   uint64_t cota = 65536 + uint64_t{columnas} * 256;
-  for (const std::string& c : h.tabla->columnas) cota += 6 * c.size();
+  for (const std::string& c : h.tabla.columnas()) cota += 6 * c.size();
   if (h.formato.nota) cota += 6 * h.formato.nota->size();
   for (const std::string& l : h.procedencia) cota += POR_CELDA + 6 * l.size();
   const uint64_t celdas = uint64_t{h.hasta - h.desde} * columnas;
@@ -277,7 +279,7 @@ bool _necesita_zip64(const HojaEscrita& h) {
   std::vector<Valor> espacio;
   for (size_t i = h.desde; i < h.hasta; ++i) {
     cota += 64 + POR_CELDA * columnas;
-    for (const Valor& v : h.tabla->fila(i, espacio))
+    for (const Valor& v : h.tabla.fila(i, espacio))
       if (const auto* s = std::get_if<std::string>(&v)) cota += 6 * s->size();
     if (cota >= LIMITE) return true;
   }
@@ -305,8 +307,8 @@ std::string _rango(size_t f1, size_t c1, size_t f2, size_t c2) {
 class EscritorHoja {
 public:
   EscritorHoja(const HojaEscrita& hoja, bool seleccionada) : h_(hoja), f_(hoja.formato), seleccionada_(seleccionada) {
-    const TablaValores& t = *h_.tabla;
-    const size_t n = t.columnas.size();
+    const VistaTabla& t = h_.tabla;
+    const size_t n = t.columnas().size();
     for (size_t c = 0; c < n; ++c) {
       ColumnaXml col{letras_columna(c)};
       if (c < f_.columnas.size()) {
@@ -316,7 +318,7 @@ public:
       }
       datos_.push_back(col);
       encabezado_.push_back({col.letras, _xf(EstiloCelda::encabezado), true});
-      nombres_.emplace_back(t.columnas[c]);
+      nombres_.emplace_back(t.columnas()[c]);
     }
     const size_t ultima_nota = f_.nota ? f_.ultima_columna_nota : 0;
     for (size_t c = 0; c <= ultima_nota; ++c) nota_.push_back({letras_columna(c), _xf(EstiloCelda::nota), true});
@@ -365,7 +367,7 @@ public:
   }
 
   void filas(std::string& x, size_t desde, size_t hasta) const {
-    escribir_filas(x, *h_.tabla, h_.desde + desde, h_.desde + hasta, f_.fila_encabezado + 1 + desde, datos_);
+    escribir_filas(x, h_.tabla, h_.desde + desde, h_.desde + hasta, f_.fila_encabezado + 1 + desde, datos_);
   }
 
   void final(std::string& x) const {
@@ -653,15 +655,15 @@ ArchivoEntrada describir_archivo_entrada(std::string etiqueta, const std::filesy
   return a;
 }
 
-void escribir_libro_resultado(const std::filesystem::path& ruta_salida, const Hojas& dfs_hojas,
-                              const std::map<std::string, int>& filas_inicio, const OpcionesLibro& opciones) {
+void escribir_libro_resultado(const std::filesystem::path& ruta_salida, const std::vector<HojaLibro>& tablas,
+                              const OpcionesLibro& opciones) {
   // A workbook holds at least one sheet.
-  static const Hojas HOJA_VACIA = {{"Hoja1", {}}};
-  const Hojas& tablas = dfs_hojas.empty() ? HOJA_VACIA : dfs_hojas;
+  static const TablaValores TABLA_VACIA;
+  const std::vector<HojaLibro> hoja_vacia = {HojaLibro{"Hoja1", TABLA_VACIA}};
   const std::vector<std::string> procedencia =
       opciones.procedencia ? _lineas_procedencia(*opciones.procedencia) : std::vector<std::string>{};
-  std::vector<HojaEscrita> hojas = _repartir(ruta_salida, tablas, aplicar_formatos_excel(tablas, filas_inicio),
-                                             opciones.filas_maximas_hoja, procedencia);
+  std::vector<HojaEscrita> hojas =
+      _repartir(ruta_salida, tablas.empty() ? hoja_vacia : tablas, opciones.filas_maximas_hoja, procedencia);
 
   std::error_code ec;
   if (fs::is_directory(ruta_salida, ec)) _fallar(ruta_salida, _motivo_sistema(EISDIR));
@@ -678,7 +680,7 @@ void escribir_libro_resultado(const std::filesystem::path& ruta_salida, const Ho
       EntradaZip e{fmt::format("xl/worksheets/sheet{}.xml", i + 1), {}, hojas[i].zip64};
       const size_t filas = escritor->filas();
       const size_t por_trozo =
-          std::max<size_t>(16, CELDAS_POR_TROZO / std::max<size_t>(1, hojas[i].tabla->columnas.size()));
+          std::max<size_t>(16, CELDAS_POR_TROZO / std::max<size_t>(1, hojas[i].tabla.columnas().size()));
       const size_t trozos = std::max<size_t>(1, (filas + por_trozo - 1) / por_trozo);
       for (size_t t = 0; t < trozos; ++t) {
         const size_t desde = t * por_trozo, hasta = std::min(filas, desde + por_trozo);

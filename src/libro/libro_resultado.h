@@ -5,12 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "libro/formato_libro.h"
 #include "nucleo/tabla.h"
 
 namespace zema {
@@ -61,8 +61,16 @@ struct OpcionesLibro {
   unsigned hilos = 0;  // threads that build and compress the sheets; 0: one per core
 };
 
-// Writes each table of `dfs_hojas`, in order, as one sheet with its header in the row
-// `filas_inicio` gives (0 when not listed) and the look of `aplicar_formatos_excel`.
+// One sheet to write: its table, its declared look and where its header goes.
+struct HojaLibro {
+  std::string nombre;
+  VistaTabla tabla;
+  const DisenoHoja* diseno = nullptr;  // null: the look from the content alone
+  size_t fila_encabezado = 0;          // 0-based; a note goes above a header in row 3 or lower
+  bool con_procedencia = false;        // the record of what produced the workbook goes under this table
+};
+
+// Writes each sheet of `hojas`, in order, with the look formato_hoja gives it.
 // A table with more rows than a sheet holds continues on sheets placed right after
 // it, with the same header and look, and the first one's note says so.
 // Sheets are built and compressed in pieces on every core, so memory stays bounded
@@ -71,9 +79,7 @@ struct OpcionesLibro {
 // SIGINT, SIGTERM or SIGHUP stop the process meanwhile, the temporary file is
 // removed and a previous file at `ruta_salida` is left as it was. Errors are
 // ErrorZema naming the path and the reason.
-void escribir_libro_resultado(const std::filesystem::path& ruta_salida,
-                              const std::vector<std::pair<std::string, TablaValores>>& dfs_hojas,
-                              const std::map<std::string, int>& filas_inicio,
+void escribir_libro_resultado(const std::filesystem::path& ruta_salida, const std::vector<HojaLibro>& hojas,
                               const OpcionesLibro& opciones = {});
 
 }  // namespace zema

@@ -52,8 +52,10 @@ Fecha _dia_anterior(Fecha f) { return Fecha{sys_days{f} - days{1}}; }
 
 }  // namespace
 
-Fecha fecha_hoy() {
-  const std::time_t ahora = std::time(nullptr);
+Fecha fecha_hoy() { return fecha_local(std::chrono::system_clock::now()); }
+
+Fecha fecha_local(std::chrono::system_clock::time_point momento) {
+  const std::time_t ahora = std::chrono::system_clock::to_time_t(momento);
   std::tm local{};
   localtime_r(&ahora, &local);
   return Fecha{year{local.tm_year + 1900}, month{static_cast<unsigned>(local.tm_mon + 1)},

@@ -13,6 +13,8 @@ using Fecha = std::chrono::year_month_day;
 
 // Today's date on the local clock.
 Fecha fecha_hoy();
+// The date of `momento` on the local clock.
+Fecha fecha_local(std::chrono::system_clock::time_point momento);
 
 // Last day of the month before `fecha_referencia` (today when absent).
 Fecha ultimo_dia_mes_anterior(std::optional<Fecha> fecha_referencia = std::nullopt);

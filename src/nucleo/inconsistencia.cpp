@@ -1,6 +1,7 @@
 #include "nucleo/inconsistencia.h"
 
 #include <iterator>
+#include <stdexcept>
 
 namespace zema {
 
@@ -23,27 +24,71 @@ void anexar_hallazgos(std::vector<FilaInconsistencia>& destino, std::vector<Fila
   std::vector<FilaInconsistencia>().swap(origen);  // its storage goes now, not with the vector
 }
 
-size_t contar_bloques(const BloquesHallazgos& llenos, const std::vector<FilaInconsistencia>& actual) {
-  size_t n = actual.size();
-  for (const auto& bloque : llenos) n += bloque.size();
-  return n;
+const FilaInconsistencia& ListaHallazgos::operator[](size_t i) const {
+  const size_t b = static_cast<size_t>(std::upper_bound(inicios_.begin(), inicios_.end(), i) - inicios_.begin()) - 1;
+  return bloques_[b][i - inicios_[b]];
 }
 
-void volcar_bloques(std::vector<FilaInconsistencia>& destino, BloquesHallazgos& llenos,
-                    std::vector<FilaInconsistencia>& actual) {
-  for (auto& bloque : llenos) anexar_hallazgos(destino, std::move(bloque));
-  llenos.clear();
-  anexar_hallazgos(destino, std::move(actual));
+const FilaInconsistencia& ListaHallazgos::at(size_t i) const {
+  if (i >= size()) throw std::out_of_range("ListaHallazgos::at");
+  return (*this)[i];
 }
+
+void ListaHallazgos::_nuevo_bloque() {
+  const size_t total = size();
+  bloques_.emplace_back();
+  // The first block grows as a vector; later ones take a whole block at once.
+  if (bloques_.size() > 1) bloques_.back().reserve(HALLAZGOS_POR_TROZO);
+  inicios_.push_back(total);
+}
+
+void ListaHallazgos::_recontar() {
+  std::erase_if(bloques_, [](const std::vector<FilaInconsistencia>& b) { return b.empty(); });
+  inicios_.resize(bloques_.size());
+  size_t total = 0;
+  for (size_t b = 0; b < bloques_.size(); ++b) {
+    inicios_[b] = total;
+    total += bloques_[b].size();
+  }
+}
+
+void ListaHallazgos::anexar(std::vector<FilaInconsistencia>&& otra) {
+  if (otra.empty()) return;
+  if (!bloques_.empty() && bloques_.back().capacity() - bloques_.back().size() >= otra.size()) {
+    auto& ultimo = bloques_.back();
+    ultimo.insert(ultimo.end(), std::make_move_iterator(otra.begin()), std::make_move_iterator(otra.end()));
+    std::vector<FilaInconsistencia>().swap(otra);
+    return;
+  }
+  const size_t total = size();
+  bloques_.push_back(std::move(otra));
+  inicios_.push_back(total);
+  otra = {};
+}
+
+void ListaHallazgos::anexar(ListaHallazgos&& otra) {
+  if (bloques_.empty()) {
+    bloques_ = std::move(otra.bloques_);
+    inicios_ = std::move(otra.inicios_);
+  } else {
+    for (auto& bloque : otra.bloques_) anexar(std::move(bloque));
+  }
+  otra.bloques_.clear();
+  otra.inicios_.clear();
+}
+
+std::vector<FilaInconsistencia> ListaHallazgos::a_vector() const { return std::vector<FilaInconsistencia>(begin(), end()); }
 
 namespace {
 
+// Rows of a findings list: one it owns, or one kept elsewhere.
 class FilasInconsistencias final : public FilasDiferidas {
 public:
-  explicit FilasInconsistencias(std::vector<FilaInconsistencia> filas) : filas_(std::move(filas)) {}
-  size_t num_filas() const override { return filas_.size(); }
+  explicit FilasInconsistencias(ListaHallazgos filas) : propias_(std::move(filas)), filas_(&propias_) {}
+  explicit FilasInconsistencias(const ListaHallazgos* filas) : filas_(filas) {}
+  size_t num_filas() const override { return filas_->size(); }
   void llenar(size_t i, std::vector<Valor>& fila) const override {
-    const FilaInconsistencia& f = filas_[i];
+    const FilaInconsistencia& f = (*filas_)[i];
     if (fila.size() < COLUMNAS_INCONSISTENCIAS.size()) fila.resize(COLUMNAS_INCONSISTENCIAS.size());
     poner_texto(fila[0], f.archivo);
     poner_texto(fila[1], f.registro);
@@ -55,7 +100,8 @@ public:
   }
 
 private:
-  std::vector<FilaInconsistencia> filas_;
+  ListaHallazgos propias_;
+  const ListaHallazgos* filas_;
 };
 
 }  // namespace
@@ -69,11 +115,18 @@ TablaValores tabla_inconsistencias(const std::vector<FilaInconsistencia>& filas)
   return t;
 }
 
-TablaValores tabla_inconsistencias(std::vector<FilaInconsistencia>&& filas) {
-  TablaValores t;
+TablaDiferida tabla_inconsistencias(ListaHallazgos&& filas) {
+  TablaDiferida t;
   t.columnas.assign(COLUMNAS_INCONSISTENCIAS.begin(), COLUMNAS_INCONSISTENCIAS.end());
-  if (!filas.empty()) t.diferidas = std::make_shared<FilasInconsistencias>(std::move(filas));
-  filas.clear();
+  if (!filas.empty()) t.filas = std::make_shared<FilasInconsistencias>(std::move(filas));
+  filas = {};
+  return t;
+}
+
+TablaDiferida vista_inconsistencias(const ListaHallazgos& filas) {
+  TablaDiferida t;
+  t.columnas.assign(COLUMNAS_INCONSISTENCIAS.begin(), COLUMNAS_INCONSISTENCIAS.end());
+  if (!filas.empty()) t.filas = std::make_shared<FilasInconsistencias>(&filas);
   return t;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // One finding about the data, and the column names of finding tables.
+#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,40 +35,89 @@ FilaInconsistencia fila_inconsistencia(std::string archivo, std::string registro
 // freed (smaller blocks stay with the allocator).
 inline constexpr size_t HALLAZGOS_POR_TROZO = (size_t{40} << 20) / sizeof(FilaInconsistencia);
 
-// Findings kept in blocks: full ones in `llenos`, the last one growing as a
-// vector until it holds HALLAZGOS_POR_TROZO, so a list of millions never copies
-// itself into a block twice its size.
-using BloquesHallazgos = std::vector<std::vector<FilaInconsistencia>>;
-// Before appending to `actual`: moves it to `llenos` and starts a new block when
-// it is full and holds HALLAZGOS_POR_TROZO or more.
-inline void cerrar_bloque_lleno(std::vector<FilaInconsistencia>& actual, BloquesHallazgos& llenos) {
-  if (actual.size() == actual.capacity() && actual.size() >= HALLAZGOS_POR_TROZO) {
-    llenos.push_back(std::move(actual));
-    actual = {};
-    actual.reserve(HALLAZGOS_POR_TROZO);
-  }
-}
-// Findings in the full blocks and `actual`.
-size_t contar_bloques(const BloquesHallazgos& llenos, const std::vector<FilaInconsistencia>& actual);
-// Moves the findings of the full blocks, then of `actual`, in order, to the end
-// of `destino`, freeing each block once moved; both are left empty.
-void volcar_bloques(std::vector<FilaInconsistencia>& destino, BloquesHallazgos& llenos,
-                    std::vector<FilaInconsistencia>& actual);
-
-// A findings list kept in blocks.
-class HallazgosPorTrozos {
+// A findings list of any length, in order. It grows as a vector until it holds
+// HALLAZGOS_POR_TROZO findings and then continues in new blocks of that size,
+// so a list of millions never copies itself into a block twice its size and
+// appending a list to another moves blocks, not findings.
+class ListaHallazgos {
 public:
-  void push_back(FilaInconsistencia&& f) {
-    cerrar_bloque_lleno(actual_, llenos_);
-    actual_.push_back(std::move(f));
+  ListaHallazgos() = default;
+  explicit ListaHallazgos(std::vector<FilaInconsistencia> filas) { anexar(std::move(filas)); }
+
+  void push_back(FilaInconsistencia f) {
+    if (bloques_.empty() || _lleno(bloques_.back())) _nuevo_bloque();
+    bloques_.back().push_back(std::move(f));
   }
-  size_t size() const { return contar_bloques(llenos_, actual_); }
-  // Moves every finding, in order, to the end of `destino`; this list is left empty.
-  void volcar_en(std::vector<FilaInconsistencia>& destino) { volcar_bloques(destino, llenos_, actual_); }
+  size_t size() const { return bloques_.empty() ? 0 : inicios_.back() + bloques_.back().size(); }
+  bool empty() const { return size() == 0; }
+  const FilaInconsistencia& operator[](size_t i) const;
+  // The finding at `i`; throws std::out_of_range past the end.
+  const FilaInconsistencia& at(size_t i) const;
+  const FilaInconsistencia& front() const { return (*this)[0]; }
+  const FilaInconsistencia& back() const { return bloques_.back().back(); }
+
+  // Moves the findings of `otra` after these, in order; `otra` is left empty.
+  void anexar(ListaHallazgos&& otra);
+  void anexar(std::vector<FilaInconsistencia>&& otra);
+  // Removes the findings for which `quitar` is true, keeping the order of the rest.
+  template <typename Predicado>
+  void quitar_si(Predicado&& quitar) {
+    for (auto& bloque : bloques_) std::erase_if(bloque, quitar);
+    _recontar();
+  }
+  // Every finding in one vector (for small lists and tests).
+  std::vector<FilaInconsistencia> a_vector() const;
+  // The same findings in the same order.
+  bool operator==(const ListaHallazgos& otra) const { return size() == otra.size() && std::equal(begin(), end(), otra.begin()); }
+
+  class const_iterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = FilaInconsistencia;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const FilaInconsistencia*;
+    using reference = const FilaInconsistencia&;
+    const_iterator() = default;
+    const_iterator(const std::vector<std::vector<FilaInconsistencia>>* bloques, size_t bloque, size_t posicion)
+        : bloques_(bloques), bloque_(bloque), posicion_(posicion) {
+      _saltar_vacios();
+    }
+    reference operator*() const { return (*bloques_)[bloque_][posicion_]; }
+    pointer operator->() const { return &**this; }
+    const_iterator& operator++() {
+      ++posicion_;
+      _saltar_vacios();
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator antes = *this;
+      ++*this;
+      return antes;
+    }
+    bool operator==(const const_iterator& o) const { return bloque_ == o.bloque_ && posicion_ == o.posicion_; }
+
+  private:
+    void _saltar_vacios() {
+      while (bloques_ && bloque_ < bloques_->size() && posicion_ >= (*bloques_)[bloque_].size()) {
+        ++bloque_;
+        posicion_ = 0;
+      }
+    }
+    const std::vector<std::vector<FilaInconsistencia>>* bloques_ = nullptr;
+    size_t bloque_ = 0, posicion_ = 0;
+  };
+  const_iterator begin() const { return const_iterator(&bloques_, 0, 0); }
+  const_iterator end() const { return const_iterator(&bloques_, bloques_.size(), 0); }
 
 private:
-  BloquesHallazgos llenos_;
-  std::vector<FilaInconsistencia> actual_;
+  static bool _lleno(const std::vector<FilaInconsistencia>& bloque) {
+    return bloque.size() == bloque.capacity() && bloque.size() >= HALLAZGOS_POR_TROZO;
+  }
+  void _nuevo_bloque();
+  void _recontar();
+
+  std::vector<std::vector<FilaInconsistencia>> bloques_;
+  std::vector<size_t> inicios_;  // position of the first finding of each block
 };
 
 // Moves the findings of `origen` after those of `destino`, in order, leaving
@@ -75,12 +127,13 @@ private:
 // the many's room when it has it.
 void anexar_hallazgos(std::vector<FilaInconsistencia>& destino, std::vector<FilaInconsistencia>&& origen);
 
-// A finding table: the seven columns and one text row per finding, in order,
-// stored in `filas`.
+// A finding table: the seven columns and one text row per finding, in order.
 TablaValores tabla_inconsistencias(const std::vector<FilaInconsistencia>& filas);
 // The same, keeping the findings as they are and making each row only when it
 // is read (a large month's findings are held once, not again as cells); `filas`
-// of the table stays empty and `filas` here is left empty.
-TablaValores tabla_inconsistencias(std::vector<FilaInconsistencia>&& filas);
+// is left empty.
+TablaDiferida tabla_inconsistencias(ListaHallazgos&& filas);
+// The same over a list kept elsewhere, which must outlive the table.
+TablaDiferida vista_inconsistencias(const ListaHallazgos& filas);
 
 }  // namespace zema

@@ -222,13 +222,19 @@ int TablaValores::indice_columna(std::string_view nombre) const {
   return -1;
 }
 
-std::vector<std::vector<Valor>> filas_de(const TablaValores& tabla) {
-  std::vector<std::vector<Valor>> filas(tabla.num_diferidas());
+int VistaTabla::indice_columna(std::string_view nombre) const {
+  for (size_t i = 0; i < columnas_->size(); ++i)
+    if ((*columnas_)[i] == nombre) return static_cast<int>(i);
+  return -1;
+}
+
+std::vector<std::vector<Valor>> filas_de(VistaTabla tabla) {
+  std::vector<std::vector<Valor>> filas(tabla.num_filas());
+  std::vector<Valor> espacio;
   for (size_t i = 0; i < filas.size(); ++i) {
-    filas[i].resize(tabla.columnas.size());
-    tabla.diferidas->llenar(i, filas[i]);
+    const std::vector<Valor>& f = tabla.fila(i, espacio);
+    filas[i] = &f == &espacio ? std::move(espacio) : f;
   }
-  filas.insert(filas.end(), tabla.filas.begin(), tabla.filas.end());
   return filas;
 }
 

@@ -211,29 +211,54 @@ public:
   virtual void llenar(size_t i, std::vector<Valor>& fila) const = 0;
 };
 
-// A result sheet: ordered columns and rows of typed cells. The rows made by
-// `diferidas`, when it is set, come first; the rows stored in `filas` follow.
+// A result sheet: ordered columns and every row as stored cells.
 struct TablaValores {
   std::vector<std::string> columnas;
   std::vector<std::vector<Valor>> filas;
-  std::shared_ptr<const FilasDiferidas> diferidas = nullptr;
 
   int indice_columna(std::string_view nombre) const;
-  size_t num_diferidas() const { return diferidas ? diferidas->num_filas() : 0; }
-  size_t num_filas() const { return num_diferidas() + filas.size(); }
+  size_t num_filas() const { return filas.size(); }
+  bool sin_filas() const { return filas.empty(); }
+};
+
+// A result sheet whose rows are made only when read (`filas` may be null: no rows).
+struct TablaDiferida {
+  std::vector<std::string> columnas;
+  std::shared_ptr<const FilasDiferidas> filas;
+
+  size_t num_filas() const { return filas ? filas->num_filas() : 0; }
   bool sin_filas() const { return num_filas() == 0; }
-  // Row `i`: a stored one, or one made in `espacio`.
+};
+
+// Read-only view of either kind of result sheet, as the workbook reads it. It
+// refers to the table, which must outlive it.
+class VistaTabla {
+public:
+  VistaTabla(const TablaValores& tabla) : columnas_(&tabla.columnas), guardada_(&tabla) {}
+  VistaTabla(const TablaDiferida& tabla) : columnas_(&tabla.columnas), diferida_(tabla.filas.get()) {}
+
+  const std::vector<std::string>& columnas() const { return *columnas_; }
+  int indice_columna(std::string_view nombre) const;
+  size_t num_filas() const {
+    return guardada_ ? guardada_->filas.size() : diferida_ ? diferida_->num_filas() : 0;
+  }
+  bool sin_filas() const { return num_filas() == 0; }
+  // Row `i`: the stored one, or one made in `espacio`.
   const std::vector<Valor>& fila(size_t i, std::vector<Valor>& espacio) const {
-    const size_t hechas = num_diferidas();
-    if (i >= hechas) return filas[i - hechas];
-    espacio.resize(columnas.size());
-    diferidas->llenar(i, espacio);
+    if (guardada_) return guardada_->filas[i];
+    espacio.resize(columnas_->size());
+    diferida_->llenar(i, espacio);
     return espacio;
   }
+
+private:
+  const std::vector<std::string>* columnas_;
+  const TablaValores* guardada_ = nullptr;
+  const FilasDiferidas* diferida_ = nullptr;
 };
 
 // Every row of the table as stored cells.
-std::vector<std::vector<Valor>> filas_de(const TablaValores& tabla);
+std::vector<std::vector<Valor>> filas_de(VistaTabla tabla);
 
 // Puts a text into a cell, reusing the cell's text storage when it holds one.
 inline void poner_texto(Valor& celda, std::string_view texto) {

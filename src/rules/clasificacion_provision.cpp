@@ -548,7 +548,7 @@ private:
 
 }  // namespace
 
-void construir_tablas_clasificacion(const EntornoReglas& e, TablaValores& clasificacion, TablaValores& situacion) {
+void construir_tablas_clasificacion(const EntornoReglas& e, TablaDiferida& clasificacion, TablaDiferida& situacion) {
   clasificacion.columnas = COLUMNAS_CLASIFICACION;
   situacion.columnas = COLUMNAS_SITUACION;
   const VistaCredito& v = e.credito;
@@ -609,10 +609,8 @@ void construir_tablas_clasificacion(const EntornoReglas& e, TablaValores& clasif
   }
   llenar(datos->partes[0], mitad);
   if (segunda.valid()) segunda.get();
-  clasificacion.filas.clear();
-  situacion.filas.clear();
-  clasificacion.diferidas = std::make_shared<FilasHojas>(datos, &_llenar_clasificacion, COLUMNAS_CLASIFICACION.size());
-  situacion.diferidas = std::make_shared<FilasHojas>(std::move(datos), &_llenar_situacion, COLUMNAS_SITUACION.size());
+  clasificacion.filas = std::make_shared<FilasHojas>(datos, &_llenar_clasificacion, COLUMNAS_CLASIFICACION.size());
+  situacion.filas = std::make_shared<FilasHojas>(std::move(datos), &_llenar_situacion, COLUMNAS_SITUACION.size());
 }
 
 }  // namespace zema

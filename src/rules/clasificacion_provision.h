@@ -148,6 +148,6 @@ BaseClasificacion calcular_base_clasificacion(const VistaCredito& credito, const
 void paso_clasificacion_provision(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s);  // 34
 
 // One classification row and one state row per credit row, in table order.
-void construir_tablas_clasificacion(const EntornoReglas& e, TablaValores& clasificacion, TablaValores& situacion);
+void construir_tablas_clasificacion(const EntornoReglas& e, TablaDiferida& clasificacion, TablaDiferida& situacion);
 
 }  // namespace zema

@@ -19,9 +19,7 @@ bool FiltroReglas::_activa_sin_declarar(std::string_view codigo) const {
 void Hallazgos::agregar(Lista lista, std::string_view archivo, std::string_view registro, const Regla& regla,
                         Textos textos) {
   if (!filtro_->activa(regla.codigo)) return;
-  std::vector<FilaInconsistencia>& destino = _lista(lista);
-  if (por_trozos_) cerrar_bloque_lleno(destino, llenos_[static_cast<size_t>(lista)]);
-  destino.push_back(FilaInconsistencia{
+  _lista(lista).push_back(FilaInconsistencia{
       std::string(archivo), std::string(registro), std::string(regla.codigo),
       textos.campo.empty() ? std::string(regla.campo) : std::move(textos.campo), std::move(textos.valor),
       textos.esperado.empty() ? std::string(regla.esperado) : std::move(textos.esperado),
@@ -29,12 +27,9 @@ void Hallazgos::agregar(Lista lista, std::string_view archivo, std::string_view 
 }
 
 void Hallazgos::anexar(Hallazgos&& otros) {
-  for (const Lista lista : {Lista::credito, Lista::persona, Lista::cruces})
-    volcar_bloques(_lista(lista), otros.llenos_[static_cast<size_t>(lista)], otros._lista(lista));
-}
-
-size_t Hallazgos::tamano(Lista lista) const {
-  return contar_bloques(llenos_[static_cast<size_t>(lista)], _lista(lista));
+  credito.anexar(std::move(otros.credito));
+  persona.anexar(std::move(otros.persona));
+  cruces.anexar(std::move(otros.cruces));
 }
 
 }  // namespace zema

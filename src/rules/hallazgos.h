@@ -53,28 +53,16 @@ public:
   // Moves the findings of `otros` to the end of these lists, keeping their order.
   void anexar(Hallazgos&& otros);
 
-  // From now on a list that outgrows HALLAZGOS_POR_TROZO continues in a new
-  // block instead of doubling; only `anexar` and `tamano` see the full blocks,
-  // so a sink in this mode is read by appending it to another.
-  void por_trozos() { por_trozos_ = true; }
-  // Findings in the list, full blocks included.
-  size_t tamano(Lista lista) const;
-
-  std::vector<FilaInconsistencia> credito;
-  std::vector<FilaInconsistencia> persona;
-  std::vector<FilaInconsistencia> cruces;
+  ListaHallazgos credito;
+  ListaHallazgos persona;
+  ListaHallazgos cruces;
 
 private:
-  const std::vector<FilaInconsistencia>& _lista(Lista lista) const {
+  ListaHallazgos& _lista(Lista lista) {
     return lista == Lista::credito ? credito : lista == Lista::persona ? persona : cruces;
-  }
-  std::vector<FilaInconsistencia>& _lista(Lista lista) {
-    return const_cast<std::vector<FilaInconsistencia>&>(std::as_const(*this)._lista(lista));
   }
 
   const FiltroReglas* filtro_;
-  bool por_trozos_ = false;
-  BloquesHallazgos llenos_[3];  // full blocks, by list, in order
 };
 
 // The sink bound to one credit record: credit findings carry "ICC_Credito" and

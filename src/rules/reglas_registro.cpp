@@ -102,7 +102,6 @@ void ejecutar_reglas_registro(const EntornoReglas& e, Hallazgos& h) {
   };
   constexpr size_t num_pasadas = std::size(pasadas);
   std::vector<Hallazgos> salidas(num_pasadas, h.vacia());
-  for (Hallazgos& s : salidas) s.por_trozos();
   std::vector<std::exception_ptr> errores(num_pasadas);
   std::atomic<size_t> siguiente{0};
   const auto trabajar = [&] {
@@ -119,15 +118,6 @@ void ejecutar_reglas_registro(const EntornoReglas& e, Hallazgos& h) {
   otro.get();
   for (size_t i = 0; i < num_pasadas; ++i)
     if (errores[i]) std::rethrow_exception(errores[i]);
-  // Each list grows at most once before the sinks are appended.
-  const auto reservar = [&](std::vector<FilaInconsistencia>& lista, Lista cual) {
-    size_t total = lista.size();
-    for (const Hallazgos& s : salidas) total += s.tamano(cual);
-    if (lista.capacity() < total) lista.reserve(total);
-  };
-  reservar(h.credito, Lista::credito);
-  reservar(h.persona, Lista::persona);
-  reservar(h.cruces, Lista::cruces);
   for (size_t i = 0; i < num_pasadas; ++i) h.anexar(std::move(salidas[i]));
 }
 

@@ -76,10 +76,9 @@ Tabla _tabla(const std::vector<std::string>& lineas,
 // The findings of one rule as "registro / campo / valor / esperado / detalle".
 std::vector<std::string> _hallazgos(const ResultadoISC& r, const std::string& regla) {
   std::vector<std::string> textos;
-  for (const auto& fila : r.inconsistencias.filas) {
-    if (texto_valor(fila[2]) != regla) continue;
-    textos.push_back(fmt::format("{} / {} / {} / {} / {}", texto_valor(fila[1]), texto_valor(fila[3]),
-                                 texto_valor(fila[4]), texto_valor(fila[5]), texto_valor(fila[6])));
+  for (const auto& f : r.inconsistencias) {
+    if (f.regla != regla) continue;
+    textos.push_back(fmt::format("{} / {} / {} / {} / {}", f.registro, f.campo, f.valor, f.valor_esperado, f.detalle));
   }
   return textos;
 }
@@ -218,8 +217,7 @@ TEST_F(ValidacionISC, ColumnsAreFoundWhateverTheirOrderCaseAndBlanks) {
             std::vector<std::string>{"1101 / saldo /  / Saldo no vacío / Regla 02.001.003"});
   // No table at all reads as an empty file: no finding, every rule validated over 0 rows.
   const ResultadoISC vacio = validar_isc_saldos(nullptr, nullptr, 1.0);
-  EXPECT_TRUE(vacio.inconsistencias.filas.empty());
-  EXPECT_EQ(vacio.inconsistencias.columnas.size(), 7u);
+  EXPECT_TRUE(vacio.inconsistencias.empty());
   EXPECT_EQ(texto_valor(vacio.cobertura.filas[0][3]), "Validada");
   EXPECT_EQ(std::get<int64_t>(vacio.cobertura.filas[0][4]), 0);
 }
@@ -250,7 +248,7 @@ TEST_F(ValidacionISC, DisabledCodesAndPatterns) {
   for (const auto& caso : casos) {
     const ResultadoISC r = validar_isc_saldos(&t, &anterior, 1.0, estructura, caso.excluidas);
     std::vector<std::string> reglas;
-    for (const auto& fila : r.inconsistencias.filas) reglas.push_back(texto_valor(fila[2]));
+    for (const auto& f : r.inconsistencias) reglas.push_back(f.regla);
     EXPECT_EQ(reglas, caso.reglas) << caso.nombre;
   }
   const auto r = validar_isc_saldos(&t, &anterior, 1.0, {}, {"02.001.*", "ISC_*"});
@@ -357,9 +355,8 @@ TEST_F(ArchivosISC, LoadsBothMonthsWithTheirStructureFindings) {
                                        "\"1101\";0;0;0;0;9\n");
   const ResultadoISC r = validar_archivos_isc(actual, anterior, 36.6243, std::set<std::string>{" 02.001.00* ", ""});
   std::vector<std::string> hallazgos;
-  for (const auto& f : r.inconsistencias.filas)
-    hallazgos.push_back(fmt::format("{} {} {} {}", texto_valor(f[0]), texto_valor(f[1]), texto_valor(f[2]),
-                                    texto_valor(f[3])));
+  for (const auto& f : r.inconsistencias)
+    hallazgos.push_back(fmt::format("{} {} {} {}", f.archivo, f.registro, f.regla, f.campo));
   EXPECT_EQ(hallazgos, (std::vector<std::string>{"ISC_Saldos 1101 ESTRUCTURA_TIPO_DATO id_moneda",
                                                  "ISC_Saldos_Anterior 1101 ESTRUCTURA_TIPO_DATO saldo",
                                                  "ISC_Saldos 1101 ISC_ECUACION_SALDO saldo"}));

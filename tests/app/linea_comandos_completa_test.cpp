@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "comun/ejecucion_prueba.h"
+#include "nucleo/sha256.h"
 
 namespace zema {
 namespace {
@@ -154,6 +155,28 @@ TEST_F(ValidacionCompletaE2E, SamplePeriodWritesTheThirteenSheets) {
   EXPECT_EQ(_cobertura(cobertura_isc, 1, "CUADRE_ICC_ISC"),
             "Validada | 14 | Se ejecutaron los 14 conceptos del comparativo.");
   EXPECT_EQ(TablaHoja(prueba::hoja_libro(j, "Validaciones_Excluidas"), 4).filas(), 0u);
+
+  // What produced the workbook, ledgers included, in its properties and under the summary table.
+  const json& propiedades = j.at("personalizadas");
+  EXPECT_EQ(propiedades.value("Fecha de corte", ""), "20261130");
+  EXPECT_EQ(propiedades.value("Tipo de cambio oficial", ""), "36.6243");
+  EXPECT_EQ(propiedades.value("Edad mínima", ""), "18 años");
+  const size_t bloque = TablaHoja{resumen, 1}.ultima() + 2;
+  EXPECT_EQ(resumen.texto(bloque, 0), "Procedencia de este libro");
+  std::vector<std::string> lineas;
+  for (size_t f = bloque + 1; resumen.con_celdas(f); ++f) lineas.push_back(resumen.texto(f, 0));
+  for (const auto& [etiqueta, ruta] : std::vector<std::pair<std::string, fs::path>>{
+           {"ICC_Credito", actual / "ICC_Credito.txt"},
+           {"ICC_Obligacion del período anterior", anterior / "ICC_Obligacion.csv"},
+           {"ISC_Saldos", actual / "ISC_Saldos.txt"},
+           {"ISC_Saldos del período anterior", anterior / "ISC_Saldos.csv"}}) {
+    const std::string contenido = prueba::leer(ruta);
+    EXPECT_EQ(propiedades.value(etiqueta + ": SHA-256", ""), sha256_hex(contenido)) << etiqueta;
+    const std::string linea = fmt::format("{}: {}, {} bytes, SHA-256 {}", etiqueta, ruta.filename().string(),
+                                          contenido.size(), sha256_hex(contenido));
+    EXPECT_NE(std::find(lineas.begin(), lineas.end(), linea), lineas.end()) << linea;
+  }
+  EXPECT_TRUE(lineas.back().starts_with("Configuración: config.json, ")) << lineas.back();
 }
 
 TEST_F(ValidacionCompletaE2E, OnlyISCSaldosWritesTheWorkbookBesideIt) {

@@ -1,4 +1,6 @@
 #include "app/trabajo_validacion.h"
+#include "ejecucion/diseno_libro.h"
+#include "ejecucion/ejecucion.h"
 
 #include <gtest/gtest.h>
 
@@ -130,17 +132,15 @@ TEST_F(TrabajoValidacion, ComparisonFindingsJoinTheCrossSheetAndTheSummary) {
   ParametrosTrabajo p = parametros(carpeta);
   p.ruta_credito = (carpeta / "ICC_Credito.csv").string();
   p.ruta_isc_actual = (carpeta / "ISC_Saldos.txt").string();
-  const auto hojas = crear_hojas_validacion_completa(p);
-  ASSERT_EQ(hojas.size(), 13u);
+  const Informe informe = ejecutar(p);
+  std::vector<TablaDiferida> espacio;
+  EXPECT_EQ(hojas_informe(informe, espacio).size(), 13u);
 
-  const TablaValores& cruces = hojas[3].second;
-  ASSERT_EQ(hojas[3].first, "Cruces_Inconsistencias");
-  const auto filas_cruces = filas_de(cruces);
-  ASSERT_FALSE(filas_cruces.empty());
-  EXPECT_EQ(texto_valor(filas_cruces.back()[2]), "CUADRE_ICC_ISC");
-  EXPECT_EQ(texto_valor(filas_cruces.back()[1]), "1");
+  ASSERT_FALSE(informe.cruces.empty());
+  EXPECT_EQ(informe.cruces.back().regla, "CUADRE_ICC_ISC");
+  EXPECT_EQ(informe.cruces.back().registro, "1");
 
-  const TablaValores& resumen = hojas[0].second;
+  const TablaValores& resumen = informe.resumen;
   ASSERT_FALSE(resumen.filas.empty());
   const auto& ultima = resumen.filas.back();
   EXPECT_EQ(texto_valor(ultima[0]), "ICC / ISC_Saldos");
@@ -166,9 +166,7 @@ TEST_F(TrabajoValidacion, ComparisonReadsTheCreditsAsItsOwnLoaderWould) {
   ParametrosTrabajo p = parametros(carpeta);
   p.ruta_credito = (carpeta / "ICC_Credito.csv").string();
   p.ruta_isc_actual = (carpeta / "ISC_Saldos.txt").string();
-  const auto hojas = crear_hojas_validacion_completa(p);
-  const TablaValores& cuadre = hojas[6].second;
-  ASSERT_EQ(hojas[6].first, "Cuadre_ICC_ISC");
+  const TablaValores& cuadre = ejecutar(p).cuadre;
   ASSERT_EQ(cuadre.filas.size(), 14u);
   EXPECT_EQ(std::get<double>(cuadre.filas[0][2]), 749.5);
   EXPECT_EQ(std::get<double>(cuadre.filas[0][4]), 0.0);

@@ -124,7 +124,8 @@ private:
 };
 
 // "Regla|Registro|Campo|Valor|Valor esperado" of each finding, for compact comparisons.
-inline std::vector<std::string> resumen_hallazgos(const std::vector<FilaInconsistencia>& filas) {
+template <typename Lista>
+inline std::vector<std::string> resumen_hallazgos(const Lista& filas) {
   std::vector<std::string> r;
   for (const FilaInconsistencia& f : filas)
     r.push_back(f.regla + "|" + f.registro + "|" + f.campo + "|" + f.valor + "|" + f.valor_esperado);
@@ -132,7 +133,8 @@ inline std::vector<std::string> resumen_hallazgos(const std::vector<FilaInconsis
 }
 
 // The findings of one rule code, in order.
-inline std::vector<FilaInconsistencia> de_regla(const std::vector<FilaInconsistencia>& filas,
+template <typename Lista>
+inline std::vector<FilaInconsistencia> de_regla(const Lista& filas,
                                                 std::string_view regla) {
   std::vector<FilaInconsistencia> r;
   for (const FilaInconsistencia& f : filas)

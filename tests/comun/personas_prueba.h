@@ -77,7 +77,8 @@ inline Hallazgos hallazgos_paso(const EntornoReglas& e, PasoCredito paso, size_t
 }
 
 // The findings whose Regla is one of `codigos`, in order, as "Regla Registro".
-inline std::vector<std::string> solo(const std::vector<FilaInconsistencia>& filas,
+template <typename Lista>
+inline std::vector<std::string> solo(const Lista& filas,
                                      const std::vector<std::string>& codigos) {
   std::vector<std::string> r;
   for (const auto& f : filas)

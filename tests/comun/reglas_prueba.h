@@ -87,11 +87,12 @@ inline std::vector<FilaInconsistencia> ejecutar_paso(const EntornoReglas& e, Pas
   const FilaCredito f(e.credito, fila);
   SalidaCredito s(h, f.cid);
   paso(e, f, s);
-  return std::move(h.credito);
+  return h.credito.a_vector();
 }
 
 // The Regla of each finding, in order.
-inline std::vector<std::string> reglas_de(const std::vector<FilaInconsistencia>& filas) {
+template <typename Lista>
+inline std::vector<std::string> reglas_de(const Lista& filas) {
   std::vector<std::string> r;
   for (const auto& f : filas) r.push_back(f.regla);
   return r;

@@ -21,14 +21,10 @@ namespace fs = std::filesystem;
 using V = std::vector<std::string>;
 
 // "Registro Regla" of the rows whose Regla is one of `codigos`, in order.
-V _hallazgos(const TablaValores& t, const V& codigos) {
-  const int registro = t.indice_columna("Registro"), regla = t.indice_columna("Regla");
+V _hallazgos(const ListaHallazgos& hallazgos, const V& codigos) {
   V r;
-  for (const auto& fila : filas_de(t)) {
-    const std::string codigo = texto_valor(fila[static_cast<size_t>(regla)]);
-    if (std::find(codigos.begin(), codigos.end(), codigo) != codigos.end())
-      r.push_back(texto_valor(fila[static_cast<size_t>(registro)]) + " " + codigo);
-  }
+  for (const FilaInconsistencia& f : hallazgos)
+    if (std::find(codigos.begin(), codigos.end(), f.regla) != codigos.end()) r.push_back(f.registro + " " + f.regla);
   return r;
 }
 
@@ -43,7 +39,7 @@ TEST(MesDeEjemplo, PersonAndCrossFindingsAreThePlantedOnes) {
   const prueba::VariableEntorno ejecutable(VARIABLE_DIR_EJECUTABLE, ZEMA_DIR_FUENTES);
   const fs::path ejemplos = fs::path(ZEMA_DIR_FUENTES) / "examples";
   const fs::path a = ejemplos / "periodo_actual";
-  ParametrosValidacion p;
+  Seleccion p;
   p.ruta_credito = (a / "ICC_Credito.txt").string();
   p.ruta_persona = (a / "ICC_Persona.txt").string();
   p.ruta_credito_persona = (a / "ICC_Credito_Persona.csv").string();
@@ -52,15 +48,18 @@ TEST(MesDeEjemplo, PersonAndCrossFindingsAreThePlantedOnes) {
   p.fecha_corte = parsear_fecha_yyyymmdd("20261130");
   p.tipo_cambio_oficial_corte = 36.6243;
   p.ruta_periodo_anterior = (ejemplos / "periodo_anterior").string();
-  p.validaciones_excluidas = std::set<std::string>{};
+  // The minimum age counts from the day of the run: the person born on 14 June 2012
+  // is a minor on a run of 14 June 2030 and of age from the next day on.
+  const auto dia = [](const char* fecha) {
+    return std::chrono::sys_days(parsear_fecha_yyyymmdd(fecha)) + std::chrono::hours(12);
+  };
+  p.momento_ejecucion = dia("20300615");
+  EXPECT_EQ(_hallazgos(validar_icc(p).persona, {"FECHA_NACIMIENTO_EDAD_MINIMA"}), V{});
+  p.momento_ejecucion = dia("20300614");
   const ResultadoValidacion r = validar_icc(p);
-
-  V personas = {"4411509653321S 01.003.009", "2812004787563D 01.003.003"};
-  // Born on 14 June 2012: a minor until 2030 (the age counts from the day of the run).
-  if (fecha_hoy() < parsear_fecha_yyyymmdd("20300615"))
-    personas.push_back("2810711831059Y FECHA_NACIMIENTO_EDAD_MINIMA");
-  personas.push_back("0080803630668Q 01.003.012");
-  EXPECT_EQ(_hallazgos(r.persona, _codigos("01.003.", 33, {"FECHA_NACIMIENTO_EDAD_MINIMA"})), personas);
+  EXPECT_EQ(_hallazgos(r.persona, _codigos("01.003.", 33, {"FECHA_NACIMIENTO_EDAD_MINIMA"})),
+            (V{"4411509653321S 01.003.009", "2812004787563D 01.003.003", "2810711831059Y FECHA_NACIMIENTO_EDAD_MINIMA",
+               "0080803630668Q 01.003.012"}));
 
   EXPECT_EQ(_hallazgos(r.cruces, _codigos("01.004.", 12,
                                           {"01.001.029", "01.001.064", "CREDITO_PERSONA", "MONEDA_NO_COINCIDE",

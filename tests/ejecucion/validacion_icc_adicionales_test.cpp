@@ -24,11 +24,10 @@ protected:
   void SetUp() override { reiniciar_cache_cuentas_para_pruebas(); }
   void TearDown() override { reiniciar_cache_cuentas_para_pruebas(); }
 
-  static ParametrosValidacion parametros() {
-    ParametrosValidacion p;
+  static Seleccion parametros() {
+    Seleccion p;
     p.fecha_corte = Fecha{year{2026}, November, day{30}};
     p.tipo_cambio_oficial_corte = 36.6243;
-    p.validaciones_excluidas = std::set<std::string>{};
     PorcentajesProvision porcentajes;
     for (int grupo = 1; grupo <= 4; ++grupo)
       for (int clase = 1; clase <= 9; ++clase) porcentajes[grupo][clase] = 0.01;
@@ -39,6 +38,9 @@ protected:
   prueba::EntornoTemporal entorno_;
   prueba::VariableEntorno recursos_{VARIABLE_DIR_RECURSOS, ZEMA_DIR_FUENTES};
 };
+
+// A findings list as its sheet shows it.
+TablaValores _tabla(const ListaHallazgos& l) { return tabla_inconsistencias(l.a_vector()); }
 
 // Column `columna` of every row of a result table, as text.
 std::vector<std::string> _columna(const TablaValores& t, const std::string& columna) {
@@ -77,7 +79,7 @@ TEST_F(ValidacionAdicionales, EachValidatorGetsWhatTheRunBuilds) {
   // October's O7 had a balance and is gone: the obligation validator reports it, not the run.
   prueba::escribir(anterior / "ICC_Obligacion.csv", "id_obligacion;saldo\n\"O1\";5\n\"O7\";10\n");
 
-  ParametrosValidacion p = parametros();
+  Seleccion p = parametros();
   p.ruta_credito = (actual / "ICC_Credito.csv").string();
   p.ruta_analista = (actual / "ICC_Analista.csv").string();
   for (const auto& [clave, etiqueta] : ARCHIVOS_ICC_ADICIONALES) {
@@ -87,11 +89,11 @@ TEST_F(ValidacionAdicionales, EachValidatorGetsWhatTheRunBuilds) {
   p.ruta_periodo_anterior = anterior.string();
   const ResultadoValidacion r = validar_icc(p);
 
-  EXPECT_EQ(_hallazgos(r.cruces, {"01.005.005"}),
+  EXPECT_EQ(_hallazgos(_tabla(r.cruces), {"01.005.005"}),
             (std::vector<std::string>{"ICC_Analista|NA|01.005.005|id_analista|NA|Analista asignado al menos a un crédito"}));
   // The analyst findings follow every finding of the record rules in the cross list.
-  EXPECT_EQ(_columna(r.cruces, "Archivo").back(), "ICC_Analista");
-  EXPECT_EQ(_hallazgos(r.otras, {"01.010.001", "TRX_MONEDA_OBLIGACION", "01.009.005", "OBLIGACION_NO_REPORTADA"}),
+  EXPECT_EQ(_columna(_tabla(r.cruces), "Archivo").back(), "ICC_Analista");
+  EXPECT_EQ(_hallazgos(_tabla(r.otras), {"01.010.001", "TRX_MONEDA_OBLIGACION", "01.009.005", "OBLIGACION_NO_REPORTADA"}),
             (std::vector<std::string>{
                 "ICC_Obligacion|O7|OBLIGACION_NO_REPORTADA|id_obligacion|O7|Obligación presente en el periodo actual",
                 "ICC_Adjudicaciones|B1|01.009.005|id_creditos|C4|Créditos existentes en ICC_Credito",
@@ -113,7 +115,7 @@ TEST_F(ValidacionAdicionales, EachValidatorGetsWhatTheRunBuilds) {
 TEST_F(ValidacionAdicionales, TheSamplePeriodLeavesNoAdditionalRuleUnevaluatedAndShowsFindingsOfEveryValidator) {
   const fs::path ejemplos = fs::path(ZEMA_DIR_FUENTES) / "examples";
   const std::string actual = (ejemplos / "periodo_actual").string();
-  ParametrosValidacion p = parametros();
+  Seleccion p = parametros();
   p.ruta_credito = buscar_archivo_icc(actual, "icc_credito");
   p.ruta_persona = buscar_archivo_icc(actual, "icc_persona");
   p.ruta_credito_persona = buscar_archivo_icc(actual, "icc_credito_persona");
@@ -144,8 +146,8 @@ TEST_F(ValidacionAdicionales, TheSamplePeriodLeavesNoAdditionalRuleUnevaluatedAn
 
   // Findings of official rules from each validator (the planted faults of the sample month).
   std::map<std::string, size_t> por_archivo;
-  for (const TablaValores* t : {&r.cruces, &r.otras}) {
-    const auto a = _columna(*t, "Archivo"), g = _columna(*t, "Regla");
+  for (const ListaHallazgos* t : {&r.cruces, &r.otras}) {
+    const auto a = _columna(_tabla(*t), "Archivo"), g = _columna(_tabla(*t), "Regla");
     for (size_t f = 0; f < a.size(); ++f)
       if (g[f].starts_with("01.0")) ++por_archivo[a[f]];
   }

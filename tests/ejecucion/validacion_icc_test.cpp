@@ -19,7 +19,7 @@ TEST(CombinarCamposResumen, DistinctPiecesInOrderOfFirstAppearance) {
 }
 
 TEST(ConstruirResumen, SortsByCountThenCodePointAndUsesOfficialWording) {
-  std::vector<FilaInconsistencia> credito, persona, cruces, otras;
+  ListaHallazgos credito, persona, cruces, otras;
   for (int i = 0; i < 3; ++i) persona.push_back(_fila("ICC_Persona", "01.003.002", "nombre", "primero"));
   for (int i = 0; i < 3; ++i) credito.push_back(_fila("ICC_Credito", "01.001.005", i ? "saldo, provision" : "saldo"));
   for (int i = 0; i < 4; ++i) cruces.push_back(_fila("ICC_Analista", "ESTRUCTURA_TIPO_DATO", "nombre", "propio"));
@@ -40,7 +40,7 @@ TEST(ConstruirResumen, SortsByCountThenCodePointAndUsesOfficialWording) {
 }
 
 TEST(ConstruirResumen, NoFindingsGivesColumnsOnly) {
-  std::vector<FilaInconsistencia> vacia;
+  ListaHallazgos vacia;
   const TablaValores r = construir_resumen({&vacia, &vacia, &vacia, &vacia}, {});
   EXPECT_EQ(r.columnas.size(), 5u);
   EXPECT_TRUE(r.filas.empty());

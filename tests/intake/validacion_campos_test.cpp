@@ -157,7 +157,7 @@ TEST_F(ValidarDatosGenericos, ReportsEachFaultInRowThenDefinitionOrder) {
       requerido("C4", "plazo", "NULL"),
       requerido("C4", "monto", "null"),
   };
-  EXPECT_EQ(validar_datos_genericos_archivo(t, esp, "ICC_Credito"), esperado);
+  EXPECT_EQ(validar_datos_genericos_archivo(t, esp, "ICC_Credito").a_vector(), esperado);
 }
 
 TEST_F(ValidarDatosGenericos, RequiredEmptyValuesAndOtherNullSpellings) {
@@ -168,7 +168,7 @@ TEST_F(ValidarDatosGenericos, RequiredEmptyValuesAndOtherNullSpellings) {
       tipo("2", "codigo", "Null", "int(2,0)", "Dato entero no contiene solo números"),
       tipo("3", "codigo", "N/D", "int(2,0)", "Dato entero no contiene solo números"),
   };
-  EXPECT_EQ(validar_datos_genericos_archivo(t, {campo("codigo", "int", 2, 0, 0)}, "ICC_Credito"), esperado);
+  EXPECT_EQ(validar_datos_genericos_archivo(t, {campo("codigo", "int", 2, 0, 0)}, "ICC_Credito").a_vector(), esperado);
 }
 
 TEST_F(ValidarDatosGenericos, RowsWithoutIdentifierAreNamedByPosition) {
@@ -190,7 +190,7 @@ TEST_F(ValidarDatosGenericos, LengthLimitsCountCharactersAndZeroMeansUnlimited) 
       tipo("C2", "a", "ñandús", "char(5,0)", "Longitud mayor a la permitida (5)"),
       tipo("C2", "d", "\"abcd\"", "varchar(3,0)", "Longitud mayor a la permitida (3)"),
   };
-  EXPECT_EQ(validar_datos_genericos_archivo(t, esp, "ICC_Credito"), esperado);
+  EXPECT_EQ(validar_datos_genericos_archivo(t, esp, "ICC_Credito").a_vector(), esperado);
 }
 
 TEST_F(ValidarDatosGenericos, NoDefinitionsOrNoRowsGiveNothing) {

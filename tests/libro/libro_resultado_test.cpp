@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "ejecucion/diseno_libro.h"
 #include "libro/formato_libro.h"
 #include "libro/hoja_xml.h"
 #include "nucleo/error.h"
@@ -31,6 +32,28 @@ Valor E(int64_t v) { return Valor{v}; }
 Valor D(double v) { return Valor{v}; }
 Valor B(bool v) { return Valor{v}; }
 const Valor V{};
+
+// Tables by sheet name, each with the look the workbook's layout declares for that name.
+template <typename Tabla = TablaValores>
+using Hojas = std::vector<std::pair<std::string, Tabla>>;
+
+template <typename Tabla>
+void _escribir(const fs::path& ruta, const Hojas<Tabla>& tablas, const std::map<std::string, int>& filas_inicio,
+               const OpcionesLibro& opciones = {}) {
+  std::vector<HojaLibro> hojas;
+  for (const auto& [nombre, tabla] : tablas) {
+    const HojaDiseno* diseno = buscar_hoja_diseno(nombre);
+    const auto fila = filas_inicio.find(nombre);
+    hojas.push_back(HojaLibro{nombre, VistaTabla(tabla), diseno ? &diseno->diseno : nullptr,
+                              fila == filas_inicio.end() ? 0 : static_cast<size_t>(fila->second),
+                              diseno && diseno->con_procedencia});
+  }
+  escribir_libro_resultado(ruta, hojas, opciones);
+}
+void _escribir(const fs::path& ruta, const Hojas<>& tablas, const std::map<std::string, int>& filas_inicio,
+               const OpcionesLibro& opciones = {}) {
+  _escribir<TablaValores>(ruta, tablas, filas_inicio, opciones);
+}
 
 fs::path _carpeta_temporal(const std::string& nombre) {
   fs::path p = fs::temp_directory_path() / fmt::format("zema_libro_{}_{}", nombre, ::getpid());
@@ -131,8 +154,8 @@ protected:
     hojas.push_back({"Resumen",
                      {{"Archivo", "Regla", "Cantidad"},
                       {{T("ICC_Credito"), T("01.001.017"), E(3)}, {T("ICC_Persona"), T("01.003.001"), E(1200)}}}});
-    TablaValores hallazgos = tabla_inconsistencias(
-        {fila_inconsistencia("ICC_Credito", "00123", "01.001.017", "", "=1+1", " x ", largo)});
+    TablaValores hallazgos = tabla_inconsistencias(std::vector<FilaInconsistencia>{
+        fila_inconsistencia("ICC_Credito", "00123", "01.001.017", "", "=1+1", " x ", largo)});
     hojas.push_back({"Credito_Inconsistencias", hallazgos});
     hojas.push_back({"Tipos",
                      {{"Mixta", "Decimal", "Logica", "Corta"},
@@ -165,7 +188,7 @@ protected:
         {"Clasif_Provision", 3}, {"Situacion_Estado", 3},       {"Cuadre_ICC_ISC", 3},
         {"Cobertura", 3},        {"Validaciones_Excluidas", 3}, {"Catalogo_Cuentas", 3}};
     const fs::path ruta = *carpeta_ / crear_nombre_archivo_resultado(2024y / January / 31d);
-    escribir_libro_resultado(ruta, hojas, filas_inicio);
+    _escribir(ruta, hojas, filas_inicio);
     libro_ = new json(_leer_libro(ruta));
   }
   static void TearDownTestSuite() {
@@ -398,7 +421,7 @@ TEST(EscribirLibroResultado, ReplacesAPreviousWorkbookAndLeavesNoTemporaryFile) 
   const fs::path carpeta = _carpeta_temporal("reemplazo");
   const fs::path ruta = carpeta / "libro.xlsx";
   std::ofstream(ruta) << "previo";
-  escribir_libro_resultado(ruta, {{"Resumen", {{"A"}, {{T("x")}}}}}, {});
+  _escribir(ruta, {{"Resumen", {{"A"}, {{T("x")}}}}}, {});
   EXPECT_EQ(_contenido(ruta).substr(0, 2), "PK");
   EXPECT_EQ(_archivos(carpeta), std::vector<std::string>{"libro.xlsx"});
   const json libro = _leer_libro(ruta);
@@ -440,7 +463,7 @@ TEST(EscribirLibroResultado, FailureKeepsThePreviousWorkbookAndRemovesTheTempora
   for (const auto& caso : casos) {
     if (!caso.aplica) continue;
     try {
-      escribir_libro_resultado(caso.ruta, caso.hojas, {{"Grande", 3}});
+      _escribir(caso.ruta, caso.hojas, {{"Grande", 3}});
       ADD_FAILURE() << caso.nombre << ": no error";
     } catch (const ErrorZema& e) {
       EXPECT_EQ(std::string(e.what()), fmt::format("No se pudo guardar el libro de resultados en {}: {}.",
@@ -495,7 +518,7 @@ protected:
     OpcionesLibro opciones;
     opciones.filas_maximas_hoja = LIMITE;
     const fs::path ruta = *carpeta_ / "libro.xlsx";
-    escribir_libro_resultado(ruta, hojas, {{"Cuadre_ICC_ISC", 3}, {"Catalogo_Cuentas", 3}}, opciones);
+    _escribir(ruta, hojas, {{"Cuadre_ICC_ISC", 3}, {"Catalogo_Cuentas", 3}}, opciones);
     libro_ = new json(_leer_libro(ruta));
   }
   static void TearDownTestSuite() {
@@ -601,8 +624,8 @@ TEST_F(LibroPasadoElLimite, HighlightsCoverTheRowsOfEachSheet) {
   }
 }
 
-// Rows made when the sheet is written (then rows stored after them) give the
-// same workbook as the same rows stored, also when they continue on more sheets.
+// Rows made when the sheet is written give the same workbook as the same rows
+// stored, also when they continue on more sheets.
 TEST(EscribirLibroResultado, RowsMadeWhenWrittenGiveTheWorkbookOfStoredRows) {
   class Hechas final : public FilasDiferidas {
   public:
@@ -623,14 +646,13 @@ TEST(EscribirLibroResultado, RowsMadeWhenWrittenGiveTheWorkbookOfStoredRows) {
   const fs::path carpeta = _carpeta_temporal("diferidas");
   for (const size_t limite : {size_t{1'048'576}, size_t{8}}) {
     TablaValores guardada{columnas, filas};
-    TablaValores hecha{columnas, {filas.end() - 3, filas.end()}};
-    hecha.diferidas = std::make_shared<Hechas>(std::vector<std::vector<Valor>>(filas.begin(), filas.end() - 3));
+    TablaDiferida hecha{columnas, std::make_shared<Hechas>(filas)};
     ASSERT_EQ(hecha.num_filas(), filas.size());
     EXPECT_EQ(filas_de(hecha), filas);
     OpcionesLibro opciones;
     opciones.filas_maximas_hoja = limite;
-    escribir_libro_resultado(carpeta / "guardadas.xlsx", {{"Clasif_Provision", guardada}}, {}, opciones);
-    escribir_libro_resultado(carpeta / "hechas.xlsx", {{"Clasif_Provision", hecha}}, {}, opciones);
+    _escribir(carpeta / "guardadas.xlsx", Hojas<>{{"Clasif_Provision", guardada}}, {}, opciones);
+    _escribir(carpeta / "hechas.xlsx", Hojas<TablaDiferida>{{"Clasif_Provision", hecha}}, {}, opciones);
     const json esperado = _leer_libro(carpeta / "guardadas.xlsx");
     ASSERT_TRUE(esperado.contains("hojas")) << "the reader failed";
     EXPECT_EQ(esperado["hojas"].size(), limite == 8 ? 3u : 1u);
@@ -653,9 +675,9 @@ TEST(EscribirLibroResultado, RecordsWhatProducedIt) {
   OpcionesLibro opciones;
   opciones.procedencia = p;
   const fs::path ruta = carpeta / "libro.xlsx";
-  escribir_libro_resultado(ruta,
+  _escribir(ruta,
                            {{"Resumen", {{"Archivo", "Regla", "Cantidad"}, {{T("ICC_Credito"), T("X"), E(3)}}}},
-                            {"Credito_Inconsistencias", tabla_inconsistencias({})}},
+                            {"Credito_Inconsistencias", tabla_inconsistencias(std::vector<FilaInconsistencia>{})}},
                            {}, opciones);
   const json libro = _leer_libro(ruta);
   ASSERT_TRUE(libro.contains("hojas")) << "the reader failed";
@@ -727,7 +749,7 @@ TEST(EscribirLibroResultado, LongPropertiesContinueInNumberedOnes) {
   }
   OpcionesLibro opciones;
   opciones.procedencia = p;
-  escribir_libro_resultado(carpeta / "libro.xlsx", {{"Resumen", {{"A"}, {}}}}, {}, opciones);
+  _escribir(carpeta / "libro.xlsx", {{"Resumen", {{"A"}, {}}}}, {}, opciones);
   const json props = _leer_libro(carpeta / "libro.xlsx")["personalizadas"];
   std::string unidas;
   for (int parte = 1; props.contains(fmt::format("Validaciones desactivadas ({})", parte)); ++parte) {
@@ -754,7 +776,7 @@ TEST(EscribirLibroResultado, SignalDuringTheWriteRemovesTheTemporaryFile) {
     ASSERT_GE(hijo, 0);
     if (hijo == 0) {
       try {
-        escribir_libro_resultado(ruta, hojas, {});
+        _escribir(ruta, hojas, {});
       } catch (...) {
         ::_exit(3);
       }

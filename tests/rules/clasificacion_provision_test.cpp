@@ -346,7 +346,7 @@ TEST(ClasificacionProvision, NoContagionWithoutARelationTableWithBothColumns) {
 }
 
 // Columns of the classification sheet by name.
-Valor celda(const TablaValores& t, size_t fila, std::string_view columna) {
+Valor celda(VistaTabla t, size_t fila, std::string_view columna) {
   return filas_de(t).at(fila).at(static_cast<size_t>(t.indice_columna(columna)));
 }
 
@@ -371,7 +371,7 @@ TEST(ClasificacionProvision, SheetRowsCarryTheExactCellKinds) {
   });
   p.entradas.credito = &t;
   const EntornoReglas e(p.listas());
-  TablaValores clas, situ;
+  TablaDiferida clas, situ;
   construir_tablas_clasificacion(e, clas, situ);
   ASSERT_EQ(clas.columnas, COLUMNAS_CLASIFICACION);
   ASSERT_EQ(clas.num_filas(), 4u);
@@ -445,7 +445,7 @@ TEST(ClasificacionProvision, SheetRowsCarryTheExactCellKinds) {
 TEST(ClasificacionProvision, SheetShowsContagionAndThePersonsOfEachCredit) {
   const MesConContagio mes;
   const EntornoReglas e(mes.p.listas());
-  TablaValores clas, situ;
+  TablaDiferida clas, situ;
   construir_tablas_clasificacion(e, clas, situ);
   // The cancelled C3 receives D: its provision classification is D, its check is empty.
   EXPECT_EQ(celda(clas, 2, "Clas Contagio Texto"), Valor(std::string("D")));

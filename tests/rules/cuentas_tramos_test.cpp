@@ -33,7 +33,7 @@ std::vector<FilaInconsistencia> pasos_cuentas(const EntornoReglas& e, size_t fil
   paso_monto_mora(e, f, s);
   paso_saldo_tramos(e, f, s);
   paso_cuenta_contable(e, f, s);
-  return std::move(h.credito);
+  return h.credito.a_vector();
 }
 
 // An active, current microcredit paid monthly, booked and bucketed correctly.

@@ -41,13 +41,16 @@ const std::set<std::string> COMPARACIONES = {
     "SANEADO_FECHA_DESINCORPORACION", "SANEADO_CONTINUIDAD",       "SANEADO_CAMBIO_INVALIDO",
 };
 
-std::vector<FilaInconsistencia> solo_comparaciones(std::vector<FilaInconsistencia> hallazgos) {
+template <typename Lista>
+std::vector<FilaInconsistencia> solo_comparaciones(const Lista& lista) {
+  std::vector<FilaInconsistencia> hallazgos(lista.begin(), lista.end());
   std::erase_if(hallazgos, [](const FilaInconsistencia& h) { return !COMPARACIONES.contains(h.regla); });
   return hallazgos;
 }
 
 // "Regla Registro" of each finding.
-std::vector<std::string> reglas_y_registros(const std::vector<FilaInconsistencia>& hallazgos) {
+template <typename Lista>
+std::vector<std::string> reglas_y_registros(const Lista& hallazgos) {
   std::vector<std::string> r;
   for (const auto& h : hallazgos) r.push_back(h.regla + " " + h.registro);
   return r;
@@ -79,7 +82,7 @@ public:
   std::vector<FilaInconsistencia> pasada() const {
     Hallazgos h(sin_filtro_);
     pasada_periodo_anterior(*e_, h);
-    return std::move(h.credito);
+    return h.credito.a_vector();
   }
 
 private:

@@ -31,7 +31,7 @@ Hallazgos _pasada(const prueba::EntradasPrueba& p, const Tabla& personas) {
 
 std::vector<FilaInconsistencia> _personas(const prueba::EntradasPrueba& p, const std::vector<prueba::Campos>& filas) {
   const Tabla t = prueba::tabla_persona(filas);
-  return _pasada(p, t).persona;
+  return _pasada(p, t).persona.a_vector();
 }
 
 TEST(Personas, DuplicateIdentifiersOnceEachInOrderOfFirstOccurrence) {

@@ -16,6 +16,8 @@
 
 #include "app/seleccion_validacion.h"
 #include "app/trabajo_validacion.h"
+#include "ejecucion/diseno_libro.h"
+#include "ejecucion/ejecucion.h"
 #include "comun/referencia_prueba.h"
 #include "intake/archivos.h"
 
@@ -50,8 +52,11 @@ protected:
     const ParametrosTrabajo trabajo =
         crear_parametros_trabajo(s, validar_parametros_interfaz("20240131", "36.6243", "18"), {},
                                  configuracion.porcentajes, configuracion.ruta);
+    const Informe informe = ejecutar(trabajo);
+    std::vector<TablaDiferida> espacio;
     std::map<std::string, TablaValores> hojas;
-    for (auto& [nombre, tabla] : crear_hojas_validacion_completa(trabajo)) hojas[nombre] = std::move(tabla);
+    for (const HojaLibro& h : hojas_informe(informe, espacio))
+      hojas[h.nombre] = TablaValores{h.tabla.columnas(), filas_de(h.tabla)};
     return hojas;
   }
 };
