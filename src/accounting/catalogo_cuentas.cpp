@@ -9,6 +9,7 @@
 #include "reference/lectura_referencia.h"
 #include "nucleo/error.h"
 #include "nucleo/texto.h"
+#include "reference/codigos.h"
 #include "reference/recursos.h"
 
 namespace zema {
@@ -148,17 +149,18 @@ MapaCuentas _leer_cuentas_isc() {
   return mapa;
 }
 
-// Prefix of the situation (1-5) and sub-code of the loan group (1-4).
+// Prefix of a situation still in the portfolio (vigente to cobro judicial, in code order) and sub-code of the loan
+// group (microcrédito to desarrollo empresarial).
 std::optional<std::string_view> _prefijo_situacion(std::optional<int64_t> situacion) {
   static constexpr std::string_view prefijos[] = {"1401", "1402", "1403", "1404", "1405"};
-  if (!situacion || *situacion < 1 || *situacion > 5) return std::nullopt;
-  return prefijos[*situacion - 1];
+  if (!es_situacion_en_cartera(situacion)) return std::nullopt;
+  return prefijos[*situacion - situacion::vigente];
 }
 
 std::optional<std::string_view> _subcodigo_agrupacion(std::optional<int64_t> agrupacion) {
   static constexpr std::string_view subcodigos[] = {"01", "02", "03", "04"};
-  if (!agrupacion || *agrupacion < 1 || *agrupacion > 4) return std::nullopt;
-  return subcodigos[*agrupacion - 1];
+  if (!es_agrupacion_conocida(agrupacion)) return std::nullopt;
+  return subcodigos[*agrupacion - agrupacion::microcredito];
 }
 
 bool _empieza_con_alguno(std::string_view codigo, std::initializer_list<std::string_view> prefijos) {
@@ -186,7 +188,7 @@ std::optional<std::string> cuenta_saneado_por_anio(std::optional<int64_t> anio) 
 
 std::set<std::string> cuentas_credito_esperadas(std::optional<int64_t> agrupacion, std::optional<int64_t> situacion,
                                                 std::optional<int64_t> anio_saneamiento) {
-  if (situacion && *situacion == 6) {
+  if (situacion == situacion::saneado) {
     if (auto cuenta = cuenta_saneado_por_anio(anio_saneamiento)) return {*cuenta};
     return {};
   }

@@ -10,6 +10,7 @@
 #include "accounting/montos.h"
 #include "coverage/reglas_isc.h"
 #include "intake/archivos.h"
+#include "reference/codigos.h"
 #include "intake/carga.h"
 #include "nucleo/conversiones.h"
 #include "reference/configuracion.h"
@@ -56,10 +57,10 @@ constexpr std::array<std::string_view, 13> CAMPOS_PRINCIPAL_HASTA_ANIO = {
     "mto_por_vencer_150",    "mto_por_vencer_180", "mto_por_vencer_210", "mto_por_vencer_240", "mto_por_vencer_270",
     "mto_por_vencer_300",    "mto_por_vencer_330", "mto_por_vencer_360"};
 
-// Credit situations: one per concept 1-5, every active one for 6 and 7.
-constexpr std::array<int64_t, 1> SITUACION_1 = {1}, SITUACION_2 = {2}, SITUACION_3 = {3}, SITUACION_4 = {4},
-                                 SITUACION_5 = {5};
-constexpr std::array<int64_t, 5> SITUACIONES_ACTIVAS = {1, 2, 3, 4, 5};
+// Credit situations: one per concept 1-5, every one still in the portfolio for 6 and 7.
+constexpr std::array<int64_t, 1> SOLO_VIGENTE = {situacion::vigente}, SOLO_PRORROGADO = {situacion::prorrogado},
+                                 SOLO_REESTRUCTURADO = {situacion::reestructurado}, SOLO_VENCIDO = {situacion::vencido},
+                                 SOLO_COBRO_JUDICIAL = {situacion::cobro_judicial};
 
 // One concept: the portfolio side from the credits (by situation) or from the
 // obligations (by account prefix), the fields added, and the ledger prefixes.
@@ -73,14 +74,14 @@ struct ConceptoCuadre {
 };
 
 constexpr std::array<ConceptoCuadre, 14> CONCEPTOS = {{
-    {1, "CREDITOS VIGENTES", SITUACION_1, {}, CAMPO_SALDO, VIGENTES},
-    {2, "CREDITOS PRORROGADOS", SITUACION_2, {}, CAMPO_SALDO, PRORROGADOS},
-    {3, "CREDITOS REESTRUCTURADOS", SITUACION_3, {}, CAMPO_SALDO, REESTRUCTURADOS},
-    {4, "CREDITOS VENCIDOS", SITUACION_4, {}, CAMPO_SALDO, VENCIDOS},
-    {5, "CREDITOS EN COBRO JUDICIAL", SITUACION_5, {}, CAMPO_SALDO, COBRO_JUDICIAL},
-    {6, "INTERESES Y COMISIONES POR COBRAR", SITUACIONES_ACTIVAS, {}, CAMPOS_INTERESES_CREDITO,
+    {1, "CREDITOS VIGENTES", SOLO_VIGENTE, {}, CAMPO_SALDO, VIGENTES},
+    {2, "CREDITOS PRORROGADOS", SOLO_PRORROGADO, {}, CAMPO_SALDO, PRORROGADOS},
+    {3, "CREDITOS REESTRUCTURADOS", SOLO_REESTRUCTURADO, {}, CAMPO_SALDO, REESTRUCTURADOS},
+    {4, "CREDITOS VENCIDOS", SOLO_VENCIDO, {}, CAMPO_SALDO, VENCIDOS},
+    {5, "CREDITOS EN COBRO JUDICIAL", SOLO_COBRO_JUDICIAL, {}, CAMPO_SALDO, COBRO_JUDICIAL},
+    {6, "INTERESES Y COMISIONES POR COBRAR", situacion::EN_CARTERA, {}, CAMPOS_INTERESES_CREDITO,
      INTERESES_POR_COBRAR},
-    {7, "PROVISIONES PARA INCOBRABILIDAD", SITUACIONES_ACTIVAS, {}, CAMPO_PROVISION, PROVISIONES},
+    {7, "PROVISIONES PARA INCOBRABILIDAD", situacion::EN_CARTERA, {}, CAMPO_PROVISION, PROVISIONES},
     {8, "SALDO PRINCIPAL DE OBLIGACIONES FINANCIERAS", {}, OBLIGACIONES_FINANCIERAS, CAMPO_SALDO,
      OBLIGACIONES_FINANCIERAS_CONTABLES},
     {9, "SALDO PRINCIPAL DE OBLIGACIONES CON INST. FINANCIERAS A PLAZO HASTA UN AÑO", {},
@@ -151,13 +152,13 @@ void _montos_credito(const Tabla& credito, std::array<std::optional<double>, 14>
   }
   for (size_t fila = 0; fila < t.filas(); ++fila) {
     const auto situacion = t.entero(fila, c_situacion);
-    if (!situacion || *situacion < 1 || *situacion > 5) continue;
+    if (!es_situacion_en_cartera(situacion)) continue;
     // Córdobas as reported; córdobas with maintenance of value and dollars at the row's own rate.
     const auto moneda = t.entero(fila, c_moneda);
     std::optional<double> factor;
-    if (moneda == 2) {
+    if (moneda == moneda::cordoba) {
       factor = 1.0;
-    } else if (moneda == 1 || moneda == 3) {
+    } else if (es_moneda_con_tipo_cambio(moneda)) {
       const auto tipo_cambio = t.numero(fila, c_tipo_cambio);
       if (tipo_cambio && *tipo_cambio > 0) factor = *tipo_cambio;
     }
@@ -188,9 +189,9 @@ void _montos_obligacion(const Tabla* obligacion, double tipo_cambio, std::array<
       if (!_empieza_con_alguno(t.texto(fila, c_cuenta), concepto.prefijos_cartera)) continue;
       std::optional<double> monto = _suma_campos(t, fila, columnas);
       const auto moneda = t.entero(fila, c_moneda);
-      if (monto && moneda && (*moneda == 1 || *moneda == 3)) {
+      if (monto && es_moneda_con_tipo_cambio(moneda)) {
         monto = tipo_cambio > 0 ? std::optional<double>(*monto * tipo_cambio) : std::nullopt;
-      } else if (!moneda || *moneda != 2) {
+      } else if (moneda != moneda::cordoba) {
         monto.reset();
       }
       if (monto) *total += *monto;
@@ -211,7 +212,7 @@ std::map<std::string, double, std::less<>> _mayor_consolidado(const Tabla& isc) 
     const std::string_view cuenta = t.texto(fila, c_cuenta);
     const auto moneda = t.entero(fila, c_moneda);
     const auto saldo = t.numero(fila, c_saldo);
-    if (!cuenta.empty() && moneda == 0 && saldo) mayor[std::string(cuenta)] += *saldo;
+    if (!cuenta.empty() && moneda == moneda::integradora && saldo) mayor[std::string(cuenta)] += *saldo;
   }
   return mayor;
 }

@@ -9,6 +9,7 @@
 
 #include "accounting/catalogo_cuentas.h"
 #include "accounting/montos.h"
+#include "reference/codigos.h"
 #include "coverage/cobertura.h"
 #include "coverage/reglas_isc.h"
 #include "intake/archivos.h"
@@ -89,6 +90,10 @@ private:
   std::array<int, 6> posiciones_{};
 };
 
+// The currencies of a balance row: the consolidating row and each currency of the catalogue.
+constexpr std::array<int64_t, 4> MONEDAS_ISC = {moneda::integradora, moneda::cordoba_con_mantenimiento, moneda::cordoba,
+                                                moneda::dolar};
+
 // One usable row: non-empty account and a whole-number currency.
 struct FilaSaldo {
   std::string cuenta;
@@ -144,7 +149,7 @@ std::optional<FilaSaldo> _revisar_fila(const VistaSaldos& vista, size_t fila, Ha
   const std::string registro = cuenta.empty() ? n : cuenta;
   const std::optional<int64_t> moneda = vista.entero(fila, ID_MONEDA);
   if (cuenta.empty()) h.agregar(CUENTA_PRESENTE, n, "");
-  if (!moneda || *moneda < 0 || *moneda > 3)
+  if (!es_uno_de(moneda, MONEDAS_ISC))
     h.agregar(MONEDA_VALIDA, registro, std::string(vista.texto(fila, ID_MONEDA)));
   if (vista.texto(fila, SALDO).empty()) h.agregar(SALDO_PRESENTE, registro, "");
   if (!cuenta.empty() && !cuenta_existe_isc(cuenta)) h.agregar(CUENTA_EN_MUC, registro, cuenta);
@@ -181,7 +186,7 @@ void _revisar_cuentas(const std::vector<FilaSaldo>& filas, Hallazgos& h) {
 
   // 02.001.007: accounts without a row in the consolidating currency.
   for (const auto& [cuenta, c] : cuentas) {
-    if (c.monedas.count(0)) continue;
+    if (c.monedas.count(moneda::integradora)) continue;
     std::string monedas;
     for (int64_t m : c.monedas) monedas += (monedas.empty() ? "" : ", ") + std::to_string(m);
     h.agregar(MONEDA_INTEGRADORA, cuenta, monedas);
@@ -189,10 +194,10 @@ void _revisar_cuentas(const std::vector<FilaSaldo>& filas, Hallazgos& h) {
 
   // 02.001.008: the consolidated balance against the sum of the other currencies, as reported.
   for (const auto& [cuenta, c] : cuentas) {
-    const auto integradora = c.saldos.find(0);
+    const auto integradora = c.saldos.find(moneda::integradora);
     if (integradora == c.saldos.end() || !integradora->second) continue;
     double suma = 0.0;
-    for (int64_t m : {1, 2, 3})
+    for (int64_t m : {moneda::cordoba_con_mantenimiento, moneda::cordoba, moneda::dolar})
       if (auto it = c.saldos.find(m); it != c.saldos.end() && it->second) suma += *it->second;
     if (!saldos_coinciden(*integradora->second, suma))
       h.agregar(SUMA_MONEDAS, cuenta, formato_monto(*integradora->second), formato_monto(suma));
@@ -202,7 +207,8 @@ void _revisar_cuentas(const std::vector<FilaSaldo>& filas, Hallazgos& h) {
   std::vector<const FilaSaldo*> consolidadas;
   std::map<std::string, const FilaSaldo*, std::less<>> por_cuenta;
   for (const auto& f : filas)
-    if (f.moneda == 0 && f.saldo && por_cuenta.emplace(f.cuenta, &f).second) consolidadas.push_back(&f);
+    if (f.moneda == moneda::integradora && f.saldo && por_cuenta.emplace(f.cuenta, &f).second)
+      consolidadas.push_back(&f);
   // Direct children of each reported parent, in file order.
   const MapaCuentas& jerarquia = cargar_cuentas_isc();
   std::map<std::string, std::vector<const FilaSaldo*>, std::less<>> hijas;

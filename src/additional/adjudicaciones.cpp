@@ -3,6 +3,7 @@
 
 #include "additional/icc_reglas_adicionales.h"
 #include "nucleo/texto.h"
+#include "reference/codigos.h"
 
 namespace zema {
 
@@ -42,7 +43,6 @@ constexpr Regla DOC_COMPRADOR{"01.009.018", "nro_doc_comprador", "Valor no vací
 constexpr Regla COMBINACION{"01.009.019", "id_tipo_bien/id_bien", "Combinación única"};
 constexpr std::string_view COLUMNAS_COMBINACION[] = {"id_tipo_bien", "id_bien"};
 
-constexpr int64_t ESTADO_VENDIDO = 2;
 constexpr size_t ANCHO_DEPARTAMENTO = 8;
 
 constexpr std::string_view SIN_DEPARTAMENTOS = "No se encontró el catálogo de departamentos.";
@@ -139,7 +139,7 @@ std::vector<FilaInconsistencia> validar_adjudicaciones(const Tabla& tabla, Consu
     if (!departamentos.empty() && !departamentos.count(_departamento(texto_celda(departamento(fila)))))
       s.error(registro(fila), DEPARTAMENTO, departamento(fila));
 
-    if (entero_celda(estado(fila)) == ESTADO_VENDIDO) {
+    if (entero_celda(estado(fila)) == estado_bien::vendido) {
       if (decimal_celda(vendido(fila)) <= 0) s.error(registro(fila), VENDIDO, vendido(fila));
       if (texto_celda(comprador(fila)).empty()) s.error(registro(fila), COMPRADOR, comprador(fila));
       if (texto_celda(doc_comprador(fila)).empty()) s.error(registro(fila), DOC_COMPRADOR, doc_comprador(fila));

@@ -2,6 +2,7 @@
 // placement type, fund, form of delivery and place. Rows have no identifier:
 // findings carry the row number, except those of the catalogue rules.
 #include "additional/icc_reglas_adicionales.h"
+#include "reference/codigos.h"
 
 namespace zema {
 
@@ -31,7 +32,6 @@ constexpr Regla MONTOS[] = {
 // A fund of "other sources" names it in otro_fondo. The manual publishes no code
 // for that value, so the conventional 99 is checked and the rule stays partial.
 constexpr Regla OTRO_FONDO{"01.008.008", "otro_fondo", "Descripción no vacía"};
-constexpr int64_t FONDO_OTRAS_FUENTES = 99;
 constexpr std::string_view OTRO_FONDO_PARCIAL =
     "La regla menciona OTRAS FUENTES, pero el catálogo id_tipo_fondo_colocacion del Manual V1.9 no publica un código "
     "para ese valor; se comprueba el código convencional 99.";
@@ -73,7 +73,7 @@ std::vector<FilaInconsistencia> validar_colocaciones(const Tabla& tabla, const C
       s.error(registro, CANTIDAD_CREDITOS, cantidad(fila));
     for (size_t i = 0; i < montos.size(); ++i)
       if (decimal_celda(montos[i](fila)) <= 0) s.error(registro, MONTOS[i], montos[i](fila));
-    if (entero_celda(tipo_fondo(fila)) == FONDO_OTRAS_FUENTES && texto_celda(otro_fondo(fila)).empty())
+    if (entero_celda(tipo_fondo(fila)) == tipo_fondo_colocacion::otras_fuentes && texto_celda(otro_fondo(fila)).empty())
       s.error(registro, OTRO_FONDO, otro_fondo(fila));
   }
 

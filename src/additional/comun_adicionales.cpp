@@ -10,6 +10,7 @@
 #include "nucleo/conversiones.h"
 #include "intake/identidad.h"
 #include "nucleo/texto.h"
+#include "reference/codigos.h"
 
 namespace zema::adicionales {
 
@@ -113,17 +114,17 @@ bool nombre_valido(std::string_view valor) {
 bool identificacion_valida(std::string_view valor, std::optional<int64_t> tipo_documento) {
   if (!tipo_documento) return false;
   switch (*tipo_documento) {
-    case 1: return _cedula_valida(valor);
-    case 2: return _ruc_valido(valor);
-    case 3: {
+    case tipo_documento::cedula_identidad: return _cedula_valida(valor);
+    case tipo_documento::ruc: return _ruc_valido(valor);
+    case tipo_documento::cedula_residencia: {
       const size_t n = contar_caracteres(texto_celda(valor));
       return n >= 9 && n <= 12;
     }
-    case 4:
-    case 5: return _pasaporte_valido(valor);
-    case 6:
-    case 7:
-    case 9: return _identificacion_generica_valida(valor);
+    case tipo_documento::pasaporte_nacional:
+    case tipo_documento::pasaporte_extranjero: return _pasaporte_valido(valor);
+    case tipo_documento::carne_cancilleria:
+    case tipo_documento::decreto_creacion:
+    case tipo_documento::otra_identificacion: return _identificacion_generica_valida(valor);
     default: return false;
   }
 }

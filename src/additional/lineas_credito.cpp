@@ -7,6 +7,7 @@
 #include "additional/icc_reglas_adicionales.h"
 #include "nucleo/conversiones.h"
 #include "nucleo/texto.h"
+#include "reference/codigos.h"
 
 namespace zema {
 
@@ -80,17 +81,19 @@ std::vector<FilaInconsistencia> validar_lineas_credito(const Tabla& tabla, Consu
     const auto registro = [&] { return registro_fila(id_linea, fila); };
 
     if (!cuenta_existe_muc(texto_celda(cta_contable(fila)))) s.error(registro(), CUENTA, cta_contable(fila));
-    if (moneda == 3 && cambio <= 0) s.error(registro(), CAMBIO_DOLARES, tipo_cambio_oficial(fila));
+    if (moneda == moneda::dolar && cambio <= 0) s.error(registro(), CAMBIO_DOLARES, tipo_cambio_oficial(fila));
     if (monedas && !monedas->empty()) {
       const auto moneda_linea = entero_celda(id_moneda_linea(fila));
       if (!monedas->count(moneda_linea ? std::to_string(*moneda_linea) : std::string()))
         s.error(registro(), MONEDA_LINEA, id_moneda_linea(fila));
     }
     // RUC of a company, identity card of a person.
-    if (documento == 2 && !identificacion_valida(persona, documento)) s.error(registro(), RUC, persona);
-    if (documento == 1 && !identificacion_valida(persona, documento)) s.error(registro(), CEDULA, persona);
+    if (documento == tipo_documento::ruc && !identificacion_valida(persona, documento))
+      s.error(registro(), RUC, persona);
+    if (documento == tipo_documento::cedula_identidad && !identificacion_valida(persona, documento))
+      s.error(registro(), CEDULA, persona);
     if (monto < 0) s.error(registro(), MONTO, texto_numero(monto));
-    if (documento == 3) {
+    if (documento == tipo_documento::cedula_residencia) {
       const size_t largo = contar_caracteres(persona);
       if (largo < 9 || largo > 11) s.error(registro(), RESIDENCIA, persona);
     }

@@ -6,6 +6,7 @@
 #include "accounting/catalogo_cuentas.h"
 #include "additional/icc_reglas_adicionales.h"
 #include "nucleo/conversiones.h"
+#include "reference/codigos.h"
 
 namespace zema {
 
@@ -95,10 +96,10 @@ std::unordered_map<std::string_view, Movimientos> _movimientos_del_periodo(const
     Movimientos& m = r[texto_celda(id_obligacion(fila))];
     const auto t = entero_celda(tipo(fila));
     const double principal = decimal_celda(monto(fila));
-    if (t == 1) {
+    if (t == tipo_trx_obligacion::pago) {
       m.pagos += principal;
       m.pago_positivo = m.pago_positivo || principal > 0;
-    } else if (t == 2) {
+    } else if (t == tipo_trx_obligacion::desembolso) {
       m.desembolsos += principal;
     }
   }

@@ -276,16 +276,14 @@ bool _igual_sin_mayusculas(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool _es_uno_de(Codigo codigo, std::span<const int64_t> codigos) {
-  return codigo && std::find(codigos.begin(), codigos.end(), *codigo) != codigos.end();
-}
-
 // An empty or missing code set switches the catalogue branch off.
 bool _catalogo_carece(const std::set<std::string>* catalogo, std::string_view codigo) {
   return catalogo && !catalogo->empty() && !catalogo->contains(std::string(codigo));
 }
 
-bool _metodologia_grupal(const FilaCredito& f) { return es_uno_de(f.metodologia, {2, 3}); }
+bool _metodologia_grupal(const FilaCredito& f) {
+  return es_uno_de(f.metodologia, {metodologia::grupo_solidario, metodologia::asociacion_comunal});
+}
 
 }  // namespace
 
@@ -407,12 +405,12 @@ void paso_no_negativos_primero(const EntornoReglas&, const FilaCredito& f, Salid
   _no_negativos(NO_NEGATIVOS_PRIMERO, f, s);
 }
 
-// Step 8: currencies 1 (value maintenance) and 3 (foreign) need a rate; 2 (national) must carry zero.
+// Step 8: córdobas with maintenance of value and dollars need a rate; plain córdobas must carry zero.
 void paso_tipo_cambio(const EntornoReglas&, const FilaCredito& f, SalidaCredito& s) {
   const double tipo_cambio = f.decimal(C::tipo_cambio_oficial);
-  if (es_uno_de(f.moneda, {1, 3}) && tipo_cambio <= 0)
+  if (es_moneda_con_tipo_cambio(f.moneda) && tipo_cambio <= 0)
     s.agregar(TIPO_CAMBIO_REQUERIDO, {.valor = formato_monto(tipo_cambio)});
-  if (es_uno_de(f.moneda, {2}) && std::fabs(tipo_cambio) > TOLERANCIA_TASA)
+  if (f.moneda == moneda::cordoba && std::fabs(tipo_cambio) > TOLERANCIA_TASA)
     s.agregar(TIPO_CAMBIO_CERO, {.valor = formato_monto(tipo_cambio)});
 }
 
@@ -432,28 +430,27 @@ namespace {
 // A credit of type `tipo` whose modality is not one of `modalidades` (absent included).
 void _modalidad_de_tipo(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s, int64_t tipo,
                         std::span<const int64_t> modalidades, const Regla& regla) {
-  if (!es_uno_de(f.tipo_credito, {tipo}) || _es_uno_de(f.modalidad, modalidades)) return;
+  if (f.tipo_credito != tipo || es_uno_de(f.modalidad, modalidades)) return;
   s.agregar(regla, {.valor = e.descrito("id_modalidad_credito", f.texto(C::id_modalidad_credito)),
-                    .esperado = e.lista_descrita("id_modalidad_credito",
-                                                 std::vector<int64_t>(modalidades.begin(), modalidades.end()))});
+                    .esperado = e.lista_descrita("id_modalidad_credito", modalidades)});
 }
 }  // namespace
 
-// Step 18: a business credit (type 1) uses a business modality.
+// Step 18: a business credit uses a business modality.
 void paso_modalidad_empresarial(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s) {
-  _modalidad_de_tipo(e, f, s, 1, MODALIDADES_EMPRESARIALES, MODALIDAD_EMPRESARIAL);
+  _modalidad_de_tipo(e, f, s, tipo_credito::empresarial, MODALIDADES_EMPRESARIALES, MODALIDAD_EMPRESARIAL);
 }
 
-// Step 19: solidarity groups (2) and communal associations (3) name their group credit and are group loans.
+// Step 19: solidarity groups and communal associations name their group credit and are microcredits.
 void paso_credito_grupal(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s) {
   if (!_metodologia_grupal(f)) return;
   const std::string_view grupo = f.texto(C::id_credito_grupo);
   if (grupo.empty() || grupo == "0" || grupo == "NA" || grupo == "N/A" || grupo == "N/D")
     s.agregar(GRUPAL_SIN_CREDITO_GRUPO, {.valor = std::string(grupo)});
-  if (!es_uno_de(f.grupo, {1}))
+  if (f.grupo != agrupacion::microcredito)
     s.agregar(CREDITO_GRUPAL_AGRUPACION,
               {.valor = e.descrito("id_tipo_agrupacion_credito", f.texto(C::id_tipo_agrupacion_credito)),
-               .esperado = e.descrito("id_tipo_agrupacion_credito", std::string_view("1"))});
+               .esperado = e.descrito("id_tipo_agrupacion_credito", Codigo(agrupacion::microcredito))});
 }
 
 // Step 21: the analyst is an identity card or "NA"; empty, N/A and N/D are refused first.
@@ -470,9 +467,11 @@ void paso_cuotas_comision(const EntornoReglas&, const FilaCredito& f, SalidaCred
   _no_negativos(NO_NEGATIVOS_CUOTAS_COMISION, f, s);
 }
 
-// Step 23: the rate is reported for national currencies (1, 2), even as zero; office and syndication are not zero.
+// Step 23: the rate is reported for córdobas (with or without maintenance of value), even as zero; office and
+// syndication are not zero.
 void paso_tipo_cambio_oficina_sindicado(const EntornoReglas&, const FilaCredito& f, SalidaCredito& s) {
-  if (es_uno_de(f.moneda, {1, 2}) && f.texto(C::tipo_cambio_oficial).empty()) s.agregar(TIPO_CAMBIO_NO_INFORMADO);
+  if (es_uno_de(f.moneda, moneda::CORDOBAS) && f.texto(C::tipo_cambio_oficial).empty())
+    s.agregar(TIPO_CAMBIO_NO_INFORMADO);
   const std::string_view oficina = f.texto(C::id_oficina);
   if (oficina == "0" || oficina == "00") s.agregar(OFICINA_CERO, {.valor = std::string(oficina)});
   const std::string_view sindicado = f.texto(C::id_sindicado);
@@ -494,7 +493,7 @@ void paso_tasas_tipo_cambio_oficial(const EntornoReglas& e, const FilaCredito& f
   if (std::fabs(tasa) <= TOLERANCIA_TASA && tasa_contrato > 0)
     s.agregar(TASA_CONTRATO_CERO, {.valor = formato_monto(tasa_contrato)});
   const std::optional<double> oficial = e.entradas.tipo_cambio_oficial_corte;
-  if (!oficial || !es_uno_de(f.moneda, {1, 3})) return;
+  if (!oficial || !es_moneda_con_tipo_cambio(f.moneda)) return;
   const double tipo_cambio = f.decimal(C::tipo_cambio_oficial);
   if (std::fabs(tipo_cambio - *oficial) > TOLERANCIA_TASA)
     s.agregar(TIPO_CAMBIO_OFICIAL_CORTE,
@@ -510,28 +509,28 @@ void paso_moneda_linea(const EntornoReglas& e, const FilaCredito& f, SalidaCredi
                            .esperado = e.lista_descrita("id_moneda", monedas.codigos())});
 }
 
-// Step 28: an individual credit (methodology 1) reports no group credit; "0", "N/A" and "N/D" are never group credits.
+// Step 28: an individual credit reports no group credit; "0", "N/A" and "N/D" are never group credits.
 void paso_grupo_credito_individual(const EntornoReglas&, const FilaCredito& f, SalidaCredito& s) {
   const std::string_view grupo = f.texto(C::id_credito_grupo);
-  const bool individual = es_uno_de(f.metodologia, {1});
+  const bool individual = f.metodologia == metodologia::individual;
   if ((individual && !grupo.empty()) || grupo == "0" || grupo == "N/A" || grupo == "N/D")
     s.agregar(individual ? GRUPO_EN_INDIVIDUAL : GRUPO_INVALIDO, {.valor = std::string(grupo)});
 }
 
-// Step 29: only situations 1 and 6 are checked, and only when both dates read.
+// Step 29: only current and written-off credits are checked, and only when both dates read.
 void paso_vencimiento_posterior(const EntornoReglas&, const FilaCredito& f, SalidaCredito& s) {
   if (!f.fecha_otorgamiento || !f.fecha_vencimiento || *f.fecha_otorgamiento < *f.fecha_vencimiento) return;
-  const Regla* regla = es_uno_de(f.situ, {6})   ? &VENCIMIENTO_SITUACION_6
-                       : es_uno_de(f.situ, {1}) ? &VENCIMIENTO_SITUACION_1
-                                                : nullptr;
+  const Regla* regla = f.situ == situacion::saneado   ? &VENCIMIENTO_SITUACION_6
+                       : f.situ == situacion::vigente ? &VENCIMIENTO_SITUACION_1
+                                                      : nullptr;
   if (regla)
     s.agregar(*regla, {.valor = std::string(f.texto(C::fecha_vencimiento_credito)),
                        .esperado = "> " + std::string(f.texto(C::fecha_otorgamiento))});
 }
 
-// Step 33: a consumer credit (type 2) uses a personal-loan modality.
+// Step 33: a consumer credit uses a personal-loan modality.
 void paso_modalidad_consumo(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s) {
-  _modalidad_de_tipo(e, f, s, 2, MODALIDADES_CONSUMO, MODALIDAD_CONSUMO);
+  _modalidad_de_tipo(e, f, s, tipo_credito::consumo, MODALIDADES_CONSUMO, MODALIDAD_CONSUMO);
 }
 
 }  // namespace zema

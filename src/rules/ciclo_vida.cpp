@@ -16,16 +16,13 @@ namespace {
 using C = ColCredito;
 using F = CampoCatalogo;
 
-// States a credit passes through before it enters the portfolio; they need no classification.
-bool _pre_cartera(Codigo estado) { return es_uno_de(estado, {1, 2, 3, 4, 5}); }
-// The states a portfolio report may carry (estados_credito_reportables).
-bool _reportable(Codigo estado) { return es_uno_de(estado, {6, 7, 8, 9, 10, 11}); }
-bool _desincorporado(Codigo estado) { return es_uno_de(estado, {10, 11}); }
-
-// Situation 6 goes with states 7, 10 and 11; situations 1 to 5 with states 6 to 10.
+// A written-off credit is cancelled or removed from the balance sheet; a credit still in
+// the portfolio is in any reportable state but adquirido-desincorporado.
 bool _par_valido(Codigo situ, Codigo estado) {
-  if (es_uno_de(situ, {6})) return es_uno_de(estado, {7, 10, 11});
-  if (es_uno_de(situ, {1, 2, 3, 4, 5})) return es_uno_de(estado, {6, 7, 8, 9, 10});
+  if (situ == situacion::saneado) return es_cancelado_o_desincorporado(estado);
+  if (es_situacion_en_cartera(situ))
+    return es_uno_de(estado, {estado::activo, estado::cancelado, estado::vendido_activo, estado::adquirido_activo,
+                              estado::desincorporado});
   return false;
 }
 
@@ -314,12 +311,13 @@ OrigenCredito leer_origen_credito(const FilaCredito& f) {
 
 void paso_clasificacion_saldo_estado(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s) {
   const ConjuntoCodigos& clasificaciones = e.catalogos[F::id_clasificacion_credito];
-  if (!_pre_cartera(f.estado) && !clasificaciones.contiene(f.clas))
+  if (!es_previo_a_cartera(f.estado) && !clasificaciones.contiene(f.clas))
     s.agregar(CLASIFICACION_NO_VALIDA,
               {.valor = e.descrito("id_clasificacion_credito", f.texto(C::id_clasificacion_credito)),
                .esperado = e.lista_descrita("id_clasificacion_credito", clasificaciones.codigos())});
   const double saldo = f.decimal(C::saldo);
-  if (!es_uno_de(f.estado, {7, 10, 11}) && saldo <= 0) s.agregar(SALDO_NO_POSITIVO, {.valor = formato_monto(saldo)});
+  if (!es_cancelado_o_desincorporado(f.estado) && saldo <= 0)
+    s.agregar(SALDO_NO_POSITIVO, {.valor = formato_monto(saldo)});
 }
 
 void paso_creditos_origen(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s) {
@@ -329,7 +327,8 @@ void paso_creditos_origen(const EntornoReglas& e, const FilaCredito& f, SalidaCr
   const OrigenCredito origen = leer_origen_credito(f);
 
   if (marcador) s.agregar(VALOR_NULO_TEXTO, {.valor = std::string(texto)});
-  if (es_uno_de(f.situ, {3}) && informado.empty()) s.agregar(REESTRUCTURADO_SIN_ANTERIOR, {.valor = std::string(texto)});
+  if (f.situ == situacion::reestructurado && informado.empty())
+    s.agregar(REESTRUCTURADO_SIN_ANTERIOR, {.valor = std::string(texto)});
   if (texto == "0") s.agregar(ANTERIOR_CERO, {.valor = std::string(texto)});
   if (informado.find(';') != std::string_view::npos) s.agregar(FORMATO_CREDITO_ANTERIOR, {.valor = std::string(texto)});
   if (std::find(origen.creditos_origen.begin(), origen.creditos_origen.end(), f.cid) != origen.creditos_origen.end())
@@ -338,28 +337,30 @@ void paso_creditos_origen(const EntornoReglas& e, const FilaCredito& f, SalidaCr
   regla_renegociado_id_reutilizado(e, f, origen, s);
   if ((origen.novacion || origen.refinanciado) && origen.creditos_origen.empty())
     s.agregar(ORIGEN_NOVACION_REFINANCIADO, {.valor = std::string(texto)});
-  if (!origen.creditos_origen.empty() && !es_uno_de(f.situ, {3}) && !origen.novacion && !origen.refinanciado)
+  if (!origen.creditos_origen.empty() && f.situ != situacion::reestructurado && !origen.novacion &&
+      !origen.refinanciado)
     s.agregar(OBSERVACION_NOVACION_REFINANCIADO, {.valor = std::string(f.texto(C::observaciones))});
 }
 
 void paso_estado_situacion(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s) {
-  const bool reportable = _reportable(f.estado);
+  const bool reportable = es_reportable(f.estado);
   if (!reportable)
     s.agregar(ESTADO_NO_REPORTABLE, {.valor = e.descrito("id_estado_credito", f.estado),
-                                     .esperado = e.lista_descrita("id_estado_credito", {6, 7, 8, 9, 10, 11})});
+                                     .esperado = e.lista_descrita("id_estado_credito", estado::REPORTABLES)});
   if (!_par_valido(f.situ, f.estado))
     s.agregar(SITUACION_ESTADO_INCONSISTENTE, {.valor = e.descrito("id_situacion_credito", f.situ) + " / " +
                                                         e.descrito("id_estado_credito", f.estado)});
-  if (!es_uno_de(f.situ, {6}) && !reportable)
+  if (f.situ != situacion::saneado && !reportable)
     s.agregar(ESTADO_NO_PERMITIDO_NO_SANEADO,
               {.valor = e.descrito("id_estado_credito", f.estado),
-               .esperado = e.lista_descrita("id_estado_credito", {6, 7, 8, 9, 10, 11})});
-  if (es_uno_de(f.grupo, {1, 2, 3}) && !e.catalogos[F::id_clasificacion_credito].contiene(f.clas))
+               .esperado = e.lista_descrita("id_estado_credito", estado::REPORTABLES)});
+  if (es_uno_de(f.grupo, {agrupacion::microcredito, agrupacion::personal, agrupacion::hipotecario_vivienda}) &&
+      !e.catalogos[F::id_clasificacion_credito].contiene(f.clas))
     s.agregar(SIN_CLASIFICACION, {.valor = std::string(f.texto(C::id_clasificacion_credito))});
 }
 
 void paso_prorroga_datos(const EntornoReglas&, const FilaCredito& f, SalidaCredito& s) {
-  if (!es_uno_de(f.situ, {2})) return;
+  if (f.situ != situacion::prorrogado) return;
   std::vector<ColCredito> vacios;
   for (const ColCredito c : CAMPOS_PRORROGA)
     if (f.texto(c).empty()) vacios.push_back(c);
@@ -373,18 +374,18 @@ void paso_prorroga_datos(const EntornoReglas&, const FilaCredito& f, SalidaCredi
 
 void paso_monto_saneado(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s) {
   const double monto = f.decimal(C::mto_saneado);
-  if (monto > 0 && !(es_uno_de(f.situ, {6}) && _desincorporado(f.estado)))
+  if (monto > 0 && !(f.situ == situacion::saneado && es_desincorporado(f.estado)))
     s.agregar(MONTO_SANEADO_NO_SANEADO,
               {.valor = "mto_saneado=" + formato_monto(monto) + "; situación=" +
                         e.descrito("id_situacion_credito", f.situ) + "; estado=" +
                         e.descrito("id_estado_credito", f.estado),
-               .esperado = "situación=" + e.descrito("id_situacion_credito", Codigo(6)) + "; estado=" +
-                           e.lista_descrita("id_estado_credito", {10, 11})});
+               .esperado = "situación=" + e.descrito("id_situacion_credito", Codigo(situacion::saneado)) +
+                           "; estado=" + e.lista_descrita("id_estado_credito", estado::DESINCORPORADOS)});
 }
 
 void paso_provision_cartera_activa(const EntornoReglas&, const FilaCredito& f, SalidaCredito& s) {
   const double provision = f.decimal(C::provision);
-  if (!es_uno_de(f.estado, {6, 8, 9}) && std::fabs(provision) > 0.01)
+  if (!es_cartera_activa(f.estado) && std::fabs(provision) > 0.01)
     s.agregar(PROVISION_CARTERA_NO_ACTIVA, {.valor = formato_monto(provision)});
 }
 
@@ -397,7 +398,7 @@ void paso_prorroga_fechas(const EntornoReglas& e, const FilaCredito& f, SalidaCr
     } else {
       if (*fecha > e.entradas.fecha_corte)
         s.agregar(FECHA_PRORROGA_POSTERIOR_CORTE, {.valor = std::string(texto), .esperado = "<= " + e.corte});
-      if (es_uno_de(f.situ, {2}) && f.fecha_otorgamiento && *fecha < *f.fecha_otorgamiento)
+      if (f.situ == situacion::prorrogado && f.fecha_otorgamiento && *fecha < *f.fecha_otorgamiento)
         s.agregar(PRORROGA_FECHA,
                   {.valor = std::string(texto), .esperado = ">= " + std::string(f.texto(C::fecha_otorgamiento))});
     }
@@ -407,26 +408,34 @@ void paso_prorroga_fechas(const EntornoReglas& e, const FilaCredito& f, SalidaCr
 }
 
 void paso_situacion_no_aplica(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s) {
-  if (es_uno_de(f.situ, {0}))
-    s.agregar(SITUACION_NO_APLICA, {.valor = e.descrito("id_situacion_credito", Codigo(0)),
-                                    .esperado = e.lista_descrita("id_situacion_credito", {1, 2, 3, 4, 5, 6})});
+  if (f.situ == situacion::no_aplica)
+    s.agregar(SITUACION_NO_APLICA,
+              {.valor = e.descrito("id_situacion_credito", Codigo(situacion::no_aplica)),
+               .esperado = e.lista_descrita("id_situacion_credito",
+                                            {situacion::vigente, situacion::prorrogado, situacion::reestructurado,
+                                             situacion::vencido, situacion::cobro_judicial, situacion::saneado})});
 }
 
 void paso_clasificacion_situacion(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s) {
-  if (!es_uno_de(f.situ, {5, 6})) return;
+  if (!es_uno_de(f.situ, {situacion::cobro_judicial, situacion::saneado})) return;
   auto valor = [&] { return e.descrito("id_clasificacion_credito", f.clas); };
-  if (es_uno_de(f.situ, {6}) && es_uno_de(f.clas, {1, 6}))
+  if (f.situ == situacion::saneado && es_clasificacion_normal(f.clas))
     s.agregar(SANEADO_CLASIFICACION_NORMAL,
-              {.valor = valor(), .esperado = e.lista_descrita("id_clasificacion_credito", {2, 3, 4, 5, 7, 8, 9})});
-  if (!es_uno_de(f.situ, {5})) return;
-  if (es_uno_de(f.grupo, {1}) && es_uno_de(f.clas, {1, 2, 6})) s.agregar(JUDICIAL_MICROCREDITO, {.valor = valor()});
-  if (es_uno_de(f.grupo, {2}) && es_uno_de(f.clas, {1, 6})) s.agregar(JUDICIAL_PERSONAL, {.valor = valor()});
-  if (es_uno_de(f.grupo, {4}) && es_uno_de(f.clas, {1, 6}))
+              {.valor = valor(),
+               .esperado = e.lista_descrita("id_clasificacion_credito",
+                                            {clasificacion::b, clasificacion::c, clasificacion::d, clasificacion::e,
+                                             clasificacion::d1, clasificacion::d2, clasificacion::d3})});
+  if (f.situ != situacion::cobro_judicial) return;
+  if (f.grupo == agrupacion::microcredito && es_uno_de(f.clas, {clasificacion::a, clasificacion::b, clasificacion::a1}))
+    s.agregar(JUDICIAL_MICROCREDITO, {.valor = valor()});
+  if (f.grupo == agrupacion::personal && es_clasificacion_normal(f.clas))
+    s.agregar(JUDICIAL_PERSONAL, {.valor = valor()});
+  if (f.grupo == agrupacion::desarrollo_empresarial && es_clasificacion_normal(f.clas))
     s.agregar(JUDICIAL_DESARROLLO_EMPRESARIAL, {.valor = valor()});
 }
 
 void paso_cancelados(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s) {
-  if (!es_uno_de(f.estado, {7})) return;
+  if (f.estado != estado::cancelado) return;
 
   const std::string_view fecha_estado = f.texto(C::fecha_estado);
   const bool ocho_digitos =
@@ -459,10 +468,10 @@ void paso_cancelados(const EntornoReglas& e, const FilaCredito& f, SalidaCredito
 }
 
 void paso_desincorporados(const EntornoReglas&, const FilaCredito& f, SalidaCredito& s) {
-  if (!_desincorporado(f.estado)) return;
+  if (!es_desincorporado(f.estado)) return;
   const double saldo = f.decimal(C::saldo);
   if (std::fabs(saldo) > 0.01) s.agregar(DESINCORPORADO_SALDO, {.valor = formato_monto(saldo)});
-  if (!es_uno_de(f.estado, {10}) || es_uno_de(f.situ, {6})) return;
+  if (f.estado != estado::desincorporado || f.situ == situacion::saneado) return;
   std::vector<ColCredito> con_saldo;
   for (const ColCredito c : MONTOS_ABIERTOS_DESINCORPORADO)
     if (std::fabs(f.decimal(c)) > 0.01) con_saldo.push_back(c);
@@ -470,22 +479,23 @@ void paso_desincorporados(const EntornoReglas&, const FilaCredito& f, SalidaCred
 }
 
 void paso_saneados(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s) {
-  if (!es_uno_de(f.situ, {6})) return;
-  if (!es_uno_de(f.estado, {7, 10, 11}))
-    s.agregar(SANEADO_ESTADO, {.valor = e.descrito("id_estado_credito", f.estado),
-                               .esperado = e.lista_descrita("id_estado_credito", {7, 10, 11})});
-  if (!es_uno_de(f.clas, {5}))
+  if (f.situ != situacion::saneado) return;
+  if (!es_cancelado_o_desincorporado(f.estado))
+    s.agregar(SANEADO_ESTADO,
+              {.valor = e.descrito("id_estado_credito", f.estado),
+               .esperado = e.lista_descrita("id_estado_credito", estado::CANCELADOS_O_DESINCORPORADOS)});
+  if (f.clas != clasificacion::e)
     s.agregar(SANEADO_CLASIFICACION, {.valor = e.descrito("id_clasificacion_credito", f.clas),
-                                      .esperado = e.descrito("id_clasificacion_credito", Codigo(5))});
+                                      .esperado = e.descrito("id_clasificacion_credito", Codigo(clasificacion::e))});
   for (const MontoSaneado& m : MONTOS_EN_CERO_SANEADO) {
     const double monto = f.decimal(m.campo);
     if (std::fabs(monto) > 0.01) s.agregar(m.regla, {.valor = formato_monto(monto)});
   }
 
   const double monto_saneado = f.decimal(C::mto_saneado);
-  const bool desincorporado = _desincorporado(f.estado);
+  const bool desincorporado = es_desincorporado(f.estado);
   if (desincorporado && monto_saneado <= 0) s.agregar(SANEADO_SIN_MONTO, {.valor = formato_monto(monto_saneado)});
-  if (es_uno_de(f.estado, {7}) && monto_saneado != 0)
+  if (f.estado == estado::cancelado && monto_saneado != 0)
     s.agregar(SANEADO_CANCELADO_CON_MONTO, {.valor = formato_monto(monto_saneado)});
 
   // The sum is judged, so amounts of opposite sign that cancel out pass.
@@ -493,9 +503,9 @@ void paso_saneados(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& 
   for (const ColCredito c : MONTOS_POR_VENCER) por_vencer += f.decimal(c);
   if (std::fabs(por_vencer) > 0.01) s.agregar(SANEADO_POR_VENCER, {.valor = formato_monto(por_vencer)});
 
-  if (!desincorporado || !es_uno_de(f.grupo, {1, 2, 3, 4})) return;
+  if (!desincorporado || !es_agrupacion_conocida(f.grupo)) return;
   // Personal credits carry written-off principal in the 360-day bucket, every other group beyond it.
-  const ColCredito tramo = es_uno_de(f.grupo, {2}) ? C::mto_vencido_360 : C::mto_vencido_mas_360;
+  const ColCredito tramo = f.grupo == agrupacion::personal ? C::mto_vencido_360 : C::mto_vencido_mas_360;
   const double en_tramo = f.decimal(tramo);
   if (en_tramo <= 0)
     s.agregar(SANEADO_BUCKET_VENCIDO_VACIO,

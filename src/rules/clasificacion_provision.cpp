@@ -27,9 +27,11 @@ constexpr std::string_view DETALLE_PROVISION = "Provisión inferior al mínimo r
 constexpr Regla PROVISION_MINIMA{"PROVISION_MINIMA", "provision", "", DETALLE_PROVISION};
 
 // The provision classifications of the code table, in its column order.
-constexpr std::array<int64_t, 8> COLUMNAS_PROVISION = {1, 2, 3, 4, 7, 8, 9, 5};  // A B C D D1 D2 D3 E
+constexpr std::array<int64_t, 8> COLUMNAS_PROVISION = {clasificacion::a,  clasificacion::b,  clasificacion::c,
+                                                       clasificacion::d,  clasificacion::d1, clasificacion::d2,
+                                                       clasificacion::d3, clasificacion::e};
 
-// Minimum-provision rule of groups 1-3 by provision classification; an empty
+// Minimum-provision rule of groups 1-3 (microcrédito, personal, hipotecario) by provision classification; an empty
 // code means the pair has no rule of its own and reports PROVISION_MINIMA.
 constexpr Regla PROVISION_POR_GRUPO[3][8] = {
     {{"01.001.120", "provision", "", DETALLE_PROVISION},
@@ -70,16 +72,18 @@ constexpr Regla CLASIFICACION_HABILITADA{"01.001.141", "", "", "", Requisito::no
 
 // The rule of a short provision for the group and provision classification.
 const Regla& _regla_provision(Codigo grupo, Codigo clasificacion) {
-  if (!grupo || *grupo < 1 || *grupo > 3 || !clasificacion) return PROVISION_MINIMA;
+  if (!es_uno_de(grupo, {agrupacion::microcredito, agrupacion::personal, agrupacion::hipotecario_vivienda}) ||
+      !clasificacion)
+    return PROVISION_MINIMA;
   for (size_t i = 0; i < COLUMNAS_PROVISION.size(); ++i)
     if (COLUMNAS_PROVISION[i] == *clasificacion) {
-      const Regla& r = PROVISION_POR_GRUPO[*grupo - 1][i];
+      const Regla& r = PROVISION_POR_GRUPO[*grupo - agrupacion::microcredito][i];
       return r.codigo.empty() ? PROVISION_MINIMA : r;
     }
   return PROVISION_MINIMA;
 }
 
-// Inclusive upper bounds of A, B, C and D in days past due, by group 1-4; above the last, E.
+// Inclusive upper bounds of A, B, C and D in days past due, by loan group in code order; above the last, E.
 constexpr double LIMITES_DIAS[4][4] = {
     {15, 30, 60, 90},
     {30, 60, 90, 180},
@@ -87,22 +91,19 @@ constexpr double LIMITES_DIAS[4][4] = {
     {30, 60, 90, 180},
 };
 
-constexpr int64_t CLAS_E = 5;
-
 Codigo _esperada_por_dias(Codigo grupo, double dias) {
-  if (!grupo || *grupo < 1 || *grupo > 4) return std::nullopt;
-  const auto& limites = LIMITES_DIAS[*grupo - 1];
+  if (!es_agrupacion_conocida(grupo)) return std::nullopt;
+  constexpr int64_t CLASIFICACIONES[4] = {clasificacion::a, clasificacion::b, clasificacion::c, clasificacion::d};
+  const auto& limites = LIMITES_DIAS[*grupo - agrupacion::microcredito];
   for (int64_t i = 0; i < 4; ++i)
-    if (dias <= limites[i]) return i + 1;
-  return CLAS_E;
+    if (dias <= limites[i]) return CLASIFICACIONES[i];
+  return clasificacion::e;
 }
 
 // The expected classification of a credit: by the day table, E for a written-off credit.
 Codigo _esperada(Codigo grupo, double dias, Codigo situ) {
-  return situ == 6 ? Codigo(CLAS_E) : _esperada_por_dias(grupo, dias);
+  return situ == situacion::saneado ? Codigo(clasificacion::e) : _esperada_por_dias(grupo, dias);
 }
-
-bool _es_d_o_e(Codigo clasificacion) { return es_uno_de(clasificacion, {4, 5, 7, 8, 9}); }
 
 // The classifications of one credit that both the rules and the sheet need.
 struct CalculoCredito {
@@ -118,7 +119,7 @@ CalculoCredito _calcular(const BaseClasificacion& b, size_t fila, Codigo grupo, 
   c.contagio = b.contagio(fila);
   c.minima = clasificacion_mayor_riesgo({c.esperada, c.contagio}, *c.fracciones);
   const Codigo propia =
-      estado == 7 || !c.esperada ? clas : clasificacion_mayor_riesgo({clas, c.esperada}, *c.fracciones);
+      estado == estado::cancelado || !c.esperada ? clas : clasificacion_mayor_riesgo({clas, c.esperada}, *c.fracciones);
   c.provision = clasificacion_mayor_riesgo({propia, c.contagio}, *c.fracciones);
   return c;
 }
@@ -182,13 +183,13 @@ Adyacencia _adyacencia(std::vector<std::pair<uint32_t, uint32_t>> pares, size_t 
 }  // namespace
 
 FraccionesGrupo::FraccionesGrupo(const PorcentajesProvision& porcentajes, Codigo grupo) {
-  if (!grupo || *grupo < 1 || *grupo > 4) return;
+  if (!es_agrupacion_conocida(grupo)) return;
   const auto g = porcentajes.find(static_cast<int>(*grupo));
   if (g == porcentajes.end()) return;
-  for (const auto& [clasificacion, fraccion] : g->second)
-    if (clasificacion >= 1 && clasificacion <= 9) {
-      fraccion_[static_cast<size_t>(clasificacion)] = fraccion;
-      presentes_.set(static_cast<size_t>(clasificacion));
+  for (const auto& [codigo, fraccion] : g->second)
+    if (es_uno_de(codigo, clasificacion::TODAS)) {
+      fraccion_[static_cast<size_t>(codigo)] = fraccion;
+      presentes_.set(static_cast<size_t>(codigo));
     }
 }
 
@@ -227,11 +228,11 @@ std::optional<bool> clasificacion_cumple_minimo(Codigo reportada, Codigo minima,
 }
 
 bool clasificacion_excluye_interes(Codigo grupo, Codigo clasificacion, Codigo situacion) {
-  return situacion != 6 && es_uno_de(grupo, {1, 2, 3, 4}) && _es_d_o_e(clasificacion);
+  return situacion != situacion::saneado && es_agrupacion_conocida(grupo) && es_clasificacion_d_o_e(clasificacion);
 }
 
 bool no_requiere_provision(Codigo situacion, Codigo estado) {
-  return situacion == 6 || es_uno_de(estado, {10, 11});
+  return situacion == situacion::saneado || es_desincorporado(estado);
 }
 
 void declarar_reglas_clasificacion_provision(ReglasDeclaradas& reglas) {
@@ -265,7 +266,7 @@ std::string BaseClasificacion::personas(size_t fila) const {
 BaseClasificacion calcular_base_clasificacion(const VistaCredito& credito, const Tabla& credito_persona,
                                               const PorcentajesProvision& porcentajes) {
   BaseClasificacion b;
-  for (int64_t g = 1; g <= 4; ++g) b.fracciones[static_cast<size_t>(g)] = FraccionesGrupo(porcentajes, g);
+  for (const int64_t g : agrupacion::TODAS) b.fracciones[static_cast<size_t>(g)] = FraccionesGrupo(porcentajes, g);
   const size_t n = credito.num_filas();
   b.conjunto_fila.assign(n, -1);
   const int col_credito = credito_persona.indice_columna("id_credito");
@@ -316,7 +317,7 @@ BaseClasificacion calcular_base_clasificacion(const VistaCredito& credito, const
     const Codigo estado = credito.entero(fila, C::id_estado_credito);
     const Codigo clas = credito.entero(fila, C::id_clasificacion_credito);
     Codigo base_fila;
-    if (estado != 7) {
+    if (estado != estado::cancelado) {
       const Codigo esperada = _esperada(grupo, credito.decimal(fila, C::dias_mora_principal),
                                         credito.entero(fila, C::id_situacion_credito));
       base_fila = !esperada ? clas : clasificacion_mayor_riesgo({clas, esperada}, b.fracciones_de(grupo));
@@ -383,14 +384,14 @@ void paso_clasificacion_provision(const EntornoReglas& e, const FilaCredito& f, 
   const CalculoCredito c = _calcular(e.clasificacion, f.fila, f.grupo, f.clas, f.estado, f.situ, f.dias);
   const FraccionesGrupo& fracciones = *c.fracciones;
 
-  if (f.estado != 7 && clasificacion_cumple_minimo(f.clas, c.minima, fracciones) == false)
+  if (f.estado != estado::cancelado && clasificacion_cumple_minimo(f.clas, c.minima, fracciones) == false)
     s.agregar(CLASIFICACION_DIAS, {.valor = e.descrito("id_clasificacion_credito", f.clas),
                                    .esperado = e.descrito("id_clasificacion_credito", c.minima)});
 
   const double saldo = f.decimal(C::saldo);
   const double corriente = f.decimal(C::interes_corriente);
   const double vencidos = f.decimal(C::interes_vencidos);
-  if (!fracciones.vacio() && es_uno_de(f.estado, {6, 8, 9}) && !no_requiere_provision(f.situ, f.estado)) {
+  if (!fracciones.vacio() && es_cartera_activa(f.estado) && !no_requiere_provision(f.situ, f.estado)) {
     const double base =
         clasificacion_excluye_interes(f.grupo, c.provision, f.situ) ? saldo : saldo + corriente + vencidos;
     const double requerida = base * fracciones.de(c.provision).value_or(0.0);
@@ -400,10 +401,13 @@ void paso_clasificacion_provision(const EntornoReglas& e, const FilaCredito& f, 
                 {.valor = formato_monto(provision), .esperado = ">= " + formato_monto(requerida)});
   }
 
-  if (_es_d_o_e(c.provision) && f.situ != 6 && (std::abs(corriente) > 0.01 || std::abs(vencidos) > 0.01)) {
-    const Regla* regla = es_uno_de(f.grupo, {2, 3, 4}) ? &INTERESES_PERSONAL_D_E
-                         : f.grupo == 1                ? &INTERESES_MICROCREDITO_D_E
-                                                       : nullptr;
+  if (es_clasificacion_d_o_e(c.provision) && f.situ != situacion::saneado &&
+      (std::abs(corriente) > 0.01 || std::abs(vencidos) > 0.01)) {
+    const Regla* regla =
+        es_uno_de(f.grupo, {agrupacion::personal, agrupacion::hipotecario_vivienda, agrupacion::desarrollo_empresarial})
+            ? &INTERESES_PERSONAL_D_E
+        : f.grupo == agrupacion::microcredito ? &INTERESES_MICROCREDITO_D_E
+                                              : nullptr;
     if (regla) s.agregar(*regla, {.valor = formato_monto(corriente) + "/" + formato_monto(vencidos)});
   }
 }
@@ -590,7 +594,9 @@ void construir_tablas_clasificacion(const EntornoReglas& e, TablaDiferida& clasi
         }
       }
       if (h.minima.tipo != T::vacio) h.provision_ok = h.provision + 0.01 >= h.minima.valor;
-      h.clasificacion_ok = h.estado == 7 ? std::nullopt : clasificacion_cumple_minimo(h.clas, c.minima, *c.fracciones);
+      h.clasificacion_ok = h.estado == estado::cancelado
+                               ? std::nullopt
+                               : clasificacion_cumple_minimo(h.clas, c.minima, *c.fracciones);
 
       h.cid = parte.guardar(cid);
       h.personas = parte.guardar(e.clasificacion.personas(fila));

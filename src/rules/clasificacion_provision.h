@@ -103,11 +103,11 @@ Codigo clasificacion_mayor_riesgo(std::initializer_list<Codigo> clasificaciones,
 // Absent when either is absent; otherwise whether the reported key reaches the minimum's.
 std::optional<bool> clasificacion_cumple_minimo(Codigo reportada, Codigo minima, const FraccionesGrupo& fracciones);
 
-// True when interest stays out of the provisionable base: situation not 6,
-// group 1-4 and classification D, E, D1, D2 or D3.
+// True when interest stays out of the provisionable base: not written off,
+// a known loan group and classification D, E, D1, D2 or D3.
 bool clasificacion_excluye_interes(Codigo grupo, Codigo clasificacion, Codigo situacion);
 
-// True for a written-off credit (situation 6) or one removed from the balance sheet (state 10 or 11).
+// True for a written-off credit (saneado) or one removed from the balance sheet (desincorporado).
 bool no_requiere_provision(Codigo situacion, Codigo estado);
 
 void declarar_reglas_clasificacion_provision(ReglasDeclaradas& reglas);
@@ -129,7 +129,7 @@ struct BaseClasificacion {
   std::vector<int32_t> conjunto_fila;  // per credit row: its identifier's entry of `conjuntos`, or -1
 
   const FraccionesGrupo& fracciones_de(Codigo grupo) const {
-    return grupo && *grupo >= 1 && *grupo <= 4 ? fracciones[static_cast<size_t>(*grupo)] : fracciones[0];
+    return es_agrupacion_conocida(grupo) ? fracciones[static_cast<size_t>(*grupo)] : fracciones[0];
   }
   // Contagion classification of a credit row, absent when it has none.
   Codigo contagio(size_t fila) const;

@@ -63,13 +63,13 @@ struct DocumentoRelacion {
 };
 
 constexpr DocumentoRelacion DOCUMENTOS_RELACION[] = {
-    {1, cedula_nicaraguense_valida,
+    {tipo_documento::cedula_identidad, cedula_nicaraguense_valida,
      {"01.004.011", "id_persona", "Cédula nicaragüense válida",
       "El Número de identificación, cédula de identidad, registrado en Créditos por Persona es inválido."}},
-    {2, ruc_valido,
+    {tipo_documento::ruc, ruc_valido,
      {"01.004.010", "id_persona", "RUC válido de 14 caracteres",
       "El RUC registrado en Créditos por Persona es inválido."}},
-    {3, longitud_cedula_residencia_valida,
+    {tipo_documento::cedula_residencia, longitud_cedula_residencia_valida,
      {"01.004.012", "id_persona", "Longitud entre 9 y 12",
       "La longitud del número de registro de la cédula de residencia, registrada en Créditos por Persona debe estar "
       "entre 9 y 12."}},

@@ -1,5 +1,6 @@
 #include "rules/cuentas_tramos.h"
 
+#include <array>
 #include <cmath>
 #include <string_view>
 
@@ -41,7 +42,8 @@ constexpr Regla SALDO_TRAMOS{"01.001.073", "saldo vs rangos principal", "saldo =
 constexpr Regla CUENTA_EXISTE{"01.001.016", "cta_contable", "Cuenta de último nivel existente en el MUC",
                               "La cuenta contable del crédito no existe en el MUC."};
 
-// Expected account by loan group 1-4; any other group reports 01.001.016 with these texts.
+// Expected account by loan group (microcrédito, personal, hipotecario, desarrollo empresarial); any other group
+// reports 01.001.016 with these texts.
 constexpr std::string_view DETALLE_CUENTA_GRUPO = "La cuenta contable no corresponde a la agrupación y situación del crédito.";
 constexpr Regla CUENTA_GRUPO[5] = {
     {"01.001.016", "cta_contable", "", DETALLE_CUENTA_GRUPO},
@@ -51,7 +53,8 @@ constexpr Regla CUENTA_GRUPO[5] = {
     {"01.001.069", "cta_contable", "", DETALLE_CUENTA_GRUPO},
 };
 
-// Situations 1-3: the rule, and the prefix of the account the credit must be booked in.
+// Situations vigente, prorrogado and reestructurado: the rule, and the prefix of the account the credit must be
+// booked in.
 struct ReglaSituacion {
   Regla regla;
   std::string_view prefijo;
@@ -63,6 +66,10 @@ constexpr ReglaSituacion REGLAS_SITUACION[3] = {
     {{"01.001.056", "cta_contable/id_estado_credito", "", DETALLE_SITUACION}, "1403"},
 };
 
+// With more than 90 days past due a credit in instalments is overdue, in court or written off.
+constexpr std::array<int64_t, 3> SITUACIONES_MORA_90 = {situacion::vencido, situacion::cobro_judicial,
+                                                        situacion::saneado};
+
 // The fifteen maturity buckets of principal.
 constexpr ColCredito TRAMOS_PRINCIPAL[] = {
     C::mto_por_vencer_030, C::mto_por_vencer_060, C::mto_por_vencer_090,     C::mto_por_vencer_120,
@@ -71,8 +78,10 @@ constexpr ColCredito TRAMOS_PRINCIPAL[] = {
     C::mto_vencido_180,    C::mto_vencido_360,    C::mto_vencido_mas_360,
 };
 
-// Both payment periods 11: principal and interest paid at maturity. Anything else is instalments.
-bool _al_vencimiento(const FilaCredito& f) { return f.periodo_principal == 11 && f.periodo_interes == 11; }
+// Principal and interest both paid at maturity. Anything else is instalments.
+bool _al_vencimiento(const FilaCredito& f) {
+  return f.periodo_principal == periodo_cobro::al_vencimiento && f.periodo_interes == periodo_cobro::al_vencimiento;
+}
 
 // The account text of the record, trimmed.
 std::string_view _cuenta(const FilaCredito& f) { return recortar(f.texto(C::cta_contable)); }
@@ -95,7 +104,7 @@ bool _ocho_digitos(std::string_view t) {
 
 // The year of write-off: the state date's year when the text is eight digits and a valid date.
 std::optional<int64_t> _anio_saneamiento(const FilaCredito& f) {
-  if (f.situ != 6 || !f.fecha_estado || !_ocho_digitos(f.texto(C::fecha_estado))) return std::nullopt;
+  if (f.situ != situacion::saneado || !f.fecha_estado || !_ocho_digitos(f.texto(C::fecha_estado))) return std::nullopt;
   return static_cast<int>(f.fecha_estado->year());
 }
 
@@ -125,7 +134,7 @@ const std::set<std::string>& CuentasEsperadas::de(Codigo grupo, Codigo situacion
 
 void paso_modo_pago_intereses(const EntornoReglas&, const FilaCredito& f, SalidaCredito& s) {
   const bool al_vencimiento = _al_vencimiento(f);
-  if (al_vencimiento && f.estado != 7) {
+  if (al_vencimiento && f.estado != estado::cancelado) {
     const double cuotas = f.decimal(C::cantidad_cuotas);
     if (cuotas != 0) s.agregar(CUOTAS_AL_VENCIMIENTO, {.valor = formato_monto(cuotas)});
   }
@@ -145,20 +154,20 @@ void paso_mora_mayor_90(const EntornoReglas& e, const FilaCredito& f, SalidaCred
   const std::string_view cta = _cuenta(f);
   if (!cta.starts_with("1404") && !cta.starts_with("1405") && !cta.starts_with("8204"))
     s.agregar(CUENTA_MORA_90, {.valor = std::string(cta)});
-  if (!es_uno_de(f.situ, {4, 5, 6}))
+  if (!es_uno_de(f.situ, SITUACIONES_MORA_90))
     s.agregar(SITUACION_MORA_90, {.valor = e.descrito("id_situacion_credito", f.situ),
-                                  .esperado = e.lista_descrita("id_situacion_credito", {4, 5, 6})});
+                                  .esperado = e.lista_descrita("id_situacion_credito", SITUACIONES_MORA_90)});
 }
 
 void paso_monto_mora(const EntornoReglas&, const FilaCredito& f, SalidaCredito& s) {
   const double monto = f.decimal(C::mto_en_mora);
-  if (f.dias_mora_maximos > 0 && monto <= 0 && !es_uno_de(f.estado, {7, 10, 11}) &&
+  if (f.dias_mora_maximos > 0 && monto <= 0 && !es_cancelado_o_desincorporado(f.estado) &&
       !cuenta_es_contingente(_cuenta(f)))
     s.agregar(MONTO_EN_MORA, {.valor = formato_monto(monto)});
 }
 
 void paso_saldo_tramos(const EntornoReglas&, const FilaCredito& f, SalidaCredito& s) {
-  if (!es_uno_de(f.estado, {6, 8, 9})) return;
+  if (!es_cartera_activa(f.estado)) return;
   double suma = 0.0;
   for (const ColCredito tramo : TRAMOS_PRINCIPAL)
     if (f.tiene(tramo)) suma += f.decimal(tramo);
@@ -171,10 +180,10 @@ void paso_cuenta_contable(const EntornoReglas& e, const FilaCredito& f, SalidaCr
   const std::string_view cta = _cuenta(f);
   if (!cuenta_existe_muc(cta)) s.agregar(CUENTA_EXISTE, {.valor = std::string(cta)});
 
-  if (f.estado != 7) {
+  if (f.estado != estado::cancelado) {
     const std::set<std::string>& esperadas = e.cuentas_esperadas.de(f.grupo, f.situ, _anio_saneamiento(f));
     if (!esperadas.empty() && !esperadas.contains(std::string(cta))) {
-      const bool grupo_conocido = es_uno_de(f.grupo, {1, 2, 3, 4});
+      const bool grupo_conocido = es_agrupacion_conocida(f.grupo);
       std::string lista;
       for (const std::string& cuenta : esperadas) {
         if (!lista.empty()) lista += ", ";
@@ -184,12 +193,12 @@ void paso_cuenta_contable(const EntornoReglas& e, const FilaCredito& f, SalidaCr
     }
   }
 
-  if (es_uno_de(f.situ, {1, 2, 3})) {
-    const ReglaSituacion& r = REGLAS_SITUACION[*f.situ - 1];
-    if (cta.substr(0, 4) != r.prefijo || !es_uno_de(f.estado, {6, 7, 8, 9, 10, 11}))
+  if (es_uno_de(f.situ, {situacion::vigente, situacion::prorrogado, situacion::reestructurado})) {
+    const ReglaSituacion& r = REGLAS_SITUACION[*f.situ - situacion::vigente];
+    if (cta.substr(0, 4) != r.prefijo || !es_reportable(f.estado))
       s.agregar(r.regla, {.valor = "cuenta=" + std::string(cta) + "; estado=" + e.descrito("id_estado_credito", f.estado),
                           .esperado = "cuenta=" + std::string(r.prefijo) + "xxxx; estado=" +
-                                      e.lista_descrita("id_estado_credito", {6, 7, 8, 9, 10, 11})});
+                                      e.lista_descrita("id_estado_credito", estado::REPORTABLES)});
   }
 }
 

@@ -46,7 +46,7 @@ std::string EntornoReglas::descrito(std::string_view catalogo, Codigo valor) con
   return descrito(catalogo, std::string_view(limpiar_texto(valor)));
 }
 
-std::string EntornoReglas::lista_descrita(std::string_view catalogo, const std::vector<int64_t>& codigos) const {
+std::string EntornoReglas::lista_descrita(std::string_view catalogo, std::span<const int64_t> codigos) const {
   std::string r;
   for (size_t i = 0; i < codigos.size(); ++i) {
     if (i) r += ", ";

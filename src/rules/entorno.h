@@ -1,8 +1,10 @@
 #pragma once
 // The read-only environment of the record rules: the loaded tables, the run's
 // parameters and reference data, and the indexes built once before the passes.
+#include <initializer_list>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,7 +73,10 @@ struct EntornoReglas {
   std::string descrito(std::string_view catalogo, Codigo valor) const;
   std::string descrito(std::string_view catalogo, double valor) const = delete;
   // The described codes joined with ", ".
-  std::string lista_descrita(std::string_view catalogo, const std::vector<int64_t>& codigos) const;
+  std::string lista_descrita(std::string_view catalogo, std::span<const int64_t> codigos) const;
+  std::string lista_descrita(std::string_view catalogo, std::initializer_list<int64_t> codigos) const {
+    return lista_descrita(catalogo, std::span<const int64_t>(codigos.begin(), codigos.size()));
+  }
 };
 
 }  // namespace zema

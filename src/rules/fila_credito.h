@@ -10,21 +10,10 @@
 #include "nucleo/conversiones.h"
 #include "nucleo/fechas.h"
 #include "nucleo/tabla.h"
+#include "reference/codigos.h"
 #include "rules/columnas_credito.h"
 
 namespace zema {
-
-// A code read from a cell: a whole number, absent when the cell is empty, a
-// null marker ("N/D", "N/A", "NA") or not a number. Absent matches no code.
-using Codigo = std::optional<int64_t>;
-
-// True when the code is present and equal to one of `codigos`.
-inline bool es_uno_de(Codigo codigo, std::initializer_list<int64_t> codigos) {
-  if (!codigo) return false;
-  for (int64_t c : codigos)
-    if (*codigo == c) return true;
-  return false;
-}
 
 // Positions of the built-in credit columns in one loaded table. A column the
 // table lacks reads as empty text in every record.

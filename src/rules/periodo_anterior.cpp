@@ -130,7 +130,7 @@ IndicePeriodoAnterior construir_indice_periodo_anterior(const VistaCredito& actu
     const std::string_view id = actual.texto(fila, C::id_credito);
     if (id.empty()) continue;
     indice.creditos_actuales.insertar(id).first = fila;
-    if (es_uno_de(actual.entero(fila, C::id_estado_credito), {7})) indice.ids_cancelados_actuales.insert(id);
+    if (actual.entero(fila, C::id_estado_credito) == estado::cancelado) indice.ids_cancelados_actuales.insert(id);
   }
   return indice;
 }
@@ -213,20 +213,20 @@ void regla_credito_anterior_no_cancelado(const EntornoReglas& e, const FilaCredi
 void regla_renegociado_id_reutilizado(const EntornoReglas& e, const FilaCredito& f, const OrigenCredito& origen,
                                       SalidaCredito& s) {
   // Only a restructuring, novation or refinancing can reuse an identifier.
-  if (!es_uno_de(f.situ, {3}) && !origen.novacion && !origen.refinanciado) return;
+  if (f.situ != situacion::reestructurado && !origen.novacion && !origen.refinanciado) return;
   const IndicePeriodoAnterior& p = e.periodo;
   const std::optional<size_t> fila = p.fila_en_anterior(f.cid);
   if (!fila) return;
   const Codigo situ_anterior = p.anterior->entero(*fila, C::id_situacion_credito);
   const std::string_view observacion_anterior = p.anterior->texto(*fila, C::observaciones);
-  if ((es_uno_de(f.situ, {3}) && !es_uno_de(situ_anterior, {3})) ||
+  if ((f.situ == situacion::reestructurado && situ_anterior != situacion::reestructurado) ||
       (origen.novacion && !marca_novacion(observacion_anterior)) ||
       (origen.refinanciado && !marca_refinanciado(observacion_anterior)))
     s.agregar(RENEGOCIADO_ID_REUTILIZADO, {.valor = std::string(f.cid)});
 }
 
 void regla_cancelado_datos_contractuales(const EntornoReglas& e, const FilaCredito& f, SalidaCredito& s) {
-  if (!es_uno_de(f.estado, {7})) return;
+  if (f.estado != estado::cancelado) return;
   const IndicePeriodoAnterior& p = e.periodo;
   const std::optional<size_t> fila = p.fila_en_anterior(f.cid);
   if (!fila) return;
@@ -260,17 +260,18 @@ void pasada_periodo_anterior(const EntornoReglas& e, Hallazgos& h) {
     const Codigo estado = fila_actual ? actual.entero(*fila_actual, C::id_estado_credito) : Codigo();
     const Codigo situ = fila_actual ? actual.entero(*fila_actual, C::id_situacion_credito) : Codigo();
 
-    if (es_uno_de(estado_anterior, {7}) && fila_actual) agregar(CANCELADO_PERIODO_ANTERIOR, {.valor = std::string(id)});
-    if (es_uno_de(estado_anterior, {6, 8, 9}) && !fila_actual) agregar(CREDITO_NO_REPORTADO, {.valor = std::string(id)});
+    if (estado_anterior == estado::cancelado && fila_actual)
+      agregar(CANCELADO_PERIODO_ANTERIOR, {.valor = std::string(id)});
+    if (es_cartera_activa(estado_anterior) && !fila_actual) agregar(CREDITO_NO_REPORTADO, {.valor = std::string(id)});
 
     // Written off and removed from the balance sheet now.
-    if (fila_actual && es_uno_de(situ, {6}) && es_uno_de(estado, {10, 11})) {
+    if (fila_actual && situ == situacion::saneado && es_desincorporado(estado)) {
       const std::string_view modalidad = limpiar_texto(actual.texto(*fila_actual, C::id_modalidad_credito));
       const std::string_view modalidad_anterior = limpiar_texto(previa.texto(fila, C::id_modalidad_credito));
       if (modalidad != modalidad_anterior)
         agregar(SANEADO_MODALIDAD, {.valor = e.descrito("id_modalidad_credito", modalidad),
                                     .esperado = e.descrito("id_modalidad_credito", modalidad_anterior)});
-      if (!es_uno_de(situ_anterior, {6})) {
+      if (situ_anterior != situacion::saneado) {
         const std::string_view texto = actual.texto(*fila_actual, C::fecha_estado);
         const std::optional<Fecha> fecha = leer_fecha_yyyymmdd(texto);
         if (fecha && !_mismo_mes(*fecha, e.entradas.fecha_corte))
@@ -280,18 +281,18 @@ void pasada_periodo_anterior(const EntornoReglas& e, Hallazgos& h) {
     }
 
     // Written off with an amount in the previous period: reported until the end of its control period.
-    if (es_uno_de(situ_anterior, {6}) && es_uno_de(estado_anterior, {10, 11}) &&
+    if (situ_anterior == situacion::saneado && es_desincorporado(estado_anterior) &&
         previa.decimal(fila, C::mto_saneado) > 0) {
       const std::optional<Fecha> fin = _fin_control(leer_fecha_yyyymmdd(previa.texto(fila, C::fecha_estado)));
       const bool debe_reportarse = !fin || e.entradas.fecha_corte < *fin;
       if (debe_reportarse && !fila_actual) {
         agregar(SANEADO_CONTINUIDAD, {.valor = std::string(id)});
-      } else if (fila_actual && !es_uno_de(estado, {7}) && !es_uno_de(situ, {6})) {
+      } else if (fila_actual && estado != estado::cancelado && situ != situacion::saneado) {
         agregar(SANEADO_CAMBIO_INVALIDO,
                 {.valor = "situación=" + e.descrito("id_situacion_credito", situ) +
                           "; estado=" + e.descrito("id_estado_credito", estado),
-                 .esperado = "situación=" + e.descrito("id_situacion_credito", Codigo(6)) +
-                             " o estado=" + e.descrito("id_estado_credito", Codigo(7))});
+                 .esperado = "situación=" + e.descrito("id_situacion_credito", Codigo(situacion::saneado)) +
+                             " o estado=" + e.descrito("id_estado_credito", Codigo(estado::cancelado))});
       }
     }
   }

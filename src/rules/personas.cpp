@@ -94,23 +94,23 @@ struct DocumentoPersona {
 };
 
 constexpr DocumentoPersona DOCUMENTOS_PERSONA[] = {
-    {{1, 1, 1},
+    {{tipo_documento::cedula_identidad, tipo_documento::cedula_identidad, tipo_documento::cedula_identidad},
      cedula_nicaraguense_valida,
      {"01.003.012", "id_persona", "Cédula nicaragüense válida",
       "El Número de identificación, Cédula, del deudor registrado en Persona es inválido."}},
-    {{3, 3, 3},
+    {{tipo_documento::cedula_residencia, tipo_documento::cedula_residencia, tipo_documento::cedula_residencia},
      longitud_cedula_residencia_valida,
      {"01.003.018", "id_persona", "Longitud entre 9 y 12",
       "La longitud del número de registro de la cédula de residencia registrado en Personas debe estar entre 9 y "
       "12."}},
-    {{2, 2, 2},
+    {{tipo_documento::ruc, tipo_documento::ruc, tipo_documento::ruc},
      ruc_valido,
      {"01.003.016", "id_persona", "RUC válido de 14 caracteres", "El RUC registrado en Personas no es válido."}},
-    {{4, 5, 4},
+    {{tipo_documento::pasaporte_nacional, tipo_documento::pasaporte_extranjero, tipo_documento::pasaporte_nacional},
      pasaporte_valido,
      {"01.003.017", "id_persona", "Pasaporte alfanumérico de 6 a 20 caracteres",
       "El pasaporte contiene caracteres o longitud inválidos."}},
-    {{6, 7, 9},
+    {{tipo_documento::carne_cancilleria, tipo_documento::decreto_creacion, tipo_documento::otra_identificacion},
      identificacion_generica_valida,
      {"01.003.010", "id_persona", "Identificación alfanumérica válida de 3 a 20 caracteres",
       "La identificación especial no contiene un formato válido."}},
@@ -245,8 +245,8 @@ struct FilaPersona {
       default: return vista.entero(fila, c);
     }
   }
-  bool natural() const { return es_uno_de(tp, {1, 2}); }
-  bool juridica() const { return es_uno_de(tp, {3, 4}); }
+  bool natural() const { return es_uno_de(tp, tipo_persona::NATURALES); }
+  bool juridica() const { return es_uno_de(tp, tipo_persona::JURIDICAS); }
 
   const VistaPersona& vista;
   size_t fila;
@@ -329,18 +329,18 @@ void _nombre(const PasadaPersona&, const FilaPersona& f, SalidaPersona& s) {  //
 void _identificacion_por_documento(const PasadaPersona&, const FilaPersona& f, SalidaPersona& s) {  // 9
   if (!f.documento) return;
   for (const DocumentoPersona& d : DOCUMENTOS_PERSONA) {
-    if (!es_uno_de(f.documento, {d.documentos[0], d.documentos[1], d.documentos[2]})) continue;
+    if (!es_uno_de(f.documento, d.documentos)) continue;
     if (!d.valido(f.pid)) s.agregar(d.regla, {.valor = std::string(f.pid)});
   }
 }
 
 void _cedula_residencia(const PasadaPersona&, const FilaPersona& f, SalidaPersona& s) {  // 10
   const std::string_view cr = f.texto(P::id_cedula_residencia);
-  if (es_uno_de(f.documento, {3, 4, 5})) {
+  if (es_uno_de(f.documento, tipo_documento::RESIDENCIA_O_PASAPORTE)) {
     if (!_identificacion_ascii(cr, 6, 20, "-")) s.agregar(RESIDENCIA_INVALIDA, {.valor = std::string(cr)});
     else if (cr != f.pid)
       s.agregar(RESIDENCIA_DISTINTA, {.valor = std::string(cr), .esperado = std::string(f.pid)});
-  } else if (es_uno_de(f.documento, {6, 7})) {
+  } else if (es_uno_de(f.documento, {tipo_documento::carne_cancilleria, tipo_documento::decreto_creacion})) {
     if (!_identificacion_ascii(cr, 3, 20, "/-")) s.agregar(COMPLEMENTARIA_INVALIDA, {.valor = std::string(cr)});
   }
 }
@@ -367,42 +367,50 @@ void _genero_estado_civil(const PasadaPersona& p, const FilaPersona& f, SalidaPe
 
 void _documento_por_tipo_persona(const PasadaPersona& p, const FilaPersona& f, SalidaPersona& s) {  // 13
   const EntornoReglas& e = p.e;
-  if (f.natural() && !es_uno_de(f.documento, {1, 3, 4, 5, 6}))
-    s.agregar(DOCUMENTO_PERSONA_NATURAL, {.valor = e.descrito("id_tipo_documento", f.documento),
-                                          .esperado = e.lista_descrita("id_tipo_documento", {1, 3, 4, 5, 6})});
-  if (f.juridica() && !es_uno_de(f.documento, {2, 7, 9}))
-    s.agregar(DOCUMENTO_PERSONA_JURIDICA, {.valor = e.descrito("id_tipo_documento", f.documento),
-                                           .esperado = e.lista_descrita("id_tipo_documento", {2, 7, 9})});
+  if (f.natural() && !es_uno_de(f.documento, tipo_documento::DE_PERSONA_NATURAL))
+    s.agregar(DOCUMENTO_PERSONA_NATURAL,
+              {.valor = e.descrito("id_tipo_documento", f.documento),
+               .esperado = e.lista_descrita("id_tipo_documento", tipo_documento::DE_PERSONA_NATURAL)});
+  if (f.juridica() && !es_uno_de(f.documento, tipo_documento::DE_PERSONA_JURIDICA))
+    s.agregar(DOCUMENTO_PERSONA_JURIDICA,
+              {.valor = e.descrito("id_tipo_documento", f.documento),
+               .esperado = e.lista_descrita("id_tipo_documento", tipo_documento::DE_PERSONA_JURIDICA)});
 }
 
 void _persona_juridica(const PasadaPersona& p, const FilaPersona& f, SalidaPersona& s) {  // 14
   if (!f.juridica()) return;
   const EntornoReglas& e = p.e;
-  if (!es_uno_de(f.genero, {0})) {
-    s.agregar(GENERO_JURIDICA, {.valor = e.descrito("id_genero", f.genero), .esperado = e.descrito("id_genero", Codigo(0))});
-    s.agregar(GENERO_JURIDICA_NO_APLICA,
-              {.valor = e.descrito("id_genero", f.genero), .esperado = e.descrito("id_genero", Codigo(0))});
+  if (f.genero != genero::no_aplica) {
+    const std::string esperado = e.descrito("id_genero", Codigo(genero::no_aplica));
+    s.agregar(GENERO_JURIDICA, {.valor = e.descrito("id_genero", f.genero), .esperado = esperado});
+    s.agregar(GENERO_JURIDICA_NO_APLICA, {.valor = e.descrito("id_genero", f.genero), .esperado = esperado});
   }
-  if (!es_uno_de(f.estado_civil, {0}))
+  if (f.estado_civil != estado_civil::no_aplica)
     s.agregar(ESTADO_CIVIL_JURIDICA, {.valor = e.descrito("id_estado_civil", f.estado_civil),
-                                      .esperado = e.descrito("id_estado_civil", Codigo(0))});
-  if (!es_uno_de(f.tipo_juridica, {1, 2}))
+                                      .esperado = e.descrito("id_estado_civil", Codigo(estado_civil::no_aplica))});
+  constexpr std::array<int64_t, 2> TIPOS_JURIDICA = {tipo_persona_juridica::con_fines_de_lucro,
+                                                     tipo_persona_juridica::sin_fines_de_lucro};
+  if (!es_uno_de(f.tipo_juridica, TIPOS_JURIDICA))
     s.agregar(TIPO_JURIDICA, {.valor = e.descrito("id_tipo_persona_juridica", f.tipo_juridica),
-                              .esperado = e.lista_descrita("id_tipo_persona_juridica", {1, 2})});
+                              .esperado = e.lista_descrita("id_tipo_persona_juridica", TIPOS_JURIDICA)});
 }
 
 void _persona_natural(const PasadaPersona& p, const FilaPersona& f, SalidaPersona& s) {  // 15
   if (!f.natural()) return;
   const EntornoReglas& e = p.e;
-  if (!es_uno_de(f.tipo_juridica, {0}))
-    s.agregar(TIPO_JURIDICA_NATURAL, {.valor = e.descrito("id_tipo_persona_juridica", f.tipo_juridica),
-                                      .esperado = e.descrito("id_tipo_persona_juridica", Codigo(0))});
-  if (es_uno_de(f.genero, {0}))
-    s.agregar(GENERO_NATURAL,
-              {.valor = e.descrito("id_genero", f.genero), .esperado = e.lista_descrita("id_genero", {1, 2})});
-  if (es_uno_de(f.estado_civil, {0}))
-    s.agregar(ESTADO_CIVIL_NATURAL, {.valor = e.descrito("id_estado_civil", f.estado_civil),
-                                     .esperado = e.lista_descrita("id_estado_civil", {1, 2, 3, 4, 5})});
+  if (f.tipo_juridica != tipo_persona_juridica::no_aplica)
+    s.agregar(TIPO_JURIDICA_NATURAL,
+              {.valor = e.descrito("id_tipo_persona_juridica", f.tipo_juridica),
+               .esperado = e.descrito("id_tipo_persona_juridica", Codigo(tipo_persona_juridica::no_aplica))});
+  if (f.genero == genero::no_aplica)
+    s.agregar(GENERO_NATURAL, {.valor = e.descrito("id_genero", f.genero),
+                               .esperado = e.lista_descrita("id_genero", {genero::masculino, genero::femenino})});
+  if (f.estado_civil == estado_civil::no_aplica)
+    s.agregar(ESTADO_CIVIL_NATURAL,
+              {.valor = e.descrito("id_estado_civil", f.estado_civil),
+               .esperado = e.lista_descrita("id_estado_civil",
+                                            {estado_civil::soltero, estado_civil::casado, estado_civil::union_de_hecho,
+                                             estado_civil::divorciado, estado_civil::viudo})});
 }
 
 }  // namespace
