@@ -18,6 +18,7 @@
 #include "app/trabajo_validacion.h"
 #include "comun/referencia_prueba.h"
 #include "intake/archivos.h"
+#include "nucleo/sha256.h"
 
 namespace zema {
 namespace {
@@ -185,6 +186,34 @@ TEST_F(GeneradorPeriodo, SameOptionsWriteTheSameBytes) {
   ASSERT_EQ(primera.size(), 22u);
   EXPECT_EQ(primera, segunda);
   EXPECT_NE(primera.at("actual/ICC_Credito.txt"), otra.at("actual/ICC_Credito.txt"));
+}
+
+// The benchmarks keep their generated months under the generator's version, so bytes
+// that change without a new version would have them measure stale months.
+TEST_F(GeneradorPeriodo, BytesChangeOnlyWithTheGeneratorVersion) {
+  struct Caso {
+    size_t creditos;
+    uint64_t semilla;
+    double tasa_fallas;
+    bool anterior;
+  };
+  Sha256 huella;
+  for (const Caso caso : {Caso{300, 7, 0.05, true}, Caso{400, 11, 0.0, true}, Caso{250, 3, 1.0, false}}) {
+    OpcionesPeriodo opciones;
+    const fs::path carpeta = entorno.raiz / ("mes_" + std::to_string(caso.semilla));
+    opciones.carpeta = carpeta / "actual";
+    if (caso.anterior) opciones.carpeta_anterior = carpeta / "anterior";
+    opciones.creditos = caso.creditos;
+    opciones.semilla = caso.semilla;
+    opciones.tasa_fallas = caso.tasa_fallas;
+    for (const fs::path& ruta : generar_periodo(opciones)) {
+      huella.agregar(fs::relative(ruta, carpeta).generic_string());
+      huella.agregar(_leer(ruta));
+    }
+  }
+  // Whoever changes what the generator writes raises VERSION_GENERADOR and records both here.
+  EXPECT_EQ(VERSION_GENERADOR, 4);
+  EXPECT_EQ(huella.terminar_hex(), "2108f1ffef1575f4bd6b199e817274721202ecff6704bb4a2fe702b84f73c210");
 }
 
 TEST_F(GeneradorPeriodo, RefusesNoCreditsOrARateOutsideZeroToOne) {
