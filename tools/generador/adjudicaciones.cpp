@@ -64,7 +64,7 @@ std::filesystem::path escribir_adjudicaciones(const Modelo& m, const std::filesy
   e["nro_doc_comprador"] = [vendido, &m](F f, C c) {
     vendido(f) ? c.texto(persona_de(m, (f.semilla >> 3) % m.universo).id) : c.nulo();
   };
-  return escribir_archivo<FilaAdjudicacion>(*m.ref, "ICC_Adjudicaciones", carpeta, e, m.adjudicaciones,
+  return escribir_archivo<FilaAdjudicacion>(m, "ICC_Adjudicaciones", carpeta, e, m.adjudicaciones,
                                             [&](size_t i, FilaAdjudicacion& f) {
     f.semilla = semilla_registro(m.semilla, 0xAD, i);
     f.numero = i;

@@ -26,7 +26,7 @@ std::filesystem::path escribir_analistas(const Modelo& m, const std::filesystem:
     c.texto(nombre_persona(a));
   };
   e["id_genero"] = [](F f, C c) { c.entero(1 + static_cast<int64_t>(f.semilla % 2)); };
-  return escribir_archivo<FilaAnalista>(*m.ref, "ICC_Analista", carpeta, e, m.analistas,
+  return escribir_archivo<FilaAnalista>(m, "ICC_Analista", carpeta, e, m.analistas,
                                         [&](size_t i, FilaAnalista& f) {
     f = {semilla_registro(m.semilla, 0xA1, i), i};
     return true;

@@ -42,7 +42,7 @@ std::filesystem::path escribir_colocaciones(const Modelo& m, const std::filesyst
   e["mto_desembolsado_dol"] = [](F f, C c) {
     c.fijo(10'000 + static_cast<int64_t>((f.semilla >> 8) % 20'000'000) * 9 / 10, 2);
   };
-  return escribir_archivo<FilaColocacion>(ref, "ICC_Colocaciones", carpeta, e, tipos.size() * nf * nm * nl,
+  return escribir_archivo<FilaColocacion>(m, "ICC_Colocaciones", carpeta, e, tipos.size() * nf * nm * nl,
                                           [&](size_t i, FilaColocacion& f) {
     f = {semilla_registro(m.semilla, 0xC01 + static_cast<uint64_t>(periodo), i), i};
     return true;

@@ -84,6 +84,14 @@ void _aplicar_falla(const Modelo& m, FilaCredito& f) {
   }
 }
 
+// The faults of a month of systematic faults: the grant date in the wrong form and, for
+// a credit on the balance sheet, the account of another loan group.
+void _aplicar_fallas_sistematicas(const Modelo& m, FilaCredito& f) {
+  f.otorgamiento_dia_mes_anio = true;
+  if (f.situacion >= 1 && f.situacion <= 5)
+    f.cuenta = _cuenta_credito(m, f.c, f.situacion, f.c.agrupacion % 4 + 1);
+}
+
 // Emitters of the credit file, by column name.
 Emisores<FilaCredito> _emisores_credito() {
   Emisores<FilaCredito> e;
@@ -94,7 +102,10 @@ Emisores<FilaCredito> _emisores_credito() {
   e["comision_acumulada_por_cobrar"] = [](F f, C c) { c.fijo(f.comision, 2); };
   e["cuotas_vencidas"] = [](F f, C c) { c.entero(f.cuotas_vencidas); };
   e["dias_mora_interes"] = e["dias_mora_principal"] = [](F f, C c) { c.entero(f.dias); };
-  e["fecha_otorgamiento"] = [](F f, C c) { c.entero(fecha_yyyymmdd(f.c.otorgamiento)); };
+  e["fecha_otorgamiento"] = [](F f, C c) {
+    if (f.otorgamiento_dia_mes_anio) c.fecha_dia_mes_anio(fecha_yyyymmdd(f.c.otorgamiento));
+    else c.entero(fecha_yyyymmdd(f.c.otorgamiento));
+  };
   e["fecha_vencimiento_credito"] = [](F f, C c) { c.entero(fecha_yyyymmdd(f.c.vencimiento)); };
   e["id_clasificacion_credito"] = [](F f, C c) { c.entero(f.clasificacion); };
   e["id_tipo_credito"] = [](F f, C c) { c.entero(f.c.tipo_credito); };
@@ -181,6 +192,7 @@ bool fila_credito(const Modelo& m, size_t numero, int periodo, FilaCredito& f) {
   f.destino = m.actividades[c.destino];
   f.municipio = m.municipios[c.municipio];
   f.observacion = c.observacion;
+  f.otorgamiento_dia_mes_anio = false;
   std::fill(std::begin(f.por_vencer), std::end(f.por_vencer), 0);
   std::fill(std::begin(f.vencidos), std::end(f.vencidos), 0);
   f.cuotas_vencidas = f.saldo = f.vencido = f.en_mora = f.interes = f.interes_vencido = 0;
@@ -244,11 +256,12 @@ bool fila_credito(const Modelo& m, size_t numero, int periodo, FilaCredito& f) {
     f.provision = f.provision_requerida + f.provision_requerida / 200;
   }
   if (periodo == 0) _aplicar_falla(m, f);
+  if (periodo == 0 && m.fallas_sistematicas) _aplicar_fallas_sistematicas(m, f);
   return true;
 }
 
 fs::path escribir_creditos(const Modelo& m, const fs::path& carpeta, int periodo, Totales* totales) {
-  return escribir_archivo<FilaCredito>(*m.ref, "ICC_Credito", carpeta, _emisores_credito(),
+  return escribir_archivo<FilaCredito>(m, "ICC_Credito", carpeta, _emisores_credito(),
                                        creditos_del_periodo(m, periodo), [&](size_t i, FilaCredito& f) {
     if (!fila_credito(m, i, periodo, f)) return false;
     if (totales) sumar_credito(m, f, *totales);

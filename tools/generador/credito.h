@@ -23,6 +23,7 @@ struct FilaCredito {
   std::string_view cuenta;        // as reported
   std::string_view cuenta_mayor;  // where the ledger books its balance
   std::string_view destino, municipio, observacion;
+  bool otorgamiento_dia_mes_anio = false;  // the grant date written dd/mm/yyyy
 };
 
 // Fills the credit `numero` as reported in `periodo`; false when it is not reported then.

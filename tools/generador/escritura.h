@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "generador/azar.h"
+#include "generador/modelo.h"
 #include "generador/referencia.h"
 
 namespace zema::generador {
@@ -95,10 +96,12 @@ inline int64_t potencia10(int n) {
 }
 
 // One cell of a record, written by the field's declared type: texts in double
-// quotes, dates yyyymmdd, decimals with the declared precision.
+// quotes (every value when `comillas_en_todo`), dates yyyymmdd, decimals with the
+// declared precision.
 class Celda {
 public:
-  Celda(Salida& s, const Campo& c) : s_(s), c_(c) {}
+  Celda(Salida& s, const Campo& c, bool comillas_en_todo = false)
+      : s_(s), c_(c), comillas_(comillas_en_todo || c.tipo == Tipo::texto) {}
   void entero(int64_t v) {
     abrir();
     if (c_.tipo == Tipo::decimal) s_.fijo(v * potencia10(c_.precision), c_.precision);
@@ -120,13 +123,23 @@ public:
     cerrar();
   }
   void texto(std::string_view t) {
-    if (c_.tipo != Tipo::texto) return s_.texto(t);
+    if (!comillas_) return s_.texto(t);
     s_.caracter('"');
     for (const char ch : t) {
       s_.caracter(ch);
       if (ch == '"') s_.caracter('"');
     }
     s_.caracter('"');
+  }
+  // A date yyyymmdd written dd/mm/yyyy, as some exports write dates.
+  void fecha_dia_mes_anio(int64_t yyyymmdd) {
+    abrir();
+    s_.entero_ancho(yyyymmdd % 100, 2);
+    s_.caracter('/');
+    s_.entero_ancho(yyyymmdd / 100 % 100, 2);
+    s_.caracter('/');
+    s_.entero(yyyymmdd / 10000);
+    cerrar();
   }
   // A prefix followed by a zero-filled number, e.g. CR0000000012.
   void codigo(std::string_view prefijo, int64_t numero, int ancho) {
@@ -142,13 +155,14 @@ public:
 
 private:
   void abrir() {
-    if (c_.tipo == Tipo::texto) s_.caracter('"');
+    if (comillas_) s_.caracter('"');
   }
   void cerrar() {
-    if (c_.tipo == Tipo::texto) s_.caracter('"');
+    if (comillas_) s_.caracter('"');
   }
   Salida& s_;
   const Campo& c_;
+  bool comillas_;
 };
 
 // Column name -> how to write it from a record.
@@ -163,10 +177,13 @@ const std::vector<std::string>* catalogo_de_columna(const Referencia& ref, std::
 // declares: a column with an emitter uses it, a coded column without one gets a
 // code of its catalogue, any other column stays empty. `producir(i, fila)` fills
 // record i and answers whether it is written. Every record type has a `semilla`.
+// With the model's `comillas_en_todo` the header names and every value are quoted.
 template <typename Fila, typename Producir>
-std::filesystem::path escribir_archivo(const Referencia& ref, std::string_view archivo,
+std::filesystem::path escribir_archivo(const Modelo& m, std::string_view archivo,
                                        const std::filesystem::path& carpeta, const Emisores<Fila>& emisores,
                                        size_t registros, Producir&& producir) {
+  const Referencia& ref = *m.ref;
+  const bool comillas = m.comillas_en_todo;
   const auto& campos = ref.campos(archivo);
   struct Plan {
     const std::function<void(const Fila&, Celda&)>* emisor = nullptr;
@@ -180,7 +197,9 @@ std::filesystem::path escribir_archivo(const Referencia& ref, std::string_view a
   return escribir_atomico(carpeta / (std::string(archivo) + ".txt"), [&](Salida& s) {
     for (size_t k = 0; k < campos.size(); ++k) {
       if (k) s.caracter('|');
+      if (comillas) s.caracter('"');
       s.texto(campos[k].nombre);
+      if (comillas) s.caracter('"');
     }
     s.fin_linea();
     Fila fila{};
@@ -188,7 +207,7 @@ std::filesystem::path escribir_archivo(const Referencia& ref, std::string_view a
       if (!producir(i, fila)) continue;
       for (size_t k = 0; k < campos.size(); ++k) {
         if (k) s.caracter('|');
-        Celda celda(s, campos[k]);
+        Celda celda(s, campos[k], comillas);
         if (plan[k].emisor) {
           (*plan[k].emisor)(fila, celda);
         } else if (plan[k].catalogo) {

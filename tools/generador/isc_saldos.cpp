@@ -236,7 +236,7 @@ fs::path escribir_saldos(const Modelo& m, const fs::path& carpeta, const HojasMa
   e["creditos_mes"] = [](F f, C c) { c.fijo(f.creditos, 2); };
   e["debitos_mes"] = [](F f, C c) { c.fijo(f.debitos, 2); };
   e["saldo"] = [](F f, C c) { c.fijo(f.saldo, 2); };
-  return escribir_archivo<FilaSaldo>(ref, "ISC_Saldos", carpeta, e, filas.size(), [&](size_t i, FilaSaldo& f) {
+  return escribir_archivo<FilaSaldo>(m, "ISC_Saldos", carpeta, e, filas.size(), [&](size_t i, FilaSaldo& f) {
     f = filas[i];
     return true;
   });

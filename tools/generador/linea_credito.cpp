@@ -33,7 +33,7 @@ std::filesystem::path escribir_lineas(const Modelo& m, const std::filesystem::pa
   // Lines are booked in contingent accounts; any last-level account when the chart has none.
   const auto& contingentes = m.cuentas_contingentes.empty() ? m.ref->cuentas : m.cuentas_contingentes;
   e["cta_contable"] = [&contingentes](F f, C c) { c.texto(contingentes[(f.semilla >> 12) % contingentes.size()]); };
-  return escribir_archivo<FilaLinea>(*m.ref, "ICC_Linea_Credito", carpeta, e, m.lineas, [&](size_t i, FilaLinea& f) {
+  return escribir_archivo<FilaLinea>(m, "ICC_Linea_Credito", carpeta, e, m.lineas, [&](size_t i, FilaLinea& f) {
     f.semilla = semilla_registro(m.semilla, 0x12, i);
     Azar a(f.semilla);
     f.numero = i;

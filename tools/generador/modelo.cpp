@@ -41,6 +41,7 @@ Modelo construir_modelo(const Referencia& ref, const OpcionesPeriodo& opciones) 
   Modelo m;
   m.ref = &ref;
   m.semilla = opciones.semilla;
+  m.comillas_en_todo = m.fallas_sistematicas = opciones.fallas_sistematicas;
   m.umbral_fallas = opciones.tasa_fallas >= 1.0 ? UINT64_MAX
                                                 : static_cast<uint64_t>(std::ldexp(opciones.tasa_fallas, 64));
   const size_t n = opciones.creditos;

@@ -35,6 +35,8 @@ struct Modelo {
   const Referencia* ref = nullptr;
   uint64_t semilla = 0;
   uint64_t umbral_fallas = 0;  // a credit whose draw falls below it carries a fault
+  bool comillas_en_todo = false;     // every field of every file in double quotes
+  bool fallas_sistematicas = false;  // faults on nearly every record of the current month
   size_t creditos = 0, solo_anteriores = 0, universo = 0;
   size_t lineas = 0, analistas = 0, obligaciones = 0, adjudicaciones = 0;
   // Contagion groups: credits of one debtor, one group every `separacion` credits.

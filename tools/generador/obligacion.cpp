@@ -102,7 +102,7 @@ std::vector<fs::path> escribir_obligaciones(const Modelo& m, const fs::path& car
     };
   e["interes_corriente"] = [](F f, C c) { c.fijo(f.interes(), 2); };
   e["cta_contable"] = [](F f, C c) { c.texto(f.cuenta->cuenta); };
-  rutas.push_back(escribir_archivo<FilaObligacion>(*m.ref, "ICC_Obligacion", carpeta, e, m.obligaciones,
+  rutas.push_back(escribir_archivo<FilaObligacion>(m, "ICC_Obligacion", carpeta, e, m.obligaciones,
                                                    [&](size_t i, FilaObligacion& f) {
     fila_obligacion(m, i, periodo, f);
     sumar_obligacion(f, totales);
@@ -121,7 +121,7 @@ std::vector<fs::path> escribir_obligaciones(const Modelo& m, const fs::path& car
   t["id_origen_recursos"] = [](F, C c) { c.entero(2); };
   t["mto_mto_principal"] = [](F f, C c) { c.fijo(f.movimientos[f.movimiento].monto, 2); };
   FilaObligacion actual;
-  rutas.push_back(escribir_archivo<FilaObligacion>(*m.ref, "ICC_Trx_Obligaciones", carpeta, t, m.obligaciones * 16,
+  rutas.push_back(escribir_archivo<FilaObligacion>(m, "ICC_Trx_Obligaciones", carpeta, t, m.obligaciones * 16,
                                                    [&](size_t i, FilaObligacion& f) {
     if (i % 16 == 0 || actual.numero != i / 16) fila_obligacion(m, i / 16, periodo, actual);
     if (i % 16 >= actual.movimientos.size()) return false;

@@ -14,6 +14,7 @@ struct FilaPersona {
   uint64_t semilla = 0;
   Persona p;
   Falla falla = Falla::ninguna;
+  bool sin_estado_civil = false;  // left blank, as a system that does not ask for it
 };
 
 }  // namespace
@@ -28,7 +29,10 @@ std::filesystem::path escribir_personas(const Modelo& m, const std::filesystem::
                                                 : std::string_view(m.actividades[f.semilla % m.actividades.size()]));
   };
   e["id_cedula_residencia"] = [](F, C c) { c.nulo(); };
-  e["id_estado_civil"] = [](F f, C c) { c.entero(f.p.natural ? 1 + static_cast<int64_t>(f.semilla >> 8) % 5 : 0); };
+  e["id_estado_civil"] = [](F f, C c) {
+    if (f.sin_estado_civil) return c.nulo();
+    c.entero(f.p.natural ? 1 + static_cast<int64_t>(f.semilla >> 8) % 5 : 0);
+  };
   e["id_genero"] = [](F f, C c) { c.entero(f.p.natural ? 1 + static_cast<int64_t>(f.semilla >> 16) % 2 : 0); };
   e["id_municipio"] = [&m](F f, C c) { c.texto(m.municipios[(f.semilla >> 24) % m.municipios.size()]); };
   e["id_persona"] = [](F f, C c) { c.texto(f.p.id); };
@@ -47,7 +51,7 @@ std::filesystem::path escribir_personas(const Modelo& m, const std::filesystem::
   e["id_tipo_persona_juridica"] = [](F f, C c) { c.entero(f.p.natural ? 0 : 1); };
   // Record 2k is the debtor of credit k, 2k + 1 its co-debtor.
   Contrato contrato;
-  return escribir_archivo<FilaPersona>(*m.ref, "ICC_Persona", carpeta, e, creditos_del_periodo(m, periodo) * 2,
+  return escribir_archivo<FilaPersona>(m, "ICC_Persona", carpeta, e, creditos_del_periodo(m, periodo) * 2,
                                        [&](size_t i, FilaPersona& f) {
     if (i % 2 == 0) contrato = contrato_de(m, i / 2);
     if (!reportado_en(contrato, periodo)) return false;
@@ -61,6 +65,7 @@ std::filesystem::path escribir_personas(const Modelo& m, const std::filesystem::
       f.falla = Falla::ninguna;
     }
     f.semilla = f.p.semilla;
+    f.sin_estado_civil = periodo == 0 && m.fallas_sistematicas;
     return true;
   });
 }

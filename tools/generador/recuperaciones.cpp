@@ -31,7 +31,7 @@ std::filesystem::path escribir_recuperaciones(const Modelo& m, const std::filesy
   e["mto_interes_cor"] = [](F f, C c) { c.fijo(static_cast<int64_t>((f.semilla >> 20) % 90'000'000), 2); };
   e["mto_principal_dol"] = [](F f, C c) { c.fijo(static_cast<int64_t>((f.semilla >> 8) % 20'000'000), 2); };
   e["mto_interes_dol"] = [](F f, C c) { c.fijo(static_cast<int64_t>((f.semilla >> 28) % 2'000'000), 2); };
-  return escribir_archivo<FilaRecuperacion>(ref, "ICC_Recuperaciones", carpeta, e, carteras.size() * nl * nf,
+  return escribir_archivo<FilaRecuperacion>(m, "ICC_Recuperaciones", carpeta, e, carteras.size() * nl * nf,
                                             [&](size_t i, FilaRecuperacion& f) {
     f = {semilla_registro(m.semilla, 0x4EC + static_cast<uint64_t>(periodo), i), i};
     return true;
