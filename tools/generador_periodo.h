@@ -4,7 +4,9 @@
 // and quoting come from estructura.json; codes from catalogos.json; accounts
 // from cuentas_muc.json. A month passes every rule but for the faults planted
 // on purpose: one in about twenty credits, and some credits of debtors with
-// several credits reported without the class their worst credit gives them.
+// several credits reported without the class their worst credit gives them; a
+// month of systematic faults (fallas_sistematicas) has findings on nearly every
+// record. The sources under generador/ write one file each.
 #include <cstdint>
 #include <filesystem>
 #include <string>

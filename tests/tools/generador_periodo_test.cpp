@@ -265,9 +265,11 @@ TEST_F(GeneradorPeriodo, BytesChangeOnlyWithTheGeneratorVersion) {
     uint64_t semilla;
     double tasa_fallas;
     bool anterior;
+    bool fallas_sistematicas = false;
   };
   Sha256 huella;
-  for (const Caso caso : {Caso{300, 7, 0.05, true}, Caso{400, 11, 0.0, true}, Caso{250, 3, 1.0, false}}) {
+  for (const Caso caso : {Caso{300, 7, 0.05, true}, Caso{400, 11, 0.0, true}, Caso{250, 3, 1.0, false},
+                          Caso{200, 5, 0.05, true, true}}) {
     OpcionesPeriodo opciones;
     const fs::path carpeta = entorno.raiz / ("mes_" + std::to_string(caso.semilla));
     opciones.carpeta = carpeta / "actual";
@@ -275,6 +277,7 @@ TEST_F(GeneradorPeriodo, BytesChangeOnlyWithTheGeneratorVersion) {
     opciones.creditos = caso.creditos;
     opciones.semilla = caso.semilla;
     opciones.tasa_fallas = caso.tasa_fallas;
+    opciones.fallas_sistematicas = caso.fallas_sistematicas;
     for (const fs::path& ruta : generar_periodo(opciones)) {
       huella.agregar(fs::relative(ruta, carpeta).generic_string());
       huella.agregar(_leer(ruta));
@@ -282,7 +285,7 @@ TEST_F(GeneradorPeriodo, BytesChangeOnlyWithTheGeneratorVersion) {
   }
   // Whoever changes what the generator writes raises VERSION_GENERADOR and records both here.
   EXPECT_EQ(VERSION_GENERADOR, 4);
-  EXPECT_EQ(huella.terminar_hex(), "2108f1ffef1575f4bd6b199e817274721202ecff6704bb4a2fe702b84f73c210");
+  EXPECT_EQ(huella.terminar_hex(), "15f58286a4e415f8232118e8403e69da97f1d024e2f2083afce098e2d51a9c29");
 }
 
 TEST_F(GeneradorPeriodo, RefusesNoCreditsOrARateOutsideZeroToOne) {

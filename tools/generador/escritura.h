@@ -100,7 +100,7 @@ inline int64_t potencia10(int n) {
 // declared precision.
 class Celda {
 public:
-  Celda(Salida& s, const Campo& c, bool comillas_en_todo = false)
+  Celda(Salida& s, const Campo& c, bool comillas_en_todo)
       : s_(s), c_(c), comillas_(comillas_en_todo || c.tipo == Tipo::texto) {}
   void entero(int64_t v) {
     abrir();
