@@ -4,7 +4,9 @@
 // and quoting come from estructura.json; codes from catalogos.json; accounts
 // from cuentas_muc.json. A month passes every rule but for the faults planted
 // on purpose: one in about twenty credits, and some credits of debtors with
-// several credits reported without the class their worst credit gives them.
+// several credits reported without the class their worst credit gives them; a
+// month of systematic faults (fallas_sistematicas) has findings on nearly every
+// record. The sources under generador/ write one file each.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -28,6 +30,13 @@ struct OpcionesPeriodo {
   // Share of credits (0 to 1) that carry one planted fault each; 0 writes a month
   // without findings, contagion included.
   double tasa_fallas = 0.05;
+  // A month full of systematic faults, as a careless export writes it: every field of
+  // every file (both months) in double quotes and, in the current month, faults that
+  // put findings on nearly every record: dates dd/mm/yyyy and the account of another
+  // loan group in every credit, a required field left blank in every person, the
+  // currency of the credit differing on many credit-person relations. The faults of
+  // tasa_fallas are planted as well.
+  bool fallas_sistematicas = false;
   // Folder holding estructura.json, catalogos.json and cuentas_muc.json.
   std::filesystem::path dir_referencia = ZEMA_DIR_REFERENCIA_GENERADOR;
 };

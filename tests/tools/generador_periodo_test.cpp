@@ -1,7 +1,8 @@
 // The benchmark month generator against the real full run (ICC files, ISC_Saldos
 // and the portfolio-versus-ledger comparison): a month without planted faults
 // has no finding at all; the default month has about one faulty credit in
-// twenty, each with exactly one finding, and contagion findings.
+// twenty, each with exactly one finding, and contagion findings; a month of
+// systematic faults is quoted throughout and has findings on nearly every record.
 #include "generador_periodo.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "ejecucion/ejecucion.h"
 #include "comun/referencia_prueba.h"
 #include "intake/archivos.h"
+#include "nucleo/sha256.h"
 
 namespace zema {
 namespace {
@@ -33,13 +35,14 @@ class GeneradorPeriodo : public prueba::ConDatosEntregados {
 protected:
   // Generates a month of CREDITOS credits with its previous month and validates it as
   // `validador_zema --completa` does; the thirteen sheets by name.
-  std::map<std::string, TablaValores> validar_mes(double tasa_fallas) {
+  std::map<std::string, TablaValores> validar_mes(double tasa_fallas, bool fallas_sistematicas = false) {
     OpcionesPeriodo opciones;
     opciones.carpeta = entorno.raiz / "actual";
     opciones.carpeta_anterior = entorno.raiz / "anterior";
     opciones.creditos = CREDITOS;
     opciones.tasa_fallas = tasa_fallas;
-    generar_periodo(opciones);
+    opciones.fallas_sistematicas = fallas_sistematicas;
+    rutas = generar_periodo(opciones);
     SeleccionArchivos s;
     s.carpeta_actual = opciones.carpeta.string();
     s.carpeta_anterior = opciones.carpeta_anterior.string();
@@ -59,6 +62,9 @@ protected:
       hojas[h.nombre] = TablaValores{h.tabla.columnas(), filas_de(h.tabla)};
     return hojas;
   }
+
+  // The files the last validar_mes generated.
+  std::vector<fs::path> rutas;
 };
 
 // The texts of one column of a sheet, row by row.
@@ -167,6 +173,70 @@ TEST_F(GeneradorPeriodo, DefaultMonthHasAboutOneFaultyCreditInTwenty) {
   for (const auto& fila : hojas.at("Cuadre_ICC_ISC").filas) EXPECT_EQ(texto_valor(fila[4]), "0");
 }
 
+// Whether every field of a delimited line is in double quotes (a quote inside doubled).
+bool _todo_entre_comillas(std::string_view linea) {
+  size_t i = 0;
+  while (true) {
+    if (i >= linea.size() || linea[i] != '"') return false;
+    for (++i;; ++i) {
+      if (i >= linea.size()) return false;
+      if (linea[i] != '"') continue;
+      if (i + 1 < linea.size() && linea[i + 1] == '"') {
+        ++i;
+        continue;
+      }
+      break;
+    }
+    if (++i == linea.size()) return true;
+    if (linea[i++] != '|') return false;
+  }
+}
+
+TEST_F(GeneradorPeriodo, SystematicFaultsQuoteEveryFieldAndMarkNearlyEveryRecord) {
+  EXPECT_TRUE(_todo_entre_comillas(R"("a"|"Crédito ""preferente"""|"")"));
+  EXPECT_FALSE(_todo_entre_comillas(R"("a"|1|"b")"));
+  EXPECT_FALSE(_todo_entre_comillas(R"("a"|"b)"));
+
+  const auto hojas = validar_mes(0.0, true);
+  // Every line of every file of both months, header included, quotes every field.
+  ASSERT_EQ(rutas.size(), 22u);
+  for (const fs::path& ruta : rutas) {
+    std::ifstream entrada(ruta, std::ios::binary);
+    std::string linea;
+    size_t numero = 0;
+    while (std::getline(entrada, linea)) {
+      ++numero;
+      if (!_todo_entre_comillas(linea)) {
+        ADD_FAILURE() << ruta << " línea " << numero << ": " << linea;
+        break;
+      }
+    }
+    EXPECT_GT(numero, 1u) << ruta;
+  }
+
+  // Quoted numbers and dates read as well as bare ones: the additional files, the ledger
+  // and the comparison still agree.
+  EXPECT_TRUE(hojas.at("Otros_Inconsistencias").sin_filas());
+  EXPECT_TRUE(hojas.at("ISC_Inconsistencias").sin_filas());
+  for (const auto& fila : hojas.at("Cuadre_ICC_ISC").filas) EXPECT_EQ(texto_valor(fila[4]), "0");
+
+  // Nearly every credit, person and relation carries a finding of its fault.
+  const std::vector<std::string> creditos = _columna(hojas.at("Clasif_Provision"), "id_credito");
+  const auto registros_con = [&](const char* hoja, std::string_view campo) {
+    const TablaValores& t = hojas.at(hoja);
+    const auto registros = _columna(t, "Registro"), campos = _columna(t, "Campo");
+    std::set<std::string> r;
+    for (size_t i = 0; i < registros.size(); ++i)
+      if (campos[i] == campo) r.insert(registros[i]);
+    return r;
+  };
+  const size_t casi_todos = creditos.size() * 95 / 100;
+  EXPECT_EQ(registros_con("Credito_Inconsistencias", "fecha_otorgamiento").size(), creditos.size());
+  EXPECT_GE(registros_con("Credito_Inconsistencias", "cta_contable").size(), casi_todos);
+  EXPECT_GE(registros_con("Persona_Inconsistencias", "id_estado_civil").size(), casi_todos);
+  EXPECT_GE(registros_con("Cruces_Inconsistencias", "id_moneda").size(), casi_todos);
+}
+
 std::string _leer(const fs::path& ruta) {
   std::ifstream entrada(ruta, std::ios::binary);
   std::stringstream texto;
@@ -190,6 +260,37 @@ TEST_F(GeneradorPeriodo, SameOptionsWriteTheSameBytes) {
   ASSERT_EQ(primera.size(), 22u);
   EXPECT_EQ(primera, segunda);
   EXPECT_NE(primera.at("actual/ICC_Credito.txt"), otra.at("actual/ICC_Credito.txt"));
+}
+
+// The benchmarks keep their generated months under the generator's version, so bytes
+// that change without a new version would have them measure stale months.
+TEST_F(GeneradorPeriodo, BytesChangeOnlyWithTheGeneratorVersion) {
+  struct Caso {
+    size_t creditos;
+    uint64_t semilla;
+    double tasa_fallas;
+    bool anterior;
+    bool fallas_sistematicas = false;
+  };
+  Sha256 huella;
+  for (const Caso caso : {Caso{300, 7, 0.05, true}, Caso{400, 11, 0.0, true}, Caso{250, 3, 1.0, false},
+                          Caso{200, 5, 0.05, true, true}}) {
+    OpcionesPeriodo opciones;
+    const fs::path carpeta = entorno.raiz / ("mes_" + std::to_string(caso.semilla));
+    opciones.carpeta = carpeta / "actual";
+    if (caso.anterior) opciones.carpeta_anterior = carpeta / "anterior";
+    opciones.creditos = caso.creditos;
+    opciones.semilla = caso.semilla;
+    opciones.tasa_fallas = caso.tasa_fallas;
+    opciones.fallas_sistematicas = caso.fallas_sistematicas;
+    for (const fs::path& ruta : generar_periodo(opciones)) {
+      huella.agregar(fs::relative(ruta, carpeta).generic_string());
+      huella.agregar(_leer(ruta));
+    }
+  }
+  // Whoever changes what the generator writes raises VERSION_GENERADOR and records both here.
+  EXPECT_EQ(VERSION_GENERADOR, 4);
+  EXPECT_EQ(huella.terminar_hex(), "15f58286a4e415f8232118e8403e69da97f1d024e2f2083afce098e2d51a9c29");
 }
 
 TEST_F(GeneradorPeriodo, RefusesNoCreditsOrARateOutsideZeroToOne) {
