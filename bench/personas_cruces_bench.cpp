@@ -16,7 +16,7 @@
 #include "reference/catalogos.h"
 #include "rules/cruces.h"
 #include "rules/entorno.h"
-#include "rules/hallazgos.h"
+#include "coverage/hallazgos.h"
 #include "rules/personas.h"
 
 namespace {

@@ -231,20 +231,29 @@ double sumar_isc(const std::map<std::string, double, std::less<>>& mayor, Lista 
   return suma;
 }
 
-std::string_view _descripcion_cuadre() {
-  for (const auto& v : VALIDACIONES_ISC_PERSONALIZADAS)
-    if (v.codigo == REGLA_CUADRE_ICC_ISC) return v.descripcion;
-  return {};
-}
+constexpr std::string_view DESCRIPCION_CUADRE =
+    "Los saldos regulatorios calculados con ICC_Credito e ICC_Obligacion deben coincidir por concepto con "
+    "ISC_Saldos en moneda integradora (0).";
+
+// Coverage: needs the current credits; without the obligations, concepts 8 to 14
+// cannot be computed and the comparison is partial; evaluated over its concepts.
+constexpr Regla CUADRE{
+    .codigo = REGLA_CUADRE_ICC_ISC,
+    .campo = "saldo",
+    .necesita = {Requisito::credito, false, "Se requiere ICC_Credito actual para ejecutar el cuadre."},
+    .tambien = {Requisito::obligacion, true,
+                "Se evaluaron los conceptos de cartera; falta ICC_Obligacion para los conceptos 8 a 14."},
+    .motivo_evaluada = "Se ejecutaron los 14 conceptos del comparativo.",
+    .archivo_catalogo = ARCHIVO_CUADRE_ICC_ISC,
+    .descripcion = DESCRIPCION_CUADRE,
+    .criterio = "Comparativo de 14 conceptos entre ICC_Credito, ICC_Obligacion e ISC_Saldos moneda 0. Cartera y "
+                "obligaciones ICC se convierten a córdobas; ISC moneda 0 se toma directamente sin conversión. En "
+                "obligaciones con instituciones financieras, hasta un año suma principal vencido y tramos por vencer "
+                "hasta 360 días; mayor a un año usa mto_por_vencer_mas_360. Diferencia = Datos Cartera - Datos "
+                "Contables"};
 
 std::set<std::string> _limpiar_codigos(const std::optional<std::set<std::string>>& codigos) {
-  std::set<std::string> r;
-  if (codigos)
-    for (const auto& c : *codigos) {
-      const std::string_view limpio = limpiar_texto(c);
-      if (!limpio.empty()) r.emplace(limpio);
-    }
-  return r;
+  return codigos ? codigos_limpios(*codigos) : std::set<std::string>{};
 }
 
 // The comparison when it is disabled: its columns and nothing else.
@@ -265,6 +274,10 @@ Tabla _cargar(const std::string& ruta, const MapaEspecificaciones& especificacio
 }
 
 }  // namespace
+
+const Regla& regla_cuadre() { return CUADRE; }
+
+void declarar_regla_cuadre(ReglasDeclaradas& reglas) { reglas.push_back(&CUADRE); }
 
 ResultadoCuadre cuadre_saldos_icc_isc(const Tabla& credito, const Tabla* obligacion, const Tabla& isc_actual,
                                       double tipo_cambio_oficial_corte,
@@ -287,10 +300,10 @@ ResultadoCuadre cuadre_saldos_icc_isc(const Tabla& credito, const Tabla* obligac
       fila[2] = *cartera[k];
       fila[4] = diferencia;
       if (diferencia != 0.0)
-        r.inconsistencias.push_back(fila_inconsistencia(
-            std::string(ARCHIVO_CUADRE_ICC_ISC), std::to_string(concepto.numero), std::string(REGLA_CUADRE_ICC_ISC),
-            "saldo", formato_monto(*cartera[k]), formato_monto(contable),
-            fmt::format("{}: {}", concepto.concepto, _descripcion_cuadre())));
+        r.inconsistencias.push_back(hallazgo(ARCHIVO_CUADRE_ICC_ISC, std::to_string(concepto.numero), CUADRE,
+                                             {.valor = formato_monto(*cartera[k]),
+                                              .esperado = formato_monto(contable),
+                                              .detalle = fmt::format("{}: {}", concepto.concepto, DESCRIPCION_CUADRE)}));
     }
     r.tabla.filas.push_back(std::move(fila));
   }

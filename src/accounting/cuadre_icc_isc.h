@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "nucleo/inconsistencia.h"
+#include "nucleo/regla.h"
 #include "nucleo/tabla.h"
 
 namespace zema {
@@ -18,6 +19,10 @@ inline const std::vector<std::string> COLUMNAS_CUADRE_ICC_ISC = {"#", "Concepto"
 
 // Label written in `Archivo` of the comparison findings.
 inline constexpr std::string_view ARCHIVO_CUADRE_ICC_ISC = "ICC / ISC_Saldos";
+
+// The comparison's rule, CUADRE_ICC_ISC, as declared (its coverage needs, description and criterion).
+const Regla& regla_cuadre();
+void declarar_regla_cuadre(ReglasDeclaradas& reglas);
 
 // The comparison table and its findings (one per concept whose difference is not zero).
 struct ResultadoCuadre {

@@ -8,9 +8,12 @@
 #include <fmt/format.h>
 
 #include "accounting/catalogo_cuentas.h"
+#include "accounting/cuadre_icc_isc.h"
 #include "accounting/montos.h"
 #include "reference/codigos.h"
 #include "coverage/cobertura.h"
+#include "coverage/hallazgos.h"
+#include "coverage/resumen.h"
 #include "coverage/reglas_isc.h"
 #include "intake/archivos.h"
 #include "intake/carga.h"
@@ -25,24 +28,46 @@ namespace zema {
 
 namespace {
 
-// One check of this file: its code, the field it names and, when fixed, the expected value.
-struct ReglaSaldo {
-  std::string_view codigo;
-  std::string_view campo;
-  std::string_view esperado;
-};
+// Official rules: evaluated over the rows of the current file.
+constexpr Regla oficial(std::string_view codigo, std::string_view campo, std::string_view esperado) {
+  Regla r{codigo, campo, esperado};
+  r.motivo_evaluada = MOTIVO_OFICIAL_ISC;
+  return r;
+}
 
-constexpr ReglaSaldo CUENTA_PRESENTE{"02.001.001", "cta_contable", "Código de cuenta no vacío"};
-constexpr ReglaSaldo MONEDA_VALIDA{"02.001.002", "id_moneda", "0, 1, 2 o 3"};
-constexpr ReglaSaldo SALDO_PRESENTE{"02.001.003", "saldo", "Saldo no vacío"};
-constexpr ReglaSaldo CUENTA_MONEDA_UNICA{"02.001.004", "cta_contable, id_moneda", "Combinación única"};
-constexpr ReglaSaldo CUENTA_EN_MUC{"02.001.005", "cta_contable", "Cuenta existente en el MUC para IMF"};
-constexpr ReglaSaldo BALANCE_CUADRADO{"02.001.006", "saldo", "Σ Deudoras = Σ Acreedoras"};
-constexpr ReglaSaldo MONEDA_INTEGRADORA{"02.001.007", "id_moneda", "0"};
-constexpr ReglaSaldo SUMA_MONEDAS{"02.001.008", "saldo", ""};
-constexpr ReglaSaldo SUMA_SUBCUENTAS{"02.001.009", "saldo", ""};
-constexpr ReglaSaldo ECUACION_SALDO{REGLA_ECUACION_SALDO_ISC, "saldo", ""};
-constexpr ReglaSaldo SALDO_INICIAL_ANTERIOR{REGLA_CONTINUIDAD_ISC, "saldo_inicial", ""};
+constexpr Regla CUENTA_PRESENTE = oficial("02.001.001", "cta_contable", "Código de cuenta no vacío");
+constexpr Regla MONEDA_VALIDA = oficial("02.001.002", "id_moneda", "0, 1, 2 o 3");
+constexpr Regla SALDO_PRESENTE = oficial("02.001.003", "saldo", "Saldo no vacío");
+constexpr Regla CUENTA_MONEDA_UNICA = oficial("02.001.004", "cta_contable, id_moneda", "Combinación única");
+constexpr Regla CUENTA_EN_MUC = oficial("02.001.005", "cta_contable", "Cuenta existente en el MUC para IMF");
+constexpr Regla BALANCE_CUADRADO = oficial("02.001.006", "saldo", "Σ Deudoras = Σ Acreedoras");
+constexpr Regla MONEDA_INTEGRADORA = oficial("02.001.007", "id_moneda", "0");
+constexpr Regla SUMA_MONEDAS = oficial("02.001.008", "saldo", "");
+constexpr Regla SUMA_SUBCUENTAS = oficial("02.001.009", "saldo", "");
+
+// The ledger's own checks.
+constexpr std::string_view DESCRIPCION_ECUACION =
+    "El saldo final debe conciliar con el saldo inicial y los débitos y créditos del mes según la naturaleza de la "
+    "cuenta.";
+constexpr Regla ECUACION_SALDO{.codigo = REGLA_ECUACION_SALDO_ISC,
+                               .campo = "saldo",
+                               .detalle = DESCRIPCION_ECUACION,
+                               .motivo_evaluada = MOTIVO_PROPIA_ISC,
+                               .archivo_catalogo = ARCHIVO_ISC,
+                               .descripcion = DESCRIPCION_ECUACION,
+                               .criterio = "El saldo se concilia con saldo_inicial, débitos y créditos según la "
+                                           "naturaleza deudora o acreedora de la cuenta MUC"};
+constexpr std::string_view DESCRIPCION_CONTINUIDAD =
+    "El saldo inicial debe coincidir con el saldo final del período anterior para la misma cuenta y moneda.";
+constexpr Regla SALDO_INICIAL_ANTERIOR{.codigo = REGLA_CONTINUIDAD_ISC,
+                                       .campo = "saldo_inicial",
+                                       .detalle = DESCRIPCION_CONTINUIDAD,
+                                       .necesita = {Requisito::isc_anterior},
+                                       .motivo_evaluada = MOTIVO_PROPIA_ISC,
+                                       .archivo_catalogo = ARCHIVO_ISC,
+                                       .descripcion = DESCRIPCION_CONTINUIDAD,
+                                       .criterio = "El saldo_inicial actual se compara con el saldo final del "
+                                                   "ISC_Saldos anterior para la misma cuenta y moneda"};
 
 // Positions of the six expected columns.
 enum Columna { CTA_CONTABLE, ID_MONEDA, SALDO_INICIAL, CREDITOS_MES, DEBITOS_MES, SALDO };
@@ -104,46 +129,30 @@ struct FilaSaldo {
   double esperado_acreedor() const { return *saldo_inicial + *creditos_mes - *debitos_mes; }
 };
 
-// Description of an own ISC code.
-std::string_view _descripcion_propia(std::string_view codigo) {
-  for (const auto& v : VALIDACIONES_ISC_PERSONALIZADAS)
-    if (v.codigo == codigo) return v.descripcion;
-  return {};
-}
-
-bool _es_propia(std::string_view codigo) {
-  return std::any_of(VALIDACIONES_ISC_PERSONALIZADAS.begin(), VALIDACIONES_ISC_PERSONALIZADAS.end(),
-                     [&](const auto& v) { return v.codigo == codigo; });
-}
-
-// Collects the findings of the rules that are not disabled.
-class Hallazgos {
+// Collects the findings of the rules that are not disabled, each with its wording:
+// an official rule's from the ISC catalogue, an own check's its description.
+class HallazgosSaldos {
 public:
-  Hallazgos(const std::set<std::string>& excluidas, std::vector<FilaInconsistencia>& destino)
-      : excluidas_(excluidas), destino_(destino) {}
+  explicit HallazgosSaldos(SalidaArchivo& salida) : salida_(salida) {}
 
-  bool excluida(std::string_view codigo) const { return validacion_esta_excluida(codigo, excluidas_); }
+  bool excluida(std::string_view codigo) const { return !salida_.hallazgos().activa(Regla{codigo}); }
 
-  void agregar(const ReglaSaldo& regla, std::string registro, std::string valor, std::string esperado) {
+  void agregar(const Regla& regla, std::string registro, std::string valor, std::string esperado) {
     // The wording is looked up even for a disabled rule, so a catalogue without the code always stops.
-    const std::string detalle = _es_propia(regla.codigo) ? std::string(_descripcion_propia(regla.codigo))
-                                                         : buscar_regla_isc(regla.codigo).descripcion;
-    if (excluida(regla.codigo)) return;
-    destino_.push_back(fila_inconsistencia(std::string(ARCHIVO_ISC), std::move(registro), std::string(regla.codigo),
-                                           std::string(regla.campo), std::move(valor), std::move(esperado),
-                                           detalle));
+    const std::string detalle =
+        regla.detalle.empty() ? buscar_regla_isc(regla.codigo).descripcion : std::string(regla.detalle);
+    salida_.agregar(registro, regla, {.valor = std::move(valor), .esperado = std::move(esperado), .detalle = detalle});
   }
-  void agregar(const ReglaSaldo& regla, std::string registro, std::string valor) {
+  void agregar(const Regla& regla, std::string registro, std::string valor) {
     agregar(regla, std::move(registro), std::move(valor), std::string(regla.esperado));
   }
 
 private:
-  const std::set<std::string>& excluidas_;
-  std::vector<FilaInconsistencia>& destino_;
+  SalidaArchivo& salida_;
 };
 
 // The four checks of one row, in order; returns the usable row when there is one.
-std::optional<FilaSaldo> _revisar_fila(const VistaSaldos& vista, size_t fila, Hallazgos& h) {
+std::optional<FilaSaldo> _revisar_fila(const VistaSaldos& vista, size_t fila, HallazgosSaldos& h) {
   const std::string cuenta(vista.texto(fila, CTA_CONTABLE));
   const std::string n = std::to_string(fila + 1);
   const std::string registro = cuenta.empty() ? n : cuenta;
@@ -169,7 +178,7 @@ struct ResumenCuenta {
 };
 
 // Checks over the usable rows, in order.
-void _revisar_cuentas(const std::vector<FilaSaldo>& filas, Hallazgos& h) {
+void _revisar_cuentas(const std::vector<FilaSaldo>& filas, HallazgosSaldos& h) {
   // 02.001.004: every row of a repeated pair, in file order.
   std::map<std::pair<std::string, int64_t>, size_t> veces;
   for (const auto& f : filas) ++veces[{f.cuenta, f.moneda}];
@@ -249,7 +258,7 @@ void _revisar_cuentas(const std::vector<FilaSaldo>& filas, Hallazgos& h) {
 }
 
 // ISC_ECUACION_SALDO: the end balance from the opening balance and the month's movements.
-void _revisar_ecuacion(const std::vector<FilaSaldo>& filas, Hallazgos& h) {
+void _revisar_ecuacion(const std::vector<FilaSaldo>& filas, HallazgosSaldos& h) {
   if (h.excluida(ECUACION_SALDO.codigo)) return;
   for (const auto& f : filas) {
     if (!f.montos_completos()) continue;
@@ -267,7 +276,7 @@ void _revisar_ecuacion(const std::vector<FilaSaldo>& filas, Hallazgos& h) {
 }
 
 // ISC_SALDO_INICIAL_ANTERIOR: the opening balance against last month's end balance of the same account and currency.
-void _revisar_continuidad(const std::vector<FilaSaldo>& filas, const VistaSaldos& anterior, Hallazgos& h) {
+void _revisar_continuidad(const std::vector<FilaSaldo>& filas, const VistaSaldos& anterior, HallazgosSaldos& h) {
   std::map<std::pair<std::string, int64_t>, double> saldos_anteriores;
   for (size_t i = 0; i < anterior.filas(); ++i) {
     const std::string_view cuenta = anterior.texto(i, CTA_CONTABLE);
@@ -281,67 +290,6 @@ void _revisar_continuidad(const std::vector<FilaSaldo>& filas, const VistaSaldos
     if (!saldos_coinciden(*f.saldo_inicial, it->second))
       h.agregar(SALDO_INICIAL_ANTERIOR, f.cuenta, formato_monto(*f.saldo_inicial), formato_monto(it->second));
   }
-}
-
-// Findings counted per file and rule, both in ascending character order.
-TablaValores _resumen(const std::vector<FilaInconsistencia>& hallazgos, const MapaReglasISC& reglas) {
-  TablaValores resumen;
-  resumen.columnas = COLUMNAS_RESUMEN;
-  struct Grupo {
-    std::set<std::string> campos;
-    int64_t cantidad = 0;
-  };
-  std::map<std::pair<std::string, std::string>, Grupo> grupos;
-  std::map<std::string, std::string> primer_detalle;
-  for (const auto& f : hallazgos) {
-    Grupo& g = grupos[{f.archivo, f.regla}];
-    const std::string_view campo = recortar(f.campo);
-    if (!campo.empty()) g.campos.emplace(campo);
-    ++g.cantidad;
-    primer_detalle.try_emplace(f.regla, f.detalle);
-  }
-  for (const auto& [clave, g] : grupos) {
-    const auto& [archivo, regla] = clave;
-    std::string descripcion;
-    if (const ReglaISC* oficial = reglas.buscar(regla)) descripcion = oficial->descripcion;
-    else if (_es_propia(regla)) descripcion = _descripcion_propia(regla);
-    else descripcion = primer_detalle[regla];
-    std::string campos;
-    for (const auto& c : g.campos) campos += (campos.empty() ? "" : ", ") + c;
-    resumen.filas.push_back({archivo, regla, std::move(descripcion), std::move(campos), g.cantidad});
-  }
-  return resumen;
-}
-
-std::vector<Valor> _fila_cobertura(std::string_view archivo, std::string_view regla, std::string_view descripcion,
-                                   std::string_view estado, int64_t registros, std::string_view motivo) {
-  return {std::string(archivo), std::string(regla), std::string(descripcion),
-          std::string(estado),  registros,           std::string(motivo)};
-}
-
-TablaValores _cobertura(const MapaReglasISC& reglas, const std::set<std::string>& excluidas, int64_t filas,
-                        bool hay_anterior) {
-  TablaValores cobertura;
-  cobertura.columnas = COLUMNAS_COBERTURA;
-  for (const auto& [codigo, r] : reglas) {
-    const bool excluida = validacion_esta_excluida(codigo, excluidas);
-    cobertura.filas.push_back(_fila_cobertura(r.archivo, codigo, r.descripcion,
-                                              excluida ? ESTADO_EXCLUIDA : ESTADO_VALIDADA, excluida ? 0 : filas,
-                                              excluida ? MOTIVO_EXCLUIDA : MOTIVO_OFICIAL_ISC));
-  }
-  for (const auto& v : VALIDACIONES_ISC_PERSONALIZADAS) {
-    std::string_view estado = ESTADO_VALIDADA, motivo = MOTIVO_PROPIA_ISC;
-    int64_t registros = filas;
-    if (validacion_esta_excluida(v.codigo, excluidas)) {
-      estado = ESTADO_EXCLUIDA, motivo = MOTIVO_EXCLUIDA, registros = 0;
-    } else if (v.codigo == REGLA_CONTINUIDAD_ISC && !hay_anterior) {
-      estado = ESTADO_NO_EVALUADA, motivo = MOTIVO_SIN_ISC_ANTERIOR, registros = 0;
-    } else if (v.codigo == REGLA_CUADRE_ICC_ISC) {
-      estado = ESTADO_NO_EVALUADA, motivo = MOTIVO_CUADRE_SIN_CREDITO, registros = 0;
-    }
-    cobertura.filas.push_back(_fila_cobertura(v.archivo, v.codigo, v.descripcion, estado, registros, motivo));
-  }
-  return cobertura;
 }
 
 // Loads one ISC_Saldos file, cleans its cells and adds its field findings.
@@ -360,13 +308,33 @@ Tabla _cargar_isc(const std::string& ruta, const EspecificacionesArchivo& especi
 
 }  // namespace
 
+const ReglasDeclaradas& reglas_isc_declaradas() {
+  static const ReglasDeclaradas reglas = [] {
+    ReglasDeclaradas r = {&CUENTA_PRESENTE, &MONEDA_VALIDA,    &SALDO_PRESENTE,  &CUENTA_MONEDA_UNICA,
+                          &CUENTA_EN_MUC,   &BALANCE_CUADRADO, &MONEDA_INTEGRADORA, &SUMA_MONEDAS,
+                          &SUMA_SUBCUENTAS, &SALDO_INICIAL_ANTERIOR, &ECUACION_SALDO};
+    declarar_regla_cuadre(r);
+    return r;
+  }();
+  return reglas;
+}
+
+void agregar_reglas_isc(SeguimientoCobertura& cobertura) {
+  std::vector<std::array<std::string, 3>> oficiales;
+  for (const auto& [codigo, r] : cargar_reglas_isc()) oficiales.push_back({codigo, r.archivo, r.descripcion});
+  cobertura.agregar_isc(oficiales, reglas_isc_declaradas());
+}
+
 ResultadoISC validar_isc_saldos(const Tabla* actual, const Tabla* anterior, double /*tipo_cambio_oficial*/,
                                 const std::vector<FilaInconsistencia>& inconsistencias_estructura,
-                                const std::set<std::string>& validaciones_excluidas) {
+                                const std::set<std::string>& validaciones_excluidas, SeguimientoCobertura* cobertura) {
   const MapaReglasISC& reglas = cargar_reglas_isc();
   const VistaSaldos vista(actual);
-  std::vector<FilaInconsistencia> hallazgos = inconsistencias_estructura;
-  Hallazgos h(validaciones_excluidas, hallazgos);
+  const FiltroReglas filtro(validaciones_excluidas, reglas_isc_declaradas());
+  Hallazgos sumidero(filtro);
+  sumidero.isc.anexar(std::vector<FilaInconsistencia>(inconsistencias_estructura));
+  SalidaArchivo salida(sumidero, Lista::isc, ARCHIVO_ISC);
+  HallazgosSaldos h(salida);
 
   std::vector<FilaSaldo> filas;
   filas.reserve(vista.filas());
@@ -377,21 +345,29 @@ ResultadoISC validar_isc_saldos(const Tabla* actual, const Tabla* anterior, doub
   if (anterior) _revisar_continuidad(filas, VistaSaldos(anterior), h);
 
   ResultadoISC r;
-  r.resumen = _resumen(hallazgos, reglas);
-  r.inconsistencias = ListaHallazgos(std::move(hallazgos));
-  r.cobertura = _cobertura(reglas, validaciones_excluidas, static_cast<int64_t>(vista.filas()), anterior != nullptr);
+  std::map<std::string, std::string> descripciones;
+  for (const auto& [codigo, regla] : reglas) descripciones.emplace(codigo, regla.descripcion);
+  for (const Regla* regla : reglas_isc_declaradas())
+    if (!regla->descripcion.empty()) descripciones.emplace(regla->codigo, regla->descripcion);
+  r.resumen = construir_resumen({&sumidero.isc}, descripciones, OrdenResumen::por_codigo);
+  r.inconsistencias = std::move(sumidero.isc);
+  r.filas = static_cast<int64_t>(vista.filas());
+  if (cobertura) {
+    Disponibles d;
+    d.filas.emplace(ARCHIVO_COBERTURA_ISC, r.filas);
+    if (anterior) d.requisitos.insert(Requisito::isc_anterior);
+    cobertura->marcar_declaradas(reglas_isc_declaradas(), d);
+    cobertura->marcar_excluidas_isc(validaciones_excluidas);
+  }
   return r;
 }
 
 ResultadoISC validar_archivos_isc(const std::string& ruta_actual, const std::optional<std::string>& ruta_anterior,
                                   double tipo_cambio_oficial_corte,
-                                  const std::optional<std::set<std::string>>& validaciones_excluidas) {
-  std::set<std::string> excluidas;
-  if (validaciones_excluidas)
-    for (const auto& codigo : *validaciones_excluidas) {
-      const std::string_view limpio = limpiar_texto(codigo);
-      if (!limpio.empty()) excluidas.emplace(limpio);
-    }
+                                  const std::optional<std::set<std::string>>& validaciones_excluidas,
+                                  SeguimientoCobertura* cobertura) {
+  const std::set<std::string> excluidas = validaciones_excluidas ? codigos_limpios(*validaciones_excluidas)
+                                                                 : std::set<std::string>{};
 
   const MapaEspecificaciones especificaciones = cargar_especificaciones_archivos("02");
   const auto it = especificaciones.find(std::string(CLAVE_ISC_SALDOS));
@@ -407,16 +383,7 @@ ResultadoISC validar_archivos_isc(const std::string& ruta_actual, const std::opt
     return validacion_esta_excluida(limpiar_texto(f.regla), excluidas);
   });
   return validar_isc_saldos(&actual, anterior ? &*anterior : nullptr, tipo_cambio_oficial_corte, estructura,
-                            excluidas);
-}
-
-TablaValores cobertura_isc_no_seleccionado() {
-  TablaValores cobertura;
-  cobertura.columnas = COLUMNAS_COBERTURA;
-  for (const auto& [codigo, r] : cargar_reglas_isc())
-    cobertura.filas.push_back(_fila_cobertura(r.archivo, codigo, r.descripcion, ESTADO_NO_EVALUADA, 0,
-                                              "No se seleccionó el archivo ISC_Saldos actual."));
-  return cobertura;
+                            excluidas, cobertura);
 }
 
 }  // namespace zema

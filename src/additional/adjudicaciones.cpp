@@ -13,10 +13,10 @@ using namespace adicionales;
 
 constexpr std::string_view ARCHIVO = "ICC_Adjudicaciones";
 
-constexpr ReglaConCatalogo CATALOGOS[] = {
-    {{"01.009.002", "id_tipo_bien"}, "id_tipo_bien"},
-    {{"01.009.009", "id_moneda"}, "id_moneda"},
-    {{"01.009.015", "id_estado_bien"}, "id_estado_bien"},
+constexpr Regla CATALOGOS[] = {
+    regla_catalogo("01.009.002", "id_tipo_bien", "id_tipo_bien"),
+    regla_catalogo("01.009.009", "id_moneda", "id_moneda"),
+    regla_catalogo("01.009.015", "id_estado_bien", "id_estado_bien"),
 };
 
 // Texts every asset must carry.
@@ -29,14 +29,17 @@ constexpr Regla REQUERIDOS[] = {
     {"01.009.013", "direccion", "Valor no vacío"},
 };
 
-constexpr Regla FORMATO_CREDITOS{"FORMATO_CREDITOS_ADJUDICACION", "id_creditos", "Identificadores separados por comas",
-                                 "Los créditos asociados a una adjudicación deben separarse únicamente por comas."};
-constexpr Regla CREDITOS{"01.009.005", "id_creditos", "Créditos existentes en ICC_Credito"};
+constexpr Regla FORMATO_CREDITOS = propia({"FORMATO_CREDITOS_ADJUDICACION", "id_creditos", "Identificadores separados por comas",
+                                 "Los créditos asociados a una adjudicación deben separarse únicamente por comas."}, "ICC_Adjudicaciones",
+    "Los créditos asociados a una adjudicación se separan por comas.",
+    "Los identificadores de créditos asociados a un bien adjudicado se separan por comas");
+constexpr Regla CREDITOS{"01.009.005", "id_creditos", "Créditos existentes en ICC_Credito", {}, {Requisito::credito}};
 constexpr Regla FECHA{"01.009.006", "fecha_adjudicacion", "Fecha yyyymmdd válida"};
 constexpr Regla FECHA_POSTERIOR{"01.009.007", "fecha_adjudicacion"};  // "<= {fecha_corte}"
 constexpr Regla MONTO{"01.009.008", "mto_adjudicacion", "> 0"};
 constexpr Regla PROVISION{"01.009.010", "provision", ">= 0"};
-constexpr Regla DEPARTAMENTO{"01.009.014", "id_departamento", "Departamento existente en catálogo"};
+constexpr Regla DEPARTAMENTO{"01.009.014", "id_departamento", "Departamento existente en catálogo", {},
+                             {Requisito::departamentos}};
 constexpr Regla VENDIDO{"01.009.016", "mto_vendido", "> 0"};
 constexpr Regla COMPRADOR{"01.009.017", "comprador", "Valor no vacío"};
 constexpr Regla DOC_COMPRADOR{"01.009.018", "nro_doc_comprador", "Valor no vacío"};
@@ -45,14 +48,6 @@ constexpr std::string_view COLUMNAS_COMBINACION[] = {"id_tipo_bien", "id_bien"};
 
 constexpr size_t ANCHO_DEPARTAMENTO = 8;
 
-constexpr std::string_view SIN_DEPARTAMENTOS = "No se encontró el catálogo de departamentos.";
-constexpr std::string_view SIN_CREDITOS = "No se seleccionó ICC_Credito.";
-
-// Marked evaluated with the number of rows, in this order.
-constexpr const Regla* EVALUADAS[] = {&REQUERIDOS[0], &REQUERIDOS[1], &REQUERIDOS[2], &FECHA,     &FECHA_POSTERIOR,
-                                      &MONTO,         &PROVISION,     &REQUERIDOS[3], &REQUERIDOS[4],
-                                      &REQUERIDOS[5], &VENDIDO,       &COMPRADOR,     &DOC_COMPRADOR,
-                                      &COMBINACION};
 
 // The settled loans of `id_creditos` (split at commas and semicolons) missing from
 // `ids_credito`, without repetitions, ascending, joined with ", ".
@@ -87,29 +82,21 @@ std::string _departamento(std::string_view codigo) {
 }  // namespace
 
 void declarar_reglas_adjudicaciones(ReglasDeclaradas& reglas) {
-  for (const ReglaConCatalogo& c : CATALOGOS) reglas.push_back(&c.regla);
-  for (const Regla& r : REQUERIDOS) reglas.push_back(&r);
+  declarar(reglas, CATALOGOS);
+  declarar(reglas, REQUERIDOS);
   for (const Regla* r : {&FORMATO_CREDITOS, &CREDITOS, &FECHA, &FECHA_POSTERIOR, &MONTO, &PROVISION, &DEPARTAMENTO,
                          &VENDIDO, &COMPRADOR, &DOC_COMPRADOR, &COMBINACION})
     reglas.push_back(r);
 }
 
-std::vector<FilaInconsistencia> validar_adjudicaciones(const Tabla& tabla, ConsultaTextos ids_credito,
-                                                       const CatalogosLocales& catalogos,
-                                                       const std::set<std::string>& departamentos, Fecha fecha_corte,
-                                                       SeguimientoCobertura& cobertura) {
-  SalidaAdicional s(ARCHIVO, cobertura);
+void validar_adjudicaciones(const Tabla& tabla, ConsultaTextos ids_credito, const CatalogosLocales& catalogos,
+                            const std::set<std::string>& departamentos, Fecha fecha_corte, Hallazgos& hallazgos) {
+  SalidaAdicional s(hallazgos, ARCHIVO);
   const size_t n = tabla.num_filas();
-  const double filas = static_cast<double>(n);
   const Columna id_bien(tabla, "id_bien");
   const auto registro = [&](size_t fila) { return registro_fila(id_bien, fila); };
 
-  for (const ReglaConCatalogo& c : CATALOGOS) marcar_catalogo(tabla, c, id_bien, catalogos, s);
-  for (const Regla* r : EVALUADAS) cobertura.marcar_evaluada(r->codigo, filas);
-  if (!departamentos.empty()) cobertura.marcar_evaluada(DEPARTAMENTO.codigo, filas);
-  else cobertura.marcar_no_evaluable(DEPARTAMENTO.codigo, SIN_DEPARTAMENTOS);
-  if (ids_credito) cobertura.marcar_evaluada(CREDITOS.codigo, filas);
-  else cobertura.marcar_no_evaluable(CREDITOS.codigo, SIN_CREDITOS);
+  for (const Regla& c : CATALOGOS) marcar_catalogo(tabla, c, id_bien, catalogos, s);
 
   const std::vector<Columna> requeridos = columnas_de(tabla, REQUERIDOS);
   const Columna id_creditos(tabla, "id_creditos"), fecha(tabla, "fecha_adjudicacion"),
@@ -149,7 +136,6 @@ std::vector<FilaInconsistencia> validar_adjudicaciones(const Tabla& tabla, Consu
   const std::vector<Columna> combinacion = columnas_de(tabla, COLUMNAS_COMBINACION);
   for (const size_t fila : filas_duplicadas(tabla, combinacion))
     s.error(registro(fila), COMBINACION, textos_unidos(combinacion, fila));
-  return std::move(s.filas);
 }
 
 }  // namespace zema

@@ -9,42 +9,41 @@ using namespace adicionales;
 
 constexpr std::string_view ARCHIVO = "ICC_Analista";
 
-constexpr ReglaConCatalogo CATALOGOS[] = {
-    {{"01.005.002", "id_tipo_documento"}, "id_tipo_documento"},
-    {{"01.005.004", "id_genero"}, "id_genero"},
+constexpr Regla CATALOGOS[] = {
+    regla_catalogo("01.005.002", "id_tipo_documento", "id_tipo_documento"),
+    regla_catalogo("01.005.004", "id_genero", "id_genero"),
 };
 
 constexpr Regla IDENTIFICACION{"01.005.001", "id_analista", "Identificación válida según tipo de documento"};
 constexpr Regla NOMBRE{"01.005.003", "nombre", "Nombre con letras y separadores permitidos"};
-constexpr Regla CON_CREDITOS{"01.005.005", "id_analista", "Analista asignado al menos a un crédito"};
+constexpr Regla CON_CREDITOS{"01.005.005", "id_analista", "Analista asignado al menos a un crédito", {},
+                             {Requisito::credito, false, "No hay identificadores de analista asignados en ICC_Credito."}};
 
 // Rules of the manual whose field the official ICC_Analista layout does not have.
-constexpr Regla SIN_CAMPO[] = {{"01.005.006"}, {"01.005.007"}, {"01.005.008"}};
-
-constexpr std::string_view SIN_ANALISTAS_CREDITO = "No hay identificadores de analista asignados en ICC_Credito.";
-constexpr std::string_view CAMPO_INEXISTENTE =
+constexpr Necesidad CAMPO_INEXISTENTE{
+    Requisito::nunca, false,
     "El Manual V1.9 asigna esta regla a ICC_Analista, pero el campo no existe en la estructura oficial de "
-    "ICC_Analista.";
+    "ICC_Analista."};
+constexpr Regla SIN_CAMPO[] = {{"01.005.006", {}, {}, {}, CAMPO_INEXISTENTE},
+                               {"01.005.007", {}, {}, {}, CAMPO_INEXISTENTE},
+                               {"01.005.008", {}, {}, {}, CAMPO_INEXISTENTE}};
 
 }  // namespace
 
 void declarar_reglas_analistas(ReglasDeclaradas& reglas) {
-  for (const ReglaConCatalogo& c : CATALOGOS) reglas.push_back(&c.regla);
+  declarar(reglas, CATALOGOS);
   for (const Regla* r : {&IDENTIFICACION, &NOMBRE, &CON_CREDITOS}) reglas.push_back(r);
-  for (const Regla& r : SIN_CAMPO) reglas.push_back(&r);
+  declarar(reglas, SIN_CAMPO);
 }
 
-std::vector<FilaInconsistencia> validar_analistas(const Tabla& tabla, const ConjuntoTextos* ids_analistas_credito,
-                                                  const CatalogosLocales& catalogos, SeguimientoCobertura& cobertura) {
-  SalidaAdicional s(ARCHIVO, cobertura);
+void validar_analistas(const Tabla& tabla, const ConjuntoTextos* ids_analistas_credito,
+                       const CatalogosLocales& catalogos, Hallazgos& hallazgos) {
+  SalidaAdicional s(hallazgos, ARCHIVO, Lista::cruces);
   const size_t n = tabla.num_filas();
-  const double filas = static_cast<double>(n);
   const Columna id_analista(tabla, "id_analista"), id_tipo_documento(tabla, "id_tipo_documento"),
       nombre(tabla, "nombre");
 
-  for (const ReglaConCatalogo& c : CATALOGOS) marcar_catalogo(tabla, c, id_analista, catalogos, s);
-  cobertura.marcar_evaluada(IDENTIFICACION.codigo, filas);
-  cobertura.marcar_evaluada(NOMBRE.codigo, filas);
+  for (const Regla& c : CATALOGOS) marcar_catalogo(tabla, c, id_analista, catalogos, s);
 
   for (size_t fila = 0; fila < n; ++fila) {
     const std::string_view analista = texto_celda(id_analista(fila));
@@ -55,17 +54,12 @@ std::vector<FilaInconsistencia> validar_analistas(const Tabla& tabla, const Conj
 
   // Every analyst must carry at least one credit of the month.
   if (ids_analistas_credito) {
-    cobertura.marcar_evaluada(CON_CREDITOS.codigo, filas);
     for (size_t fila = 0; fila < n; ++fila) {
       const std::string_view analista = texto_celda(id_analista(fila));
       if (!ids_analistas_credito->contains(analista))
         s.error(registro_fila(id_analista, fila), CON_CREDITOS, analista);
     }
-  } else {
-    cobertura.marcar_no_evaluable(CON_CREDITOS.codigo, SIN_ANALISTAS_CREDITO);
   }
-  for (const Regla& r : SIN_CAMPO) cobertura.marcar_no_evaluable(r.codigo, CAMPO_INEXISTENTE);
-  return std::move(s.filas);
 }
 
 }  // namespace zema

@@ -12,11 +12,11 @@ using namespace adicionales;
 
 constexpr std::string_view ARCHIVO = "ICC_Colocaciones";
 
-constexpr ReglaConCatalogo CATALOGOS[] = {
-    {{"01.008.002", "id_tipo_colocacion"}, "id_tipo_colocacion"},
-    {{"01.008.007", "id_tipo_fondo"}, "id_tipo_fondo_colocacion"},
-    {{"01.008.009", "id_forma_entrega"}, "id_forma_pago"},
-    {{"01.008.010", "id_tipo_lugar"}, "id_tipo_lugar"},
+constexpr Regla CATALOGOS[] = {
+    regla_catalogo("01.008.002", "id_tipo_colocacion", "id_tipo_colocacion"),
+    regla_catalogo("01.008.007", "id_tipo_fondo", "id_tipo_fondo_colocacion"),
+    regla_catalogo("01.008.009", "id_forma_entrega", "id_forma_pago"),
+    regla_catalogo("01.008.010", "id_tipo_lugar", "id_tipo_lugar"),
 };
 
 constexpr Regla CANTIDAD_CREDITOS{"01.008.001", "cantidad_creditos", "> 0 cuando existe monto"};
@@ -31,10 +31,11 @@ constexpr Regla MONTOS[] = {
 
 // A fund of "other sources" names it in otro_fondo. The manual publishes no code
 // for that value, so the conventional 99 is checked and the rule stays partial.
-constexpr Regla OTRO_FONDO{"01.008.008", "otro_fondo", "Descripción no vacía"};
-constexpr std::string_view OTRO_FONDO_PARCIAL =
-    "La regla menciona OTRAS FUENTES, pero el catálogo id_tipo_fondo_colocacion del Manual V1.9 no publica un código "
-    "para ese valor; se comprueba el código convencional 99.";
+constexpr Regla OTRO_FONDO{
+    "01.008.008", "otro_fondo", "Descripción no vacía", {},
+    {Requisito::nunca, true,
+     "La regla menciona OTRAS FUENTES, pero el catálogo id_tipo_fondo_colocacion del Manual V1.9 no publica un "
+     "código para ese valor; se comprueba el código convencional 99."}};
 
 constexpr Regla COMBINACION{"01.008.011", "id_tipo_colocacion/id_tipo_fondo/id_forma_entrega/id_tipo_lugar",
                             "Combinación única"};
@@ -44,25 +45,19 @@ constexpr std::string_view COLUMNAS_COMBINACION[] = {"id_tipo_colocacion", "id_t
 }  // namespace
 
 void declarar_reglas_colocaciones(ReglasDeclaradas& reglas) {
-  for (const ReglaConCatalogo& c : CATALOGOS) reglas.push_back(&c.regla);
+  declarar(reglas, CATALOGOS);
   reglas.push_back(&CANTIDAD_CREDITOS);
-  for (const Regla& r : MONTOS) reglas.push_back(&r);
+  declarar(reglas, MONTOS);
   reglas.push_back(&OTRO_FONDO);
   reglas.push_back(&COMBINACION);
 }
 
-std::vector<FilaInconsistencia> validar_colocaciones(const Tabla& tabla, const CatalogosLocales& catalogos,
-                                                     SeguimientoCobertura& cobertura) {
-  SalidaAdicional s(ARCHIVO, cobertura);
+void validar_colocaciones(const Tabla& tabla, const CatalogosLocales& catalogos, Hallazgos& hallazgos) {
+  SalidaAdicional s(hallazgos, ARCHIVO);
   const size_t n = tabla.num_filas();
-  const double filas = static_cast<double>(n);
 
   const Columna tipo_colocacion(tabla, "id_tipo_colocacion");
-  for (const ReglaConCatalogo& c : CATALOGOS) marcar_catalogo(tabla, c, tipo_colocacion, catalogos, s);
-  cobertura.marcar_evaluada(CANTIDAD_CREDITOS.codigo, filas);
-  for (const Regla& r : MONTOS) cobertura.marcar_evaluada(r.codigo, filas);
-  cobertura.marcar_evaluada(OTRO_FONDO.codigo, filas);
-  cobertura.marcar_evaluada(COMBINACION.codigo, filas);
+  for (const Regla& c : CATALOGOS) marcar_catalogo(tabla, c, tipo_colocacion, catalogos, s);
 
   const Columna cantidad(tabla, CANTIDAD_CREDITOS.campo), tipo_fondo(tabla, "id_tipo_fondo"),
       otro_fondo(tabla, OTRO_FONDO.campo);
@@ -80,9 +75,6 @@ std::vector<FilaInconsistencia> validar_colocaciones(const Tabla& tabla, const C
   const std::vector<Columna> combinacion = columnas_de(tabla, COLUMNAS_COMBINACION);
   for (const size_t fila : filas_duplicadas(tabla, combinacion))
     s.error(std::to_string(fila + 1), COMBINACION, textos_unidos(combinacion, fila));
-
-  cobertura.marcar_parcial(OTRO_FONDO.codigo, filas, OTRO_FONDO_PARCIAL);
-  return std::move(s.filas);
 }
 
 }  // namespace zema

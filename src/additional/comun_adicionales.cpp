@@ -59,8 +59,6 @@ int _dos_digitos(std::string_view t, size_t pos) { return (t[pos] - '0') * 10 + 
 
 // Texts of the catalogue rule family.
 constexpr std::string_view ESPERADO_CATALOGO = "Valor existente en {}";
-constexpr std::string_view MOTIVO_SIN_CATALOGO = "No se encontró el catálogo {}.";
-
 }  // namespace
 
 std::string_view texto_celda(std::string_view valor) {
@@ -150,37 +148,27 @@ std::string registro_fila(const Columna& identificador, size_t fila) {
   return t.empty() ? std::to_string(fila + 1) : std::string(t);
 }
 
-void SalidaAdicional::error(std::string registro, const Regla& regla, std::string_view valor, std::string esperado) {
-  const ReglaICC* oficial = cobertura_.reglas().buscar(regla.codigo);
-  filas.push_back(fila_inconsistencia(std::string(archivo_), std::move(registro), std::string(regla.codigo),
-                                      std::string(regla.campo), std::string(texto_celda(valor)),
-                                      esperado.empty() ? std::string(regla.esperado) : std::move(esperado),
-                                      oficial ? oficial->descripcion : std::string(regla.detalle)));
+void SalidaAdicional::error(std::string_view registro, const Regla& regla, std::string_view valor,
+                            std::string esperado) {
+  salida_.agregar_oficial(registro, regla, {.valor = std::string(texto_celda(valor)), .esperado = std::move(esperado)});
 }
 
-void SalidaAdicional::error_personalizado(std::string registro, const Regla& regla, std::string valor,
+void SalidaAdicional::error_personalizado(std::string_view registro, const Regla& regla, std::string valor,
                                           std::string esperado) {
-  filas.push_back(fila_inconsistencia(std::string(archivo_), std::move(registro), std::string(regla.codigo),
-                                      std::string(regla.campo), std::move(valor),
-                                      esperado.empty() ? std::string(regla.esperado) : std::move(esperado),
-                                      std::string(regla.detalle)));
+  salida_.agregar(registro, regla, {.valor = std::move(valor), .esperado = std::move(esperado)});
 }
 
-void marcar_catalogo(const Tabla& tabla, const ReglaConCatalogo& r, const Columna& identificador,
+void marcar_catalogo(const Tabla& tabla, const Regla& r, const Columna& identificador,
                      const CatalogosLocales& catalogos, SalidaAdicional& salida) {
   const std::set<std::string>* codigos = codigos_catalogo(catalogos, r.catalogo);
-  if (!codigos || codigos->empty()) {
-    salida.cobertura().marcar_no_evaluable(r.regla.codigo, fmt::format(fmt::runtime(MOTIVO_SIN_CATALOGO), r.catalogo));
-    return;
-  }
+  if (!codigos || codigos->empty()) return;
   const size_t n = tabla.num_filas();
-  salida.cobertura().marcar_evaluada(r.regla.codigo, static_cast<double>(n));
-  const Columna campo(tabla, r.regla.campo);
+  const Columna campo(tabla, r.campo);
   std::string codigo;
   for (size_t fila = 0; fila < n; ++fila) {
     codigo.assign(texto_celda(campo(fila)));
     if (codigos->count(codigo)) continue;
-    salida.error(registro_fila(identificador, fila), r.regla, campo(fila),
+    salida.error(registro_fila(identificador, fila), r, campo(fila),
                  fmt::format(fmt::runtime(ESPERADO_CATALOGO), r.catalogo));
   }
 }

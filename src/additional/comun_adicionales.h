@@ -15,12 +15,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "coverage/cobertura.h"
+#include "coverage/hallazgos.h"
 #include "nucleo/fechas.h"
 #include "nucleo/inconsistencia.h"
+#include "nucleo/regla.h"
 #include "nucleo/tabla.h"
 #include "reference/catalogos.h"
-#include "rules/regla.h"
 
 namespace zema {
 
@@ -136,37 +136,38 @@ private:
 std::string registro_fila(const Columna& identificador, size_t fila);
 
 // The findings of one validator, all under the file label `archivo`. A finding of
-// an official rule takes the rule's wording from the tracker's catalogue; one of
-// the system's own codes takes the rule's fixed `detalle`.
+// an official rule takes the rule's wording from its catalogue; one of the
+// system's own codes takes the rule's fixed `detalle`.
 class SalidaAdicional {
 public:
-  SalidaAdicional(std::string_view archivo, SeguimientoCobertura& cobertura)
-      : archivo_(archivo), cobertura_(cobertura) {}
+  SalidaAdicional(Hallazgos& hallazgos, std::string_view archivo, Lista lista = Lista::otras)
+      : salida_(hallazgos, lista, archivo) {}
 
   // Official rule: `Valor` is the text of `valor` (texto_celda); an empty `esperado` takes the rule's.
-  void error(std::string registro, const Regla& regla, std::string_view valor, std::string esperado = {});
+  void error(std::string_view registro, const Regla& regla, std::string_view valor, std::string esperado = {});
   // Own code: `Valor` as given; an empty `esperado` takes the rule's.
-  void error_personalizado(std::string registro, const Regla& regla, std::string valor, std::string esperado = {});
-
-  SeguimientoCobertura& cobertura() { return cobertura_; }
-  std::vector<FilaInconsistencia> filas;
+  void error_personalizado(std::string_view registro, const Regla& regla, std::string valor,
+                           std::string esperado = {});
+  // The rule was evaluated over `registros` records rather than the whole file.
+  void evaluada_sobre(const Regla& regla, int64_t registros) { salida_.evaluada_sobre(regla, registros); }
 
 private:
-  std::string_view archivo_;
-  SeguimientoCobertura& cobertura_;
+  SalidaArchivo salida_;
 };
 
-// A catalogue rule: the rule (its `campo` the field checked) and the catalogue name it gives.
-struct ReglaConCatalogo {
-  Regla regla;
-  std::string_view catalogo;
-};
+// A catalogue rule: its code, the field it checks and the catalogue it looks up;
+// without codes in that catalogue the rule is not evaluable.
+constexpr Regla regla_catalogo(std::string_view codigo, std::string_view campo, std::string_view catalogo) {
+  Regla r{codigo, campo};
+  r.necesita = {Requisito::catalogo};
+  r.catalogo = catalogo;
+  return r;
+}
 
-// The catalogue rule family: without codes for the catalogue the rule is not
-// evaluable ("No se encontró el catálogo {catalogo}."); otherwise it is evaluated
-// over every row and each cell outside the catalogue is reported, its Registro
-// taken from the `identificador` column.
-void marcar_catalogo(const Tabla& tabla, const ReglaConCatalogo& regla, const Columna& identificador,
+// The catalogue rule family: each cell outside the rule's catalogue is reported,
+// its Registro taken from the `identificador` column; nothing when the catalogue
+// has no codes.
+void marcar_catalogo(const Tabla& tabla, const Regla& regla, const Columna& identificador,
                      const CatalogosLocales& catalogos, SalidaAdicional& salida);
 
 // Rows whose texts in `columnas` (all of them together) occur in more than one row, in table order.

@@ -17,16 +17,21 @@ using namespace adicionales;
 
 constexpr std::string_view ARCHIVO = "ICC_Linea_Credito";
 
-constexpr ReglaConCatalogo CATALOGOS[] = {
-    {{"01.002.001", "id_moneda"}, "id_moneda"},
-    {{"01.002.002", "id_estado_linea"}, "id_estado_linea"},
-    {{"01.002.003", "id_tipo_documento"}, "id_tipo_documento"},
-    {{"01.002.004", "id_tipo_linea"}, "id_tipo_linea"},
+constexpr Regla CATALOGOS[] = {
+    regla_catalogo("01.002.001", "id_moneda", "id_moneda"),
+    regla_catalogo("01.002.002", "id_estado_linea", "id_estado_linea"),
+    regla_catalogo("01.002.003", "id_tipo_documento", "id_tipo_documento"),
+    regla_catalogo("01.002.004", "id_tipo_linea", "id_tipo_linea"),
 };
 
 constexpr Regla CUENTA{"01.002.005", "cta_contable", "Cuenta de último nivel existente en el MUC"};
 constexpr Regla CAMBIO_DOLARES{"01.002.006", "tipo_cambio_oficial", "> 0"};
-constexpr Regla MONEDA_LINEA{"01.002.001", "id_moneda_linea", "Valor existente en id_moneda"};
+constexpr Regla MONEDA_LINEA = [] {
+  // Looks the currency up in the same catalogue as 01.002.001's catalogue rule.
+  Regla r = regla_catalogo("01.002.001", "id_moneda_linea", "id_moneda");
+  r.esperado = "Valor existente en id_moneda";
+  return r;
+}();
 constexpr Regla RUC{"01.002.007", "id_persona", "RUC válido de 14 caracteres"};
 constexpr Regla CEDULA{"01.002.008", "id_persona", "Cédula nicaragüense válida"};
 constexpr Regla MONTO{"01.002.011", "mto_linea", ">= 0"};
@@ -34,36 +39,26 @@ constexpr Regla RESIDENCIA{"01.002.012", "id_persona", "Longitud entre 9 y 11"};
 constexpr Regla MONTOS{"01.002.013", "mto_linea/saldo_disponible_linea", "Ambos valores >= 0"};
 constexpr Regla DISPONIBLE{"01.002.015", "saldo_disponible_linea"};  // "<= {monto}"
 constexpr Regla LINEA_UNICA{"01.002.009", "id_linea", "Identificador único"};
-constexpr Regla PERSONA{"01.002.010", "id_persona", "Persona existente en ICC_Persona"};
-constexpr Regla CAMBIO_CORTE{"01.002.014", "tipo_cambio_oficial"};  // the official rate, four decimals
+constexpr Regla PERSONA{"01.002.010", "id_persona", "Persona existente en ICC_Persona", {}, {Requisito::persona}};
+constexpr Regla CAMBIO_CORTE{"01.002.014", "tipo_cambio_oficial", {}, {}, {Requisito::tipo_cambio}};  // the official rate, four decimals
 
-// Marked evaluated before the per-row checks, in this order.
-constexpr const Regla* EVALUADAS_POR_FILA[] = {&CUENTA, &CAMBIO_DOLARES, &RUC, &CEDULA,
-                                               &MONTO, &RESIDENCIA, &MONTOS, &DISPONIBLE};
-
-constexpr std::string_view SIN_PERSONA = "No se seleccionó ICC_Persona.";
-constexpr std::string_view SIN_TIPO_CAMBIO = "No se proporcionó el tipo de cambio oficial de corte.";
 
 }  // namespace
 
 void declarar_reglas_lineas_credito(ReglasDeclaradas& reglas) {
-  for (const ReglaConCatalogo& c : CATALOGOS) reglas.push_back(&c.regla);
+  declarar(reglas, CATALOGOS);
   for (const Regla* r : {&CUENTA, &CAMBIO_DOLARES, &MONEDA_LINEA, &RUC, &CEDULA, &MONTO, &RESIDENCIA, &MONTOS,
                          &DISPONIBLE, &LINEA_UNICA, &PERSONA, &CAMBIO_CORTE})
     reglas.push_back(r);
 }
 
-std::vector<FilaInconsistencia> validar_lineas_credito(const Tabla& tabla, ConsultaTextos ids_persona,
-                                                       const CatalogosLocales& catalogos,
-                                                       SeguimientoCobertura& cobertura,
-                                                       std::optional<double> tipo_cambio_corte) {
-  SalidaAdicional s(ARCHIVO, cobertura);
+void validar_lineas_credito(const Tabla& tabla, ConsultaTextos ids_persona, const CatalogosLocales& catalogos,
+                            Hallazgos& hallazgos, std::optional<double> tipo_cambio_corte) {
+  SalidaAdicional s(hallazgos, ARCHIVO);
   const size_t n = tabla.num_filas();
-  const double filas = static_cast<double>(n);
   const Columna id_linea(tabla, "id_linea");
 
-  for (const ReglaConCatalogo& c : CATALOGOS) marcar_catalogo(tabla, c, id_linea, catalogos, s);
-  for (const Regla* r : EVALUADAS_POR_FILA) cobertura.marcar_evaluada(r->codigo, filas);
+  for (const Regla& c : CATALOGOS) marcar_catalogo(tabla, c, id_linea, catalogos, s);
 
   const Columna cta_contable(tabla, "cta_contable"), id_moneda(tabla, "id_moneda"),
       id_moneda_linea(tabla, "id_moneda_linea"), id_tipo_documento(tabla, "id_tipo_documento"),
@@ -103,26 +98,19 @@ std::vector<FilaInconsistencia> validar_lineas_credito(const Tabla& tabla, Consu
   }
 
   // Identifiers used by more than one line, only when the file has the column.
-  cobertura.marcar_evaluada(LINEA_UNICA.codigo, filas);
   if (id_linea.existe())
     for (const size_t fila : filas_duplicadas(tabla, {id_linea}))
       s.error(registro_fila(id_linea, fila), LINEA_UNICA, id_linea(fila));
 
   if (ids_persona) {
-    cobertura.marcar_evaluada(PERSONA.codigo, filas);
     for (size_t fila = 0; fila < n; ++fila) {
       const std::string_view persona = texto_celda(id_persona(fila));
       if (!ids_persona->contains(persona)) s.error(registro_fila(id_linea, fila), PERSONA, persona);
     }
-  } else {
-    cobertura.marcar_no_evaluable(PERSONA.codigo, SIN_PERSONA);
   }
 
   // Every line carries the official rate of the cut-off date, whatever its currency.
-  if (!tipo_cambio_corte) {
-    cobertura.marcar_no_evaluable(CAMBIO_CORTE.codigo, SIN_TIPO_CAMBIO);
-  } else {
-    cobertura.marcar_evaluada(CAMBIO_CORTE.codigo, filas);
+  if (tipo_cambio_corte) {
     const std::string esperado = fmt::format("{:.4f}", *tipo_cambio_corte);
     for (size_t fila = 0; fila < n; ++fila) {
       const double cambio = decimal_celda(tipo_cambio_oficial(fila));
@@ -130,7 +118,6 @@ std::vector<FilaInconsistencia> validar_lineas_credito(const Tabla& tabla, Consu
         s.error(registro_fila(id_linea, fila), CAMBIO_CORTE, texto_numero(cambio), esperado);
     }
   }
-  return std::move(s.filas);
 }
 
 }  // namespace zema

@@ -16,16 +16,17 @@ using namespace adicionales;
 
 constexpr std::string_view ARCHIVO = "ICC_Obligacion";
 
-constexpr ReglaConCatalogo CATALOGOS[] = {
-    {{"01.006.001", "id_moneda"}, "id_moneda"},
-    {{"01.006.002", "id_garantia"}, "id_garantia"},
-    {{"01.006.003", "id_periodo_cobro_interes"}, "id_periodo_cobro_interes"},
-    {{"01.006.004", "id_periodo_cobro_principal"}, "id_periodo_cobro_principal"},
-    {{"01.006.005", "id_tipo_fondo"}, "id_tipo_fondo"},
-    {{"01.006.006", "id_origen_fondo"}, "id_origen_fondo"},
-    {{"01.006.007", "id_situacion_obligacion"}, "id_situacion_obligacion"},
-    {{"01.006.021", "id_pais_residencia"}, "id_pais"},
-    {{"01.006.022", "id_tipo_persona"}, "id_tipo_persona_juridica"},
+constexpr Regla CATALOGOS[] = {
+    regla_catalogo("01.006.001", "id_moneda", "id_moneda"),
+    regla_catalogo("01.006.002", "id_garantia", "id_garantia"),
+    regla_catalogo("01.006.003", "id_periodo_cobro_interes", "id_periodo_cobro_interes"),
+    regla_catalogo("01.006.004", "id_periodo_cobro_principal", "id_periodo_cobro_principal"),
+    regla_catalogo("01.006.005", "id_tipo_fondo", "id_tipo_fondo"),
+    regla_catalogo("01.006.006", "id_origen_fondo", "id_origen_fondo"),
+    regla_catalogo("01.006.007", "id_situacion_obligacion", "id_situacion_obligacion"),
+    regla_catalogo("01.006.021", "id_pais_residencia", "id_pais"),
+    con_criterio(regla_catalogo("01.006.022", "id_tipo_persona", "id_tipo_persona_juridica"),
+                 "id_tipo_persona de ICC_Obligacion se valida contra id_tipo_persona_juridica, según la estructura del archivo"),
 };
 
 constexpr Regla SALDO_TRAMOS{"01.006.008", "saldo"};  // the sum of the buckets, two decimals
@@ -37,23 +38,35 @@ constexpr Regla FECHA_OTORGAMIENTO{"01.006.013", "fecha_otorgamiento", "Fecha yy
 constexpr Regla FECHA_VENCIMIENTO{"01.006.014", "fecha_vcto", "Fecha yyyymmdd válida"};
 constexpr Regla VENCIMIENTO_POSTERIOR{"01.006.015", "fecha_vcto"};  // ">= {fecha_otorgamiento}"
 constexpr Regla TASA{"01.006.016", "tasa_contrato", ">= 0"};
-constexpr Regla SALDO_NEGATIVO{"01.006.017", "saldo", ">= 0; cero únicamente durante la cancelación"};
+constexpr Regla SALDO_NEGATIVO{
+    "01.006.017", "saldo", ">= 0; cero únicamente durante la cancelación", {},
+    {Requisito::transacciones, true,
+     "Sin ICC_Trx_Obligaciones no se puede comprobar si un saldo cero corresponde a una cancelación del período."}};
 constexpr Regla CUOTAS{"01.006.018", "cantidad_cuotas", "> 0"};
 constexpr Regla OBLIGACION_UNICA{"01.006.019", "id_obligacion", "Identificador único"};
 constexpr Regla SUBORDINADA{"01.006.020", "subordinada", "0 o 1"};
-constexpr Regla CANCELADA_SIN_PAGO{"OBLIGACION_CANCELADA_SIN_PAGO", "saldo", "Saldo 0 respaldado por pagos del mes",
-                                   "Una obligación con saldo cero debe incluir el pago de cancelación del periodo."};
-constexpr Regla SALDO_PERIODO{"01.006.023", "saldo"};  // the expected balance, two decimals
-constexpr Regla MISMO_PROPIETARIO{"01.006.025", "propietario"};  // the previous owner
-constexpr Regla CANCELADA_ANTES{"OBLIGACION_CANCELADA_PERIODO_ANTERIOR", "id_obligacion", "No reportar nuevamente",
-                                "La obligación ya fue cancelada en el periodo anterior."};
-constexpr Regla NO_REPORTADA{"OBLIGACION_NO_REPORTADA", "id_obligacion", "Obligación presente en el periodo actual",
+constexpr Regla CANCELADA_SIN_PAGO = propia({"OBLIGACION_CANCELADA_SIN_PAGO", "saldo", "Saldo 0 respaldado por pagos del mes",
+                                   "Una obligación con saldo cero debe incluir el pago de cancelación del periodo."}, "ICC_Obligacion",
+    "Una obligación cancelada debe incluir el pago del período.",
+    "Una obligación con saldo cero debe incluir el pago de cancelación del mes");
+constexpr Regla SALDO_PERIODO = con_criterio({"01.006.023", "saldo", {}, {}, {Requisito::obligacion_anterior},
+                              {Requisito::transacciones}},
+    "La ecuación de saldo mensual requiere ICC_Obligacion anterior e ICC_Trx_Obligaciones actual");  // the expected balance, two decimals
+constexpr Regla MISMO_PROPIETARIO{
+    "01.006.025", "propietario", {}, {}, {Requisito::obligacion_anterior}};  // the previous owner; over the obligations of both periods
+constexpr Regla CANCELADA_ANTES = propia({"OBLIGACION_CANCELADA_PERIODO_ANTERIOR", "id_obligacion", "No reportar nuevamente",
+                                "La obligación ya fue cancelada en el periodo anterior."}, "ICC_Obligacion",
+    "Una obligación cancelada anteriormente no debe volver a reportarse.");
+constexpr Regla NO_REPORTADA = propia({"OBLIGACION_NO_REPORTADA", "id_obligacion", "Obligación presente en el periodo actual",
                              "Una obligación con saldo anterior debe continuar reportándose; si fue cancelada, debe "
-                             "aparecer con saldo cero."};
+                             "aparecer con saldo cero."}, "ICC_Obligacion",
+    "Una obligación con saldo anterior debe continuar o cerrar en cero.",
+    "Una obligación con saldo en el periodo anterior debe continuar o reportarse con saldo cero en "
+    "el periodo actual");
 constexpr Regla CUENTA{"01.006.024", "cta_contable", "Cuenta de último nivel existente en el MUC"};
 
-// 01.006.008 to 01.006.020, marked evaluated before the per-row checks.
-constexpr const Regla* EVALUADAS_POR_FILA[] = {&SALDO_TRAMOS,  &PROPIETARIO,      &NOMBRE_FONDO,
+// 01.006.008 to 01.006.020, the checks of each row.
+constexpr const Regla* POR_FILA[] = {&SALDO_TRAMOS,  &PROPIETARIO,      &NOMBRE_FONDO,
                                                &SOLICITADO,    &APROBADO,         &FECHA_OTORGAMIENTO,
                                                &FECHA_VENCIMIENTO, &VENCIMIENTO_POSTERIOR, &TASA,
                                                &SALDO_NEGATIVO, &CUOTAS,          &OBLIGACION_UNICA,
@@ -64,11 +77,6 @@ constexpr const Regla* POSITIVOS[] = {&SOLICITADO, &APROBADO, &CUOTAS};
 
 constexpr std::string_view PREFIJO_POR_VENCER = "mto_por_vencer_";
 constexpr double TOLERANCIA = 0.01;
-
-constexpr std::string_view SIN_TRANSACCIONES_PARCIAL =
-    "Sin ICC_Trx_Obligaciones no se puede comprobar si un saldo cero corresponde a una cancelación del período.";
-constexpr std::string_view SIN_ANTERIOR = "No se proporcionó ICC_Obligacion del período anterior.";
-constexpr std::string_view SIN_TRANSACCIONES = "No se proporcionó ICC_Trx_Obligaciones del período actual.";
 
 bool _es_cero(double saldo) { return std::abs(saldo) <= TOLERANCIA; }
 
@@ -126,25 +134,21 @@ Anterior _indexar_anterior(const Tabla& anterior) {
 }  // namespace
 
 void declarar_reglas_obligaciones(ReglasDeclaradas& reglas) {
-  for (const ReglaConCatalogo& c : CATALOGOS) reglas.push_back(&c.regla);
-  for (const Regla* r : EVALUADAS_POR_FILA) reglas.push_back(r);
+  declarar(reglas, CATALOGOS);
+  for (const Regla* r : POR_FILA) reglas.push_back(r);
   for (const Regla* r : {&CANCELADA_SIN_PAGO, &SALDO_PERIODO, &MISMO_PROPIETARIO, &CANCELADA_ANTES, &NO_REPORTADA,
                          &CUENTA})
     reglas.push_back(r);
 }
 
-std::vector<FilaInconsistencia> validar_obligaciones(const Tabla& tabla, const CatalogosLocales& catalogos,
-                                                     SeguimientoCobertura& cobertura, const Tabla* df_anterior,
-                                                     const Tabla* df_transacciones,
-                                                     std::optional<Fecha> fecha_corte) {
-  SalidaAdicional s(ARCHIVO, cobertura);
+void validar_obligaciones(const Tabla& tabla, const CatalogosLocales& catalogos, Hallazgos& hallazgos,
+                          const Tabla* df_anterior, const Tabla* df_transacciones, std::optional<Fecha> fecha_corte) {
+  SalidaAdicional s(hallazgos, ARCHIVO);
   const size_t n = tabla.num_filas();
-  const double filas = static_cast<double>(n);
   const Columna id_obligacion(tabla, "id_obligacion");
   const auto registro = [&](size_t fila) { return registro_fila(id_obligacion, fila); };
 
-  for (const ReglaConCatalogo& c : CATALOGOS) marcar_catalogo(tabla, c, id_obligacion, catalogos, s);
-  for (const Regla* r : EVALUADAS_POR_FILA) cobertura.marcar_evaluada(r->codigo, filas);
+  for (const Regla& c : CATALOGOS) marcar_catalogo(tabla, c, id_obligacion, catalogos, s);
 
   std::vector<Columna> por_vencer;
   for (const std::string& c : tabla.columnas())
@@ -194,17 +198,10 @@ std::vector<FilaInconsistencia> validar_obligaciones(const Tabla& tabla, const C
     for (const size_t fila : filas_duplicadas(tabla, {id_obligacion}))
       s.error(registro(fila), OBLIGACION_UNICA, id_obligacion(fila));
 
-  if (!df_transacciones) cobertura.marcar_parcial(SALDO_NEGATIVO.codigo, filas, SIN_TRANSACCIONES_PARCIAL);
-
   // Continuity with the previous period.
-  if (!df_anterior) {
-    cobertura.marcar_no_evaluable(SALDO_PERIODO.codigo, SIN_ANTERIOR);
-    cobertura.marcar_no_evaluable(MISMO_PROPIETARIO.codigo, SIN_ANTERIOR);
-  } else {
+  if (df_anterior) {
     const Anterior anterior = _indexar_anterior(*df_anterior);
     const Columna saldo_anterior(*df_anterior, "saldo"), propietario_anterior(*df_anterior, "propietario");
-    if (df_transacciones) cobertura.marcar_evaluada(SALDO_PERIODO.codigo, filas);
-    else cobertura.marcar_no_evaluable(SALDO_PERIODO.codigo, SIN_TRANSACCIONES);
 
     ConjuntoTextos actuales;
     size_t en_ambos = 0;
@@ -212,7 +209,7 @@ std::vector<FilaInconsistencia> validar_obligaciones(const Tabla& tabla, const C
       const std::string_view oid = texto_celda(id_obligacion(fila));
       if (!oid.empty() && actuales.emplace(oid).second && anterior.fila.contains(oid)) ++en_ambos;
     }
-    cobertura.marcar_evaluada(MISMO_PROPIETARIO.codigo, static_cast<double>(en_ambos));
+    s.evaluada_sobre(MISMO_PROPIETARIO, static_cast<int64_t>(en_ambos));
 
     for (size_t fila = 0; fila < n; ++fila) {
       const std::string_view oid = texto_celda(id_obligacion(fila));
@@ -247,11 +244,19 @@ std::vector<FilaInconsistencia> validar_obligaciones(const Tabla& tabla, const C
     }
   }
 
-  cobertura.marcar_evaluada(CUENTA.codigo, filas);
   const Columna cta_contable(tabla, "cta_contable");
   for (size_t fila = 0; fila < n; ++fila)
     if (!cuenta_existe_muc(texto_celda(cta_contable(fila)))) s.error(registro(fila), CUENTA, cta_contable(fila));
-  return std::move(s.filas);
+}
+
+void validar_obligaciones_sin_archivo_actual(const Tabla& anterior, Hallazgos& hallazgos) {
+  SalidaAdicional s(hallazgos, ARCHIVO);
+  const Columna saldo(anterior, "saldo"), id_obligacion(anterior, "id_obligacion");
+  for (size_t fila = 0; fila < anterior.num_filas(); ++fila) {
+    if (!(a_decimal(saldo(fila)) > 0)) continue;
+    const std::string id = registro_fila(id_obligacion, fila);
+    s.error_personalizado(id, NO_REPORTADA, id, "Archivo ICC_Obligacion actual con la obligación reportada");
+  }
 }
 
 }  // namespace zema

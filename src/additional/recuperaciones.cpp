@@ -11,10 +11,10 @@ using namespace adicionales;
 
 constexpr std::string_view ARCHIVO = "ICC_Recuperaciones";
 
-constexpr ReglaConCatalogo CATALOGOS[] = {
-    {{"01.007.006", "id_forma_pago"}, "id_forma_pago"},
-    {{"01.007.007", "id_lugar_pago"}, "id_tipo_lugar"},
-    {{"01.007.008", "id_tipo_cartera"}, "id_tipo_cartera"},
+constexpr Regla CATALOGOS[] = {
+    regla_catalogo("01.007.006", "id_forma_pago", "id_forma_pago"),
+    regla_catalogo("01.007.007", "id_lugar_pago", "id_tipo_lugar"),
+    regla_catalogo("01.007.008", "id_tipo_cartera", "id_tipo_cartera"),
 };
 
 constexpr Regla CANTIDAD_PAGOS{"01.007.001", "cantidad_pagos", "> 0 cuando existe monto"};
@@ -33,23 +33,18 @@ constexpr std::string_view COLUMNAS_COMBINACION[] = {"id_tipo_cartera", "id_luga
 }  // namespace
 
 void declarar_reglas_recuperaciones(ReglasDeclaradas& reglas) {
-  for (const ReglaConCatalogo& c : CATALOGOS) reglas.push_back(&c.regla);
+  declarar(reglas, CATALOGOS);
   reglas.push_back(&CANTIDAD_PAGOS);
-  for (const Regla& r : MONTOS) reglas.push_back(&r);
+  declarar(reglas, MONTOS);
   reglas.push_back(&COMBINACION);
 }
 
-std::vector<FilaInconsistencia> validar_recuperaciones(const Tabla& tabla, const CatalogosLocales& catalogos,
-                                                       SeguimientoCobertura& cobertura) {
-  SalidaAdicional s(ARCHIVO, cobertura);
+void validar_recuperaciones(const Tabla& tabla, const CatalogosLocales& catalogos, Hallazgos& hallazgos) {
+  SalidaAdicional s(hallazgos, ARCHIVO);
   const size_t n = tabla.num_filas();
-  const double filas = static_cast<double>(n);
 
   const Columna tipo_cartera(tabla, "id_tipo_cartera");
-  for (const ReglaConCatalogo& c : CATALOGOS) marcar_catalogo(tabla, c, tipo_cartera, catalogos, s);
-  cobertura.marcar_evaluada(CANTIDAD_PAGOS.codigo, filas);
-  for (const Regla& r : MONTOS) cobertura.marcar_evaluada(r.codigo, filas);
-  cobertura.marcar_evaluada(COMBINACION.codigo, filas);
+  for (const Regla& c : CATALOGOS) marcar_catalogo(tabla, c, tipo_cartera, catalogos, s);
 
   const Columna cantidad(tabla, CANTIDAD_PAGOS.campo);
   const std::vector<Columna> montos = columnas_de(tabla, MONTOS);
@@ -64,7 +59,6 @@ std::vector<FilaInconsistencia> validar_recuperaciones(const Tabla& tabla, const
   const std::vector<Columna> combinacion = columnas_de(tabla, COLUMNAS_COMBINACION);
   for (const size_t fila : filas_duplicadas(tabla, combinacion))
     s.error(std::to_string(fila + 1), COMBINACION, textos_unidos(combinacion, fila));
-  return std::move(s.filas);
 }
 
 }  // namespace zema

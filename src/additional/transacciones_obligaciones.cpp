@@ -12,26 +12,30 @@ using namespace adicionales;
 
 constexpr std::string_view ARCHIVO = "ICC_Trx_Obligaciones";
 
-constexpr ReglaConCatalogo CATALOGOS[] = {
-    {{"01.010.003", "id_moneda"}, "id_moneda"},
-    {{"01.010.006", "id_tipo_movimiento"}, "id_tipo_trx_obligacion"},
+constexpr Regla CATALOGOS[] = {
+    regla_catalogo("01.010.003", "id_moneda", "id_moneda"),
+    regla_catalogo("01.010.006", "id_tipo_movimiento", "id_tipo_trx_obligacion"),
 };
 
-constexpr Regla OBLIGACION{"01.010.001", "id_obligacion", "Obligación existente en ICC_Obligacion"};
+constexpr Regla OBLIGACION{"01.010.001", "id_obligacion", "Obligación existente en ICC_Obligacion", {},
+                           {Requisito::obligacion}};
 constexpr Regla MONTO{"01.010.002", "mto_mto_principal", "> 0"};
 constexpr Regla FECHA{"01.010.004", "fecha", "Fecha yyyymmdd válida"};
 constexpr Regla FECHA_POSTERIOR{"01.010.005", "fecha"};  // "<= {fecha_corte}"
-constexpr Regla FUERA_PERIODO{"TRX_FUERA_PERIODO", "fecha", {},
-                              "La transacción debe pertenecer al mes de la fecha de corte."};  // "Fecha dentro de {yyyymm}"
-constexpr Regla ORIGEN_FONDO{"TRX_ORIGEN_FONDO", "id_origen_recursos", "Valor existente en id_tipo_fondo",
-                             "El origen de recursos debe existir en el catálogo de tipos de fondo."};
-constexpr Regla MONEDA_OBLIGACION{"TRX_MONEDA_OBLIGACION", "id_moneda", {},
-                                  "La moneda de la transacción debe coincidir con la obligación."};
+constexpr Regla FUERA_PERIODO = propia({"TRX_FUERA_PERIODO", "fecha", {},
+                              "La transacción debe pertenecer al mes de la fecha de corte."}, "ICC_Trx_Obligaciones",
+    "Las transacciones deben pertenecer al mes de la fecha de corte.",
+    "Las transacciones de obligaciones deben pertenecer al mes de la fecha de corte");  // "Fecha dentro de {yyyymm}"
+constexpr Regla ORIGEN_FONDO = propia({"TRX_ORIGEN_FONDO", "id_origen_recursos", "Valor existente en id_tipo_fondo",
+                             "El origen de recursos debe existir en el catálogo de tipos de fondo."}, "ICC_Trx_Obligaciones",
+    "El origen de fondos debe ser coherente con la transacción.");
+constexpr Regla MONEDA_OBLIGACION = propia({"TRX_MONEDA_OBLIGACION", "id_moneda", {},
+                                  "La moneda de la transacción debe coincidir con la obligación."}, "ICC_Trx_Obligaciones",
+    "La moneda de la transacción debe coincidir con la obligación.");
 constexpr Regla COMBINACION{"01.010.007", "fecha/id_obligacion/id_tipo_movimiento/id_moneda/id_origen_recursos",
                             "Combinación única"};
 
 constexpr std::string_view CATALOGO_ORIGEN = "id_tipo_fondo";
-constexpr std::string_view SIN_OBLIGACIONES = "No se seleccionó ICC_Obligacion.";
 
 // Columns whose texts together must not repeat (01.010.007), in the order of its Campo.
 constexpr std::string_view COLUMNAS_COMBINACION[] = {"fecha", "id_obligacion", "id_tipo_movimiento", "id_moneda",
@@ -40,28 +44,21 @@ constexpr std::string_view COLUMNAS_COMBINACION[] = {"fecha", "id_obligacion", "
 }  // namespace
 
 void declarar_reglas_transacciones_obligaciones(ReglasDeclaradas& reglas) {
-  for (const ReglaConCatalogo& c : CATALOGOS) reglas.push_back(&c.regla);
+  declarar(reglas, CATALOGOS);
   for (const Regla* r : {&OBLIGACION, &MONTO, &FECHA, &FECHA_POSTERIOR, &FUERA_PERIODO, &ORIGEN_FONDO,
                          &MONEDA_OBLIGACION, &COMBINACION})
     reglas.push_back(r);
 }
 
-std::vector<FilaInconsistencia> validar_transacciones_obligaciones(const Tabla& tabla,
-                                                                   const ConjuntoTextos* ids_obligacion,
-                                                                   const CatalogosLocales& catalogos,
-                                                                   Fecha fecha_corte, SeguimientoCobertura& cobertura,
-                                                                   const MonedasObligacion& monedas_obligacion) {
-  SalidaAdicional s(ARCHIVO, cobertura);
+void validar_transacciones_obligaciones(const Tabla& tabla, const ConjuntoTextos* ids_obligacion,
+                                        const CatalogosLocales& catalogos, Fecha fecha_corte, Hallazgos& hallazgos,
+                                        const MonedasObligacion& monedas_obligacion) {
+  SalidaAdicional s(hallazgos, ARCHIVO);
   const size_t n = tabla.num_filas();
-  const double filas = static_cast<double>(n);
   const Columna id_obligacion(tabla, "id_obligacion");
   const auto registro = [&](size_t fila) { return registro_fila(id_obligacion, fila); };
 
-  for (const ReglaConCatalogo& c : CATALOGOS) marcar_catalogo(tabla, c, id_obligacion, catalogos, s);
-  for (const Regla* r : {&MONTO, &FECHA, &FECHA_POSTERIOR, &COMBINACION})
-    cobertura.marcar_evaluada(r->codigo, filas);
-  if (ids_obligacion) cobertura.marcar_evaluada(OBLIGACION.codigo, filas);
-  else cobertura.marcar_no_evaluable(OBLIGACION.codigo, SIN_OBLIGACIONES);
+  for (const Regla& c : CATALOGOS) marcar_catalogo(tabla, c, id_obligacion, catalogos, s);
 
   const Columna mto(tabla, "mto_mto_principal"), fecha(tabla, "fecha"), origen(tabla, "id_origen_recursos"),
       id_moneda(tabla, "id_moneda");
@@ -99,7 +96,6 @@ std::vector<FilaInconsistencia> validar_transacciones_obligaciones(const Tabla& 
   for (const std::string_view c : COLUMNAS_COMBINACION) combinacion.emplace_back(tabla, c);
   for (const size_t fila : filas_duplicadas(tabla, combinacion))
     s.error(registro(fila), COMBINACION, textos_unidos(combinacion, fila));
-  return std::move(s.filas);
 }
 
 }  // namespace zema

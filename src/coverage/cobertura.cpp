@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "nucleo/error.h"
+#include "reference/configuracion.h"
 #include "reference/recursos.h"
 
 namespace zema {
@@ -39,6 +40,42 @@ int64_t _registros(double registros) {
 
 }  // namespace
 
+void verificar_reglas_declaradas(const ReglasDeclaradas& reglas, const MapaReglasICC& catalogo) {
+  for (const Regla* regla : reglas)
+    if (regla->codigo.starts_with("01.") && !catalogo.contiene(regla->codigo))
+      throw ErrorZema(fmt::format("La regla {} no existe en el Manual ICC V1.9.", regla->codigo));
+}
+
+bool Disponibles::cumple(const Necesidad& n, std::string_view catalogo) const {
+  switch (n.requisito) {
+    case Requisito::ninguno: return true;
+    case Requisito::nunca: return false;
+    case Requisito::catalogo: return hay_catalogo && hay_catalogo(catalogo);
+    default: return requisitos.contains(n.requisito);
+  }
+}
+
+std::string motivo_requisito(const Necesidad& n, std::string_view catalogo) {
+  if (!n.motivo.empty()) return std::string(n.motivo);
+  switch (n.requisito) {
+    case Requisito::credito: return "No se seleccionó ICC_Credito.";
+    case Requisito::persona: return "No se seleccionó ICC_Persona.";
+    case Requisito::credito_persona: return "No se seleccionó ICC_Credito_Persona.";
+    case Requisito::linea_credito: return "No se seleccionó ICC_Linea_Credito.";
+    case Requisito::analista: return "No se seleccionó ICC_Analista.";
+    case Requisito::obligacion: return "No se seleccionó ICC_Obligacion.";
+    case Requisito::transacciones: return "No se proporcionó ICC_Trx_Obligaciones del período actual.";
+    case Requisito::obligacion_anterior: return "No se proporcionó ICC_Obligacion del período anterior.";
+    case Requisito::isc_anterior: return "No se seleccionó ISC_Saldos del período anterior.";
+    case Requisito::tipo_cambio: return "No se proporcionó el tipo de cambio oficial de corte.";
+    case Requisito::catalogo: return fmt::format("No se encontró el catálogo {}.", catalogo);
+    case Requisito::departamentos: return "No se encontró el catálogo de departamentos.";
+    case Requisito::ninguno:
+    case Requisito::nunca: break;
+  }
+  return {};
+}
+
 MapaReglasICC cargar_reglas_icc() {
   const nlohmann::ordered_json documento = leer_json_referencia(_ruta_catalogo());
   MapaReglasICC reglas;
@@ -54,6 +91,20 @@ SeguimientoCobertura::SeguimientoCobertura(MapaReglasICC reglas)
     : reglas_(reglas.empty() ? cargar_reglas_icc() : std::move(reglas)) {
   for (const auto& [codigo, regla] : reglas_)
     entradas_[codigo] = EntradaCobertura{std::string(ESTADO_NO_EVALUADA), 0, std::string(MOTIVO_NO_EJECUTADA)};
+}
+
+void SeguimientoCobertura::agregar_isc(const std::vector<std::array<std::string, 3>>& oficiales,
+                                      const ReglasDeclaradas& propias) {
+  for (const auto& [codigo, archivo, descripcion] : oficiales) {
+    isc_.push_back({codigo, archivo, descripcion, true});
+    entradas_[codigo] = EntradaCobertura{std::string(ESTADO_NO_EVALUADA), 0, std::string(MOTIVO_NO_EJECUTADA)};
+  }
+  for (const Regla* r : propias) {
+    if (r->descripcion.empty() || contiene(r->codigo)) continue;
+    isc_.push_back({std::string(r->codigo), std::string(r->archivo_catalogo), std::string(r->descripcion), false});
+    entradas_[std::string(r->codigo)] =
+        EntradaCobertura{std::string(ESTADO_NO_EVALUADA), 0, std::string(MOTIVO_NO_EJECUTADA)};
+  }
 }
 
 const EntradaCobertura& SeguimientoCobertura::entrada(std::string_view codigo) const {
@@ -91,6 +142,59 @@ void SeguimientoCobertura::marcar_archivo_no_seleccionado(std::string_view archi
     if (regla.archivo != archivo) continue;
     if (entradas_.at(codigo).motivo == MOTIVO_NO_EJECUTADA) marcar_no_evaluable(codigo, motivo);
   }
+}
+
+std::string_view SeguimientoCobertura::_archivo(std::string_view codigo) const {
+  if (const ReglaICC* r = reglas_.buscar(codigo)) return r->archivo;
+  return ARCHIVO_COBERTURA_ISC;
+}
+
+void SeguimientoCobertura::marcar_declaradas(const ReglasDeclaradas& declaradas, const Disponibles& d) {
+  for (const Regla* r : declaradas) {
+    if (!contiene(r->codigo)) continue;
+    const auto archivo = d.filas.find(_archivo(r->codigo));
+    if (archivo == d.filas.end()) continue;
+    const auto propios = d.registros.find(r->codigo);
+    const double filas = static_cast<double>(propios == d.registros.end() ? archivo->second : propios->second);
+    bool marcada = false;
+    for (const Necesidad* n : {&r->necesita, &r->tambien}) {
+      if (d.cumple(*n, r->catalogo)) continue;
+      const std::string motivo = motivo_requisito(*n, r->catalogo);
+      if (n->parcial) marcar_parcial(r->codigo, filas, motivo);
+      else marcar_no_evaluable(r->codigo, motivo);
+      marcada = true;
+      break;
+    }
+    if (!marcada) marcar_evaluada(r->codigo, filas, r->motivo_evaluada);
+  }
+}
+
+void SeguimientoCobertura::marcar_excluidas_icc(const std::set<std::string>& excluidas) {
+  for (const auto& codigo : excluidas)
+    if (reglas_.contiene(codigo)) marcar_excluida(codigo);
+}
+
+void SeguimientoCobertura::marcar_excluidas_isc(const std::set<std::string>& excluidas) {
+  for (const FilaIsc& f : isc_)
+    if (validacion_esta_excluida(f.codigo, excluidas)) marcar_excluida(f.codigo);
+}
+
+void SeguimientoCobertura::marcar_isc_no_seleccionado() {
+  isc_no_seleccionado_ = true;
+  for (const FilaIsc& f : isc_)
+    if (f.oficial) marcar_no_evaluable(f.codigo, "No se seleccionó el archivo ISC_Saldos actual.");
+}
+
+TablaValores SeguimientoCobertura::tabla_isc() const {
+  TablaValores tabla;
+  tabla.columnas = COLUMNAS_COBERTURA;
+  for (const FilaIsc& f : isc_) {
+    if (isc_no_seleccionado_ && !f.oficial) continue;
+    const EntradaCobertura& e = entradas_.at(f.codigo);
+    tabla.filas.push_back({Valor{f.archivo}, Valor{f.codigo}, Valor{f.descripcion}, Valor{e.estado},
+                           Valor{e.registros_evaluados}, Valor{e.motivo}});
+  }
+  return tabla;
 }
 
 TablaValores SeguimientoCobertura::a_dataframe() const {

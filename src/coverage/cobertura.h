@@ -1,15 +1,17 @@
 #pragma once
-// Official ICC rule catalogue (ValidadorZEMA/reglas_icc.json), the coverage
-// tracker of one run, and the table of the system's own ICC validations.
+// Official ICC rule catalogue (ValidadorZEMA/reglas_icc.json) and the coverage
+// tracker of one run.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "intake/codificacion.h"
+#include "nucleo/regla.h"
 #include "nucleo/tabla.h"
 
 namespace zema {
@@ -91,15 +93,45 @@ struct EntradaCobertura {
   bool operator==(const EntradaCobertura&) const = default;
 };
 
-// Coverage of every official ICC rule during one run. Every mark on a code
-// outside the catalogue throws ErrorZema; the last mark of a code wins.
+// What a run had, for marking the coverage of the declared rules.
+struct Disponibles {
+  std::map<std::string, int64_t, std::less<>> filas;  // rows of each file the run loaded, by its label
+  std::set<Requisito> requisitos;                      // the requirements the run met
+  std::function<bool(std::string_view)> hay_catalogo;  // whether the named code catalogue has codes
+  std::map<std::string, int64_t, std::less<>> registros;  // records of rules evaluated over part of their file
+
+  bool cumple(const Necesidad& n, std::string_view catalogo) const;
+};
+
+// Stops the run (ErrorZema) when a declared official ICC code (01.*) is missing
+// from the catalogue, before any work is done.
+void verificar_reglas_declaradas(const ReglasDeclaradas& reglas, const MapaReglasICC& catalogo);
+
+// The coverage reason of an unmet need: its own, or the usual one of its requirement.
+std::string motivo_requisito(const Necesidad& necesidad, std::string_view catalogo = {});
+
+// Label of ISC_Saldos, whose rows the ISC rules are evaluated over.
+inline constexpr std::string_view ARCHIVO_COBERTURA_ISC = "ISC_Saldos";
+
+// Coverage of every official ICC rule during one run and, once added, of the
+// official ISC rules and the ledger's own checks. Every mark on a code outside
+// the catalogues throws ErrorZema; the last mark of a code wins.
 class SeguimientoCobertura {
 public:
   // Starts every rule "No evaluada"; an empty map loads the catalogue with cargar_reglas_icc.
   explicit SeguimientoCobertura(MapaReglasICC reglas = {});
+  // A tracker without ICC rules, for the ledger's rules alone (agregar_isc).
+  struct SoloIsc {};
+  explicit SeguimientoCobertura(SoloIsc) {}
 
-  // The rule catalogue the tracker covers.
+  // Adds the ISC rules: the official ones of `oficiales` (code, file label, wording), then
+  // the ledger's own codes of `propias` (each declaration with a description), in order.
+  void agregar_isc(const std::vector<std::array<std::string, 3>>& oficiales, const ReglasDeclaradas& propias);
+
+  // The ICC rule catalogue the tracker covers.
   const MapaReglasICC& reglas() const { return reglas_; }
+  // True when `codigo` is a rule of the tracker (ICC, or ISC once added).
+  bool contiene(std::string_view codigo) const { return entradas_.find(codigo) != entradas_.end(); }
   // The current entry of `codigo` (throws ErrorZema for an unknown code).
   const EntradaCobertura& entrada(std::string_view codigo) const;
 
@@ -115,81 +147,36 @@ public:
   // because the file was not selected; rules already marked keep their mark.
   void marcar_archivo_no_seleccionado(std::string_view archivo);
 
-  // One row per rule in catalogue order, with the columns COLUMNAS_COBERTURA.
+  // Marks every declared rule of the tracker whose file the run loaded: evaluated
+  // over its file's rows (or the records it reported), or, when what it needs is
+  // missing, not evaluable or partial with the reason. Rules are marked in
+  // declaration order, so a later declaration of a code decides its mark.
+  void marcar_declaradas(const ReglasDeclaradas& reglas, const Disponibles& disponibles);
+  // Marks "Excluida" every ICC rule whose full code is in `excluidas` (a pattern
+  // ending in '*' removes findings but marks no ICC rule).
+  void marcar_excluidas_icc(const std::set<std::string>& excluidas);
+  // Marks "Excluida" every ISC rule that `excluidas` disables, by code or pattern.
+  void marcar_excluidas_isc(const std::set<std::string>& excluidas);
+  // No current ISC_Saldos: the ISC table lists only the official rules, each not selected.
+  void marcar_isc_no_seleccionado();
+
+  // One row per ICC rule in catalogue order, with the columns COLUMNAS_COBERTURA.
   TablaValores a_dataframe() const;
+  // The same for the ISC rules.
+  TablaValores tabla_isc() const;
 
 private:
+  struct FilaIsc {
+    std::string codigo, archivo, descripcion;
+    bool oficial = true;
+  };
   void _marcar(std::string_view codigo, std::string_view estado, double registros, std::string_view motivo);
+  std::string_view _archivo(std::string_view codigo) const;
 
   MapaReglasICC reglas_;
+  std::vector<FilaIsc> isc_;
+  bool isc_no_seleccionado_ = false;
   std::map<std::string, EntradaCobertura, std::less<>> entradas_;
 };
-
-// One validation of the system's own: code, the file label shown for it, description.
-struct ValidacionPersonalizada {
-  std::string_view codigo;
-  std::string_view archivo;
-  std::string_view descripcion;
-};
-
-// The system's own ICC validations, in the order they are listed to the user.
-inline constexpr std::array<ValidacionPersonalizada, 51> VALIDACIONES_PERSONALIZADAS = {{
-    {"ESTRUCTURA_ARCHIVO", "Estructura", "El archivo debe contener registros."},
-    {"ESTRUCTURA_COLUMNAS", "Estructura", "Las columnas deben respetar el orden definido en estructura.json."},
-    {"ESTRUCTURA_FALTANTES", "Estructura", "El archivo debe contener todas las columnas requeridas."},
-    {"ESTRUCTURA_EXTRAS", "Estructura", "El archivo no debe incluir columnas adicionales."},
-    {"ESTRUCTURA_CANTIDAD_CAMPOS", "Estructura", "Cada registro debe contener la cantidad esperada de campos."},
-    {"ESTRUCTURA_CAMPO_REQUERIDO", "Estructura", "Los campos obligatorios no pueden estar vacíos."},
-    {"ESTRUCTURA_TIPO_DATO", "Estructura", "Los valores deben cumplir el tipo, longitud y precisión definidos."},
-    {"ESTRUCTURA_VARCHAR_COMILLAS", "Estructura", "Los campos varchar de TXT y CSV deben estar entre comillas dobles."},
-    {REGLA_CODIFICACION_ARCHIVO, "Estructura",
-     "Los archivos TXT y CSV deben estar en UTF-8; otra codificación se convierte y se informa."},
-    {"ESTRUCTURA_CONFIG", "Estructura", "Cada archivo ICC debe tener una definición en estructura.json."},
-    {"CATALOGO_*", "Estructura", "Los controles genéricos de catálogo deben encontrar códigos válidos."},
-    {"VALOR_NULO_TEXTO", "ICC_Credito", "Los marcadores no admitidos deben sustituirse por un campo vacío."},
-    {"VALOR_NEGATIVO", "ICC_Credito", "Los montos que representan saldos no pueden ser negativos."},
-    {"CLASIFICACION_DIAS", "ICC_Credito", "La clasificación debe cubrir el riesgo mínimo por mora y contagio."},
-    {"PROVISION_MINIMA", "ICC_Credito", "La provisión debe alcanzar el mínimo calculado."},
-    {"CANCELADO_DIAS_MORA", "ICC_Credito", "Los créditos cancelados reportan los días de mora en cero."},
-    {"CANCELADO_DATOS_CONTRACTUALES", "ICC_Credito", "Los créditos cancelados conservan sus datos contractuales."},
-    {"CANCELADO_PERIODO_ANTERIOR", "ICC_Credito", "Un crédito cancelado anteriormente no debe volver a reportarse."},
-    {"DESINCORPORADO_SALDO", "ICC_Credito", "Los créditos desincorporados deben reportar saldo cero."},
-    {"DESINCORPORADO_TRAMOS", "ICC_Credito", "Los desincorporados no saneados deben cerrar intereses y tramos."},
-    {"PRORROGA_VALORES", "ICC_Credito", "Los créditos prorrogados deben informar cantidad y plazo."},
-    {"PRORROGA_FECHA", "ICC_Credito", "La fecha de prórroga debe ser coherente con el crédito y el corte."},
-    {"CREDITO_GRUPAL_AGRUPACION", "ICC_Credito", "Los créditos grupales deben reportarse como microcréditos."},
-    {"FORMATO_CREDITO_ANTERIOR", "ICC_Credito", "Los identificadores de créditos anteriores deben separarse por comas."},
-    {"CREDITO_ANTERIOR_MISMO", "ICC_Credito", "El crédito no puede identificarse a sí mismo como crédito anterior."},
-    {"CREDITO_ANTERIOR_NO_CANCELADO", "ICC_Credito",
-     "Los créditos de origen deben aparecer cancelados en el período actual."},
-    {"RENEGOCIADO_ID_REUTILIZADO", "ICC_Credito", "Una renegociación nueva debe utilizar un identificador nuevo."},
-    {"ORIGEN_NOVACION_REFINANCIADO", "ICC_Credito",
-     "La novación o refinanciación debe informar sus créditos de origen."},
-    {"OBSERVACION_NOVACION_REFINANCIADO", "ICC_Credito", "La observación debe identificar la novación o refinanciación."},
-    {"CREDITO_NO_REPORTADO", "ICC_Credito", "Un crédito activo anterior debe continuar o reportarse cancelado."},
-    {"SANEADO_SALDO", "ICC_Credito", "Los créditos saneados deben tener saldo cero."},
-    {"SANEADO_PROVISION", "ICC_Credito", "Los créditos saneados no deben registrar provisión."},
-    {"SANEADO_INTERES_CORRIENTE", "ICC_Credito", "Los intereses saneados se reportan como intereses vencidos."},
-    {"SANEADO_POR_VENCER", "ICC_Credito", "Los créditos saneados no reportan capital ni intereses por vencer."},
-    {"SANEADO_BUCKET_VENCIDO", "ICC_Credito", "El principal saneado debe estar en el tramo vencido correspondiente."},
-    {"SANEADO_MODALIDAD", "ICC_Credito", "El saneado conserva la modalidad que tenía dentro del activo."},
-    {"SANEADO_FECHA_DESINCORPORACION", "ICC_Credito", "La fecha de desincorporación debe corresponder a la transición."},
-    {"SANEADO_CONTINUIDAD", "ICC_Credito", "El saneado debe continuar reportándose durante el período de control."},
-    {"SANEADO_CAMBIO_INVALIDO", "ICC_Credito", "Un saneado anterior debe permanecer saneado hasta su cancelación."},
-    {"FECHA_NACIMIENTO_EDAD_MINIMA", "ICC_Persona", "La persona natural debe cumplir la edad mínima configurada."},
-    {"CREDITO_PERSONA", "Cruces ICC", "Las personas con créditos deben estar relacionadas en ICC_Credito_Persona."},
-    {"MONEDA_NO_COINCIDE", "Cruces ICC", "La moneda debe coincidir entre crédito y crédito por persona."},
-    {"DOCUMENTO_NO_COINCIDE", "Cruces ICC", "El tipo de documento debe coincidir entre persona y relación."},
-    {"ID_LINEA_SIN_LINEA", "Cruces ICC", "Un crédito sin línea debe dejar vacío id_linea."},
-    {"OBLIGACION_CANCELADA_SIN_PAGO", "ICC_Obligacion", "Una obligación cancelada debe incluir el pago del período."},
-    {"OBLIGACION_CANCELADA_PERIODO_ANTERIOR", "ICC_Obligacion",
-     "Una obligación cancelada anteriormente no debe volver a reportarse."},
-    {"OBLIGACION_NO_REPORTADA", "ICC_Obligacion", "Una obligación con saldo anterior debe continuar o cerrar en cero."},
-    {"TRX_FUERA_PERIODO", "ICC_Trx_Obligaciones", "Las transacciones deben pertenecer al mes de la fecha de corte."},
-    {"TRX_MONEDA_OBLIGACION", "ICC_Trx_Obligaciones", "La moneda de la transacción debe coincidir con la obligación."},
-    {"TRX_ORIGEN_FONDO", "ICC_Trx_Obligaciones", "El origen de fondos debe ser coherente con la transacción."},
-    {"FORMATO_CREDITOS_ADJUDICACION", "ICC_Adjudicaciones",
-     "Los créditos asociados a una adjudicación se separan por comas."},
-}};
 
 }  // namespace zema

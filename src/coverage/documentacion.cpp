@@ -1,6 +1,9 @@
 #include "coverage/documentacion.h"
 
 #include <algorithm>
+#include <stdexcept>
+
+#include <fmt/format.h>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -20,99 +23,84 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One row of the fixed documentation table: code and criterion.
+// One row of the fixed documentation table, in table order: a code whose
+// criterion its rule's declaration gives, or a documented point of the system's
+// scope with its own text.
 struct CriterioDocumentado {
   std::string_view codigo;
-  std::string_view criterio;
+  std::string_view nota = {};  // empty: the criterion declared with the code's rule
 };
 
 constexpr std::string_view CODIGO_CONFIGURACION = "CONFIG_PROVISION";
 constexpr std::string_view CODIGO_AUTOR = "AUTOR";
 
-// Documentation rows before the author's credit. The criterion of CONFIG_PROVISION
-// is completed with the path of the settings file in use.
+// The rows before the author's credit. The criterion of CONFIG_PROVISION is
+// completed with the path of the settings file in use.
 constexpr CriterioDocumentado CRITERIOS[] = {
-    {"01.001.004", "El código de Municipio del crédito debe existir como nivel Municipio en el Catálogo de Municipios"},
-    {"01.001.018", "Moneda nacional sin mantenimiento de valor debe reportar tipo_cambio_oficial igual a 0"},
-    {"01.001.023", "Moneda extranjera o con MV debe tener tipo_cambio>0"},
-    {"01.001.065", "Días de mora >0 requiere monto en mora >0 (salvo contingente, cancelado o desincorporado)"},
-    {"01.001.067", "Crédito personal con cuenta contable incorrecta"},
-    {"01.001.070", "Crédito de Consumo solo puede reflejar modalidad de préstamo Personal"},
-    {"01.001.049", "Créditos personales/hipotecarios/CDE D/E no deben registrar intereses (salvo saneados)"},
-    {"01.001.075", "Microcréditos D/E no deben registrar intereses (salvo saneados)"},
-    {"01.003.004",
-     "El código de Municipios registrado para la Persona debe existir como nivel Municipio en el Catálogo de "
-     "Municipios"},
-    {"01.003.009", "El nombre del deudor en Persona solo debe contener caracteres permitidos"},
-    {"01.003.012", "La cédula de identidad registrada en Persona debe tener formato, fecha y letra válidos"},
-    {"01.003.018", "La cédula de residencia registrada en Persona debe tener longitud entre 9 y 12"},
-    {"01.004.011",
-     "La cédula de identidad registrada en Créditos por Persona debe tener formato, fecha y letra válidos"},
-    {"01.004.012", "La cédula de residencia registrada en Créditos por Persona debe tener longitud entre 9 y 12"},
+    {"01.001.004"},
+    {"01.001.018"},
+    {"01.001.023"},
+    {"01.001.065"},
+    {"01.001.067"},
+    {"01.001.070"},
+    {"01.001.049"},
+    {"01.001.075"},
+    {"01.003.004"},
+    {"01.003.009"},
+    {"01.003.012"},
+    {"01.003.018"},
+    {"01.004.011"},
+    {"01.004.012"},
     {"PROVISION",
      "Base = saldo + intereses provisionables; usa clasificación contagiada por persona cuando existe "
      "ICC_Credito_Persona"},
-    {"CONFIG_PROVISION", "Porcentajes cargados al abrir la aplicación desde: "},
-    {"CLASIFICACION_DIAS",
-     "Clas Esperada se calcula por días de mora principal y agrupación; la clasificación reportada debe cubrir al "
-     "menos ese riesgo y el contagio. Para saneados se espera E según la sección 8.5(k)"},
-    {"FECHA_ESTADO_CORTE", "fecha_estado no debe ser posterior a la fecha de corte"},
+    {"CONFIG_PROVISION",
+     "Porcentajes cargados al abrir la aplicación desde: "},
+    {"CLASIFICACION_DIAS"},
+    {"FECHA_ESTADO_CORTE",
+     "fecha_estado no debe ser posterior a la fecha de corte"},
     {"FECHA_ESTADO_CANCELADO",
      "Créditos cancelados deben tener fecha_estado en el mismo mes y año de la fecha de corte"},
-    {"CANCELADO_DIAS_MORA", "Créditos cancelados deben tener dias_mora_principal y dias_mora_interes en cero"},
-    {"01.001.052", "Créditos cancelados reportan saldo, provisión, interés corriente e interés vencido en cero"},
-    {"CANCELADO_DATOS_CONTRACTUALES",
-     "Créditos cancelados conservan los datos contractuales estables del periodo anterior"},
-    {"CANCELADO_PERIODO_ANTERIOR", "Un crédito cancelado en el periodo anterior no se reporta nuevamente"},
-    {"CREDITO_NO_REPORTADO",
-     "Un crédito activo del periodo anterior debe continuar o reportarse cancelado en el periodo actual"},
-    {"DESINCORPORADO_SALDO", "Créditos Desincorporados o Adquiridos-Desincorporados reportan saldo igual a cero"},
-    {"DESINCORPORADO_TRAMOS", "Créditos desincorporados no saneados reportan intereses y tramos de principal en cero"},
-    {"PRORROGA_VALORES",
-     "Créditos prorrogados reportan cantidad de prórrogas y plazo de última prórroga mayores que cero"},
-    {"PRORROGA_FECHA", "La fecha de última prórroga no puede ser anterior al otorgamiento ni posterior al corte"},
-    {"RENEGOCIADO_ID_REUTILIZADO",
-     "Una reestructuración, novación o refinanciación originada en el período debe usar un nuevo id_credito"},
-    {"CREDITO_GRUPAL_AGRUPACION", "Grupo solidario y asociación comunal deben reportarse como microcréditos"},
-    {"01.001.115",
-     "id_credito_grupo se deja vacío para metodología individual y debe contener un identificador válido para "
-     "metodología grupal"},
-    {"SANEADO_SALDO", "Créditos saneados deben tener saldo igual a cero"},
-    {"SANEADO_PROVISION", "Créditos saneados no deben registrar saldo de provisión"},
-    {"SANEADO_INTERES_CORRIENTE",
-     "Los intereses de créditos saneados se reportan en interes_vencidos, no en interes_corriente"},
-    {"SANEADO_POR_VENCER", "Créditos saneados no deben reportar capital ni intereses por vencerse"},
-    {"SANEADO_BUCKET_VENCIDO", "Créditos saneados deben reportar principal vencido en el tramo correspondiente"},
-    {"SANEADO_CONTINUIDAD",
-     "Un saneado del periodo anterior continúa reportándose durante su periodo mínimo de control o hasta cancelarse"},
-    {"SANEADO_MODALIDAD", "Un crédito saneado conserva la modalidad que registraba antes de salir del balance"},
-    {"SANEADO_FECHA_DESINCORPORACION",
-     "Cuando un crédito pasa a saneado, fecha_estado debe corresponder al mes de la desincorporación"},
-    {"01.001.064", "La línea y la moneda de línea del crédito deben coincidir con ICC_Linea_Credito"},
-    {"CREDITO_ANTERIOR_NO_CANCELADO",
-     "Solo los créditos originados en el periodo exigen que sus créditos de origen aparezcan cancelados en la carga "
-     "actual"},
-    {"OBLIGACION_CANCELADA_SIN_PAGO", "Una obligación con saldo cero debe incluir el pago de cancelación del mes"},
-    {"01.006.022",
-     "id_tipo_persona de ICC_Obligacion se valida contra id_tipo_persona_juridica, según la estructura del archivo"},
-    {"01.006.023", "La ecuación de saldo mensual requiere ICC_Obligacion anterior e ICC_Trx_Obligaciones actual"},
-    {"OBLIGACION_NO_REPORTADA",
-     "Una obligación con saldo en el periodo anterior debe continuar o reportarse con saldo cero en el periodo actual"},
+    {"CANCELADO_DIAS_MORA"},
+    {"01.001.052"},
+    {"CANCELADO_DATOS_CONTRACTUALES"},
+    {"CANCELADO_PERIODO_ANTERIOR"},
+    {"CREDITO_NO_REPORTADO"},
+    {"DESINCORPORADO_SALDO"},
+    {"DESINCORPORADO_TRAMOS"},
+    {"PRORROGA_VALORES"},
+    {"PRORROGA_FECHA"},
+    {"RENEGOCIADO_ID_REUTILIZADO"},
+    {"CREDITO_GRUPAL_AGRUPACION"},
+    {"01.001.115"},
+    {"SANEADO_SALDO"},
+    {"SANEADO_PROVISION"},
+    {"SANEADO_INTERES_CORRIENTE"},
+    {"SANEADO_POR_VENCER"},
+    {"SANEADO_BUCKET_VENCIDO"},
+    {"SANEADO_CONTINUIDAD"},
+    {"SANEADO_MODALIDAD"},
+    {"SANEADO_FECHA_DESINCORPORACION"},
+    {"01.001.064"},
+    {"CREDITO_ANTERIOR_NO_CANCELADO"},
+    {"OBLIGACION_CANCELADA_SIN_PAGO"},
+    {"01.006.022"},
+    {"01.006.023"},
+    {"OBLIGACION_NO_REPORTADA"},
     {"PERIODO_ANTERIOR",
      "Si no se selecciona la carpeta anterior, las comparaciones mensuales se omiten y se enumeran en "
      "Validaciones_Excluidas"},
-    {"TRX_FUERA_PERIODO", "Las transacciones de obligaciones deben pertenecer al mes de la fecha de corte"},
-    {"FORMATO_CREDITOS_ADJUDICACION",
-     "Los identificadores de créditos asociados a un bien adjudicado se separan por comas"},
-    {"ESTRUCTURA_VARCHAR_COMILLAS", "Campos varchar en TXT/CSV deben venir entre comillas dobles"},
-    {REGLA_CODIFICACION_ARCHIVO,
-     "TXT/CSV se leen en UTF-8 (con o sin BOM); UTF-16 con BOM y Windows-1252 sin caracteres UTF-8 se convierten sin "
-     "perder letras y se informan; en UTF-8 con bytes rotos se descartan esos bytes y se informa cuántos"},
-    {"CATALOGOS", "Se validan códigos de catálogos contra ValidadorZEMA/catalogos.json"},
-    {"CUENTA_AGRUPACION_SITUACION", "Moneda nacional: cuenta contable exacta segun agrupacion y situacion del credito"},
+    {"TRX_FUERA_PERIODO"},
+    {"FORMATO_CREDITOS_ADJUDICACION"},
+    {"ESTRUCTURA_VARCHAR_COMILLAS"},
+    {"CODIFICACION_ARCHIVO"},
+    {"CATALOGOS",
+     "Se validan códigos de catálogos contra ValidadorZEMA/catalogos.json"},
+    {"CUENTA_AGRUPACION_SITUACION",
+     "Moneda nacional: cuenta contable exacta segun agrupacion y situacion del credito"},
     {"CUENTA_SANEADO_ANIO",
      "Moneda nacional: cuenta 82040208 en 2016 y consecutiva segun el anio de fecha_estado del credito saneado"},
-    {"01.001.022", "Crédito saneado y Desincorporado debe reportar mto_saneado mayor a cero"},
+    {"01.001.022"},
     {"LIMITACION_EEFF",
      "No se concilian saldos de cartera contra estados financieros porque esos saldos no forman parte de las carpetas "
      "ICC"},
@@ -144,19 +132,19 @@ constexpr CriterioDocumentado CRITERIOS[] = {
     {"02.001.001-009",
      "ISC_Saldos aplica las nueve validaciones oficiales de cuenta, moneda, saldo, unicidad, MUC, balance, moneda "
      "integradora y jerarquía contable"},
-    {"ISC_SALDO_INICIAL_ANTERIOR",
-     "El saldo_inicial actual se compara con el saldo final del ISC_Saldos anterior para la misma cuenta y moneda"},
-    {"ISC_ECUACION_SALDO",
-     "El saldo se concilia con saldo_inicial, débitos y créditos según la naturaleza deudora o acreedora de la cuenta "
-     "MUC"},
+    {"ISC_SALDO_INICIAL_ANTERIOR"},
+    {"ISC_ECUACION_SALDO"},
     {"ISC_MONEDA_INTEGRADORA",
      "Saldo moneda 0 = moneda 1 + moneda 2 + moneda 3 multiplicada por el tipo de cambio oficial de corte"},
-    {"CUADRE_ICC_ISC",
-     "Comparativo de 14 conceptos entre ICC_Credito, ICC_Obligacion e ISC_Saldos moneda 0. Cartera y obligaciones ICC "
-     "se convierten a córdobas; ISC moneda 0 se toma directamente sin conversión. En obligaciones con instituciones "
-     "financieras, hasta un año suma principal vencido y tramos por vencer hasta 360 días; mayor a un año usa "
-     "mto_por_vencer_mas_360. Diferencia = Datos Cartera - Datos Contables"},
+    {"CUADRE_ICC_ISC"},
 };
+
+// The documented declaration of `codigo`: the one that gives its description or criterion.
+const Regla& _declarada(const ReglasSistema& declaradas, std::string_view codigo) {
+  for (const Regla* r : declaradas.todas)
+    if (r->codigo == codigo && r->documentada()) return *r;
+  throw std::logic_error(fmt::format("La regla {} no tiene documentación declarada.", codigo));
+}
 
 // Value of an environment variable, or `omision` when unset or empty.
 std::string _variable_o(const char* nombre, std::string_view omision) {
@@ -168,9 +156,9 @@ std::string _variable_o(const char* nombre, std::string_view omision) {
 bool _dado(const std::optional<std::string>& texto) { return texto && !recortar(*texto).empty(); }
 
 // The merged catalogue by code; a code listed twice keeps its first position and its last texts.
-MapaOrdenado<EntradaCatalogo> _catalogo_por_codigo() {
+MapaOrdenado<EntradaCatalogo> _catalogo_por_codigo(const ReglasSistema& declaradas) {
   MapaOrdenado<EntradaCatalogo> indice;
-  for (EntradaCatalogo& entrada : obtener_catalogo_validaciones()) {
+  for (EntradaCatalogo& entrada : obtener_catalogo_validaciones(declaradas)) {
     const std::string codigo = entrada.regla;
     indice.fijar(codigo, std::move(entrada));
   }
@@ -235,18 +223,20 @@ std::string pie_autor_vigente() { return _variable_o(VARIABLE_TEXTO_AUTOR, PIE_A
 
 std::string sitio_web_vigente() { return _variable_o(VARIABLE_WEB_AUTOR, SITIO_WEB); }
 
-std::vector<EntradaCatalogo> obtener_catalogo_validaciones() {
+std::vector<EntradaCatalogo> obtener_catalogo_validaciones(const ReglasSistema& declaradas) {
   std::vector<EntradaCatalogo> catalogo;
+  const auto propias = [&](const ReglasDeclaradas& reglas) {
+    for (const Regla* r : reglas)
+      if (!r->descripcion.empty())
+        catalogo.push_back({std::string(r->archivo_catalogo), std::string(r->codigo), std::string(r->descripcion),
+                            std::string(TIPO_PERSONALIZADA)});
+  };
   for (const auto& [codigo, regla] : cargar_reglas_icc())
     catalogo.push_back({regla.archivo, regla.codigo, regla.descripcion, std::string(TIPO_OFICIAL)});
-  for (const ValidacionPersonalizada& v : VALIDACIONES_PERSONALIZADAS)
-    catalogo.push_back(
-        {std::string(v.archivo), std::string(v.codigo), std::string(v.descripcion), std::string(TIPO_PERSONALIZADA)});
+  propias(declaradas.icc);
   for (const auto& [codigo, regla] : cargar_reglas_isc())
     catalogo.push_back({regla.archivo, regla.regla, regla.descripcion, std::string(TIPO_OFICIAL)});
-  for (const ValidacionPersonalizada& v : VALIDACIONES_ISC_PERSONALIZADAS)
-    catalogo.push_back(
-        {std::string(v.archivo), std::string(v.codigo), std::string(v.descripcion), std::string(TIPO_PERSONALIZADA)});
+  propias(declaradas.isc);
 
   // Fold each key once, then sort positions stably on the folded keys.
   struct Clave {
@@ -271,7 +261,8 @@ std::vector<EntradaCatalogo> obtener_catalogo_validaciones() {
 TablaValores crear_dataframe_validaciones_excluidas(
     const std::string& ruta_periodo_anterior, bool tiene_credito_actual, bool tiene_obligacion_actual,
     const std::optional<std::set<std::string>>& validaciones_configuracion,
-    const std::optional<std::string>& ruta_isc_actual, const std::optional<std::string>& ruta_isc_anterior) {
+    const std::optional<std::string>& ruta_isc_actual, const std::optional<std::string>& ruta_isc_anterior,
+    const ReglasSistema& declaradas) {
   TablaValores tabla;
   tabla.columnas = COLUMNAS_VALIDACIONES_EXCLUIDAS;
 
@@ -308,11 +299,7 @@ TablaValores crear_dataframe_validaciones_excluidas(
     tabla.filas.push_back(_fila_texto({v.archivo, v.codigo, v.descripcion, dependencia, motivo}));
   }
 
-  const auto descripcion_isc = [](std::string_view codigo) {
-    for (const ValidacionPersonalizada& v : VALIDACIONES_ISC_PERSONALIZADAS)
-      if (v.codigo == codigo) return v.descripcion;
-    return std::string_view();
-  };
+  const auto descripcion_isc = [&](std::string_view codigo) { return _declarada(declaradas, codigo).descripcion; };
   if (_dado(ruta_isc_actual) && !_dado(ruta_isc_anterior) && !desactivada(REGLA_CONTINUIDAD_ISC))
     tabla.filas.push_back(_fila_texto(
         {"ISC_Saldos", REGLA_CONTINUIDAD_ISC, descripcion_isc(REGLA_CONTINUIDAD_ISC), "ISC_Saldos del período anterior",
@@ -328,7 +315,7 @@ TablaValores crear_dataframe_validaciones_excluidas(
   }
 
   if (!desactivadas.empty()) {
-    const MapaOrdenado<EntradaCatalogo> catalogo = _catalogo_por_codigo();
+    const MapaOrdenado<EntradaCatalogo> catalogo = _catalogo_por_codigo(declaradas);
     for (const std::string& codigo : desactivadas) {
       const EntradaCatalogo* entrada = catalogo.buscar(codigo);
       tabla.filas.push_back(_fila_texto({entrada ? std::string_view(entrada->archivo) : "No catalogada", codigo,
@@ -340,11 +327,12 @@ TablaValores crear_dataframe_validaciones_excluidas(
   return tabla;
 }
 
-TablaValores crear_dataframe_documentacion_cobertura(const std::string& ruta_configuracion_provision) {
+TablaValores crear_dataframe_documentacion_cobertura(const std::string& ruta_configuracion_provision,
+                                                     const ReglasSistema& declaradas) {
   TablaValores tabla;
   tabla.columnas = {"Regla", "Criterio"};
   for (const CriterioDocumentado& c : CRITERIOS) {
-    std::string criterio(c.criterio);
+    std::string criterio(c.nota.empty() ? _declarada(declaradas, c.codigo).criterio : c.nota);
     if (c.codigo == CODIGO_CONFIGURACION) criterio += ruta_configuracion_provision;
     tabla.filas.push_back({std::string(c.codigo), std::move(criterio)});
   }
@@ -353,7 +341,8 @@ TablaValores crear_dataframe_documentacion_cobertura(const std::string& ruta_con
 }
 
 TablaValores integrar_documentacion_en_cobertura(const TablaValores& cobertura,
-                                                 const std::string& ruta_configuracion_provision) {
+                                                 const std::string& ruta_configuracion_provision,
+                                                 const ReglasSistema& declaradas) {
   const int col_archivo = cobertura.indice_columna("Archivo");
   const int col_regla = cobertura.indice_columna("Regla");
   const int col_descripcion = cobertura.indice_columna("Descripción");
@@ -375,8 +364,8 @@ TablaValores integrar_documentacion_en_cobertura(const TablaValores& cobertura,
                            _entero_celda(fila, col_registros), _texto_celda(fila, col_motivo)});
   }
 
-  const TablaValores documentacion = crear_dataframe_documentacion_cobertura(ruta_configuracion_provision);
-  const MapaOrdenado<EntradaCatalogo> catalogo = _catalogo_por_codigo();
+  const TablaValores documentacion = crear_dataframe_documentacion_cobertura(ruta_configuracion_provision, declaradas);
+  const MapaOrdenado<EntradaCatalogo> catalogo = _catalogo_por_codigo(declaradas);
   std::vector<std::vector<Valor>> informativas;
   for (const std::vector<Valor>& doc : documentacion.filas) {
     const std::string& codigo = std::get<std::string>(doc[0]);

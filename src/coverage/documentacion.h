@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "coverage/cobertura.h"
+#include "nucleo/regla.h"
 #include "nucleo/tabla.h"
 
 namespace zema {
@@ -82,11 +83,11 @@ struct EntradaCatalogo {
   bool operator==(const EntradaCatalogo&) const = default;
 };
 
-// Every validation: the official ICC rules (reglas_icc.json, read anew), the own
-// ICC validations, the official ISC rules (cargar_reglas_isc) and the own ISC
-// validations, stably sorted by file label and then code, both compared after
-// full case folding. Throws ErrorZema when a rule catalogue cannot be read.
-std::vector<EntradaCatalogo> obtener_catalogo_validaciones();
+// Every validation: the official ICC rules (reglas_icc.json, read anew), the
+// official ISC rules (cargar_reglas_isc) and every code of the system's own that
+// `declaradas` describes, stably sorted by file label and then code, both
+// compared after full case folding. Throws ErrorZema when a rule catalogue cannot be read.
+std::vector<EntradaCatalogo> obtener_catalogo_validaciones(const ReglasSistema& declaradas);
 
 // Columns of the excluded-validations table, in order.
 inline const std::vector<std::string> COLUMNAS_VALIDACIONES_EXCLUIDAS = {"Archivo", "Regla", "Descripción",
@@ -99,12 +100,14 @@ inline const std::vector<std::string> COLUMNAS_VALIDACIONES_EXCLUIDAS = {"Archiv
 TablaValores crear_dataframe_validaciones_excluidas(
     const std::string& ruta_periodo_anterior, bool tiene_credito_actual, bool tiene_obligacion_actual,
     const std::optional<std::set<std::string>>& validaciones_configuracion,
-    const std::optional<std::string>& ruta_isc_actual, const std::optional<std::string>& ruta_isc_anterior);
+    const std::optional<std::string>& ruta_isc_actual, const std::optional<std::string>& ruta_isc_anterior,
+    const ReglasSistema& declaradas);
 
 // The fixed documentation table (columns Regla, Criterio; 68 rows): criteria of
 // some rules, own checks, the settings file in use and the known limits, ending
 // with the author's credit.
-TablaValores crear_dataframe_documentacion_cobertura(const std::string& ruta_configuracion_provision);
+TablaValores crear_dataframe_documentacion_cobertura(const std::string& ruta_configuracion_provision,
+                                                     const ReglasSistema& declaradas);
 
 // Columns of the documented coverage table, in order.
 inline const std::vector<std::string> COLUMNAS_COBERTURA_DOCUMENTADA = {
@@ -115,6 +118,7 @@ inline const std::vector<std::string> COLUMNAS_COBERTURA_DOCUMENTADA = {
 // becomes an informative row appended in documentation order. Throws ErrorZema
 // when a rule catalogue cannot be read.
 TablaValores integrar_documentacion_en_cobertura(const TablaValores& cobertura,
-                                                 const std::string& ruta_configuracion_provision);
+                                                 const std::string& ruta_configuracion_provision,
+                                                 const ReglasSistema& declaradas);
 
 }  // namespace zema

@@ -24,18 +24,6 @@ inline constexpr std::string_view REGLA_CONTINUIDAD_ISC = "ISC_SALDO_INICIAL_ANT
 inline constexpr std::string_view REGLA_ECUACION_SALDO_ISC = "ISC_ECUACION_SALDO";
 inline constexpr std::string_view REGLA_CUADRE_ICC_ISC = "CUADRE_ICC_ISC";
 
-// The system's own ISC validations, in the order they are listed.
-inline constexpr std::array<ValidacionPersonalizada, 3> VALIDACIONES_ISC_PERSONALIZADAS = {{
-    {REGLA_CONTINUIDAD_ISC, "ISC_Saldos",
-     "El saldo inicial debe coincidir con el saldo final del período anterior para la misma cuenta y moneda."},
-    {REGLA_ECUACION_SALDO_ISC, "ISC_Saldos",
-     "El saldo final debe conciliar con el saldo inicial y los débitos y créditos del mes según la naturaleza de la "
-     "cuenta."},
-    {REGLA_CUADRE_ICC_ISC, "ICC / ISC_Saldos",
-     "Los saldos regulatorios calculados con ICC_Credito e ICC_Obligacion deben coincidir por concepto con "
-     "ISC_Saldos en moneda integradora (0)."},
-}};
-
 // One official ISC rule: file label (`Archivo`), code (`Regla`) and wording (`Descripción`).
 struct ReglaISC {
   std::string archivo;

@@ -10,6 +10,8 @@
 #include "coverage/cobertura.h"
 #include "coverage/documentacion.h"
 #include "coverage/reglas_isc.h"
+#include "coverage/resumen.h"
+#include "ejecucion/reglas_sistema.h"
 #include "ejecucion/tiempos_fase.h"
 #include "ejecucion/validacion_icc.h"
 #include "intake/archivos.h"
@@ -22,10 +24,6 @@ namespace zema {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view MOTIVO_CUADRE_COMPLETO = "Se ejecutaron los 14 conceptos del comparativo.";
-constexpr std::string_view MOTIVO_CUADRE_PARCIAL =
-    "Se evaluaron los conceptos de cartera; falta ICC_Obligacion para los conceptos 8 a 14.";
 
 bool _dada(const std::optional<std::string>& ruta) { return ruta && !ruta->empty(); }
 
@@ -41,31 +39,15 @@ const std::string* _ruta_adicional(const Seleccion& s, std::string_view clave) {
 }
 
 // The ICC side: validar_icc, or its empty stand-ins when no ICC file was given.
-ResultadoValidacion _lado_icc(const Seleccion& s) {
-  if (hay_archivos_icc(s)) return validar_icc(s);
+ResultadoValidacion _lado_icc(const Seleccion& s, SeguimientoCobertura& cobertura) {
+  if (hay_archivos_icc(s)) return validar_icc(s, &cobertura);
   ResultadoValidacion r;
   r.resumen.columnas = COLUMNAS_RESUMEN;
-  SeguimientoCobertura cobertura;
   std::vector<std::string> archivos;
   for (const auto& [codigo, regla] : cobertura.reglas())
     if (std::find(archivos.begin(), archivos.end(), regla.archivo) == archivos.end()) archivos.push_back(regla.archivo);
   for (const auto& archivo : archivos) cobertura.marcar_archivo_no_seleccionado(archivo);
-  r.cobertura = cobertura.a_dataframe();
   return r;
-}
-
-// Rewrites the comparison's coverage row once the comparison ran.
-void _marcar_cuadre(TablaValores& cobertura, size_t conceptos, bool con_obligacion) {
-  const int c_regla = cobertura.indice_columna("Regla");
-  const int c_estado = cobertura.indice_columna("Estado");
-  const int c_registros = cobertura.indice_columna("Registros evaluados");
-  const int c_motivo = cobertura.indice_columna("Motivo");
-  for (auto& fila : cobertura.filas) {
-    if (texto_valor(fila[static_cast<size_t>(c_regla)]) != REGLA_CUADRE_ICC_ISC) continue;
-    fila[static_cast<size_t>(c_estado)] = std::string(con_obligacion ? ESTADO_VALIDADA : ESTADO_PARCIAL);
-    fila[static_cast<size_t>(c_registros)] = static_cast<int64_t>(conceptos);
-    fila[static_cast<size_t>(c_motivo)] = std::string(con_obligacion ? MOTIVO_CUADRE_COMPLETO : MOTIVO_CUADRE_PARCIAL);
-  }
 }
 
 // True when a column of the table carries a name that the comparison's own reading would
@@ -91,25 +73,18 @@ ResultadoCuadre _cuadre(const Seleccion& s, const ResultadoValidacion& icc,
                                      s.validaciones_excluidas);
 }
 
-std::string_view _descripcion_cuadre() {
-  for (const auto& v : VALIDACIONES_ISC_PERSONALIZADAS)
-    if (v.codigo == REGLA_CUADRE_ICC_ISC) return v.descripcion;
-  return {};
-}
-
 // The ledger side: ISC_Saldos checks and the portfolio-versus-ledger comparison,
 // whose summary rows and findings join those of the ICC side.
-void _lado_contable(const Seleccion& s, ResultadoValidacion& icc, Informe& informe) {
+void _lado_contable(const Seleccion& s, ResultadoValidacion& icc, Informe& informe, SeguimientoCobertura& cobertura) {
   informe.cuadre.columnas = COLUMNAS_CUADRE_ICC_ISC;
   if (!_dada(s.ruta_isc_actual)) {
-    informe.cobertura_isc = cobertura_isc_no_seleccionado();
+    cobertura.marcar_isc_no_seleccionado();
     return;
   }
-  ResultadoISC isc =
-      validar_archivos_isc(*s.ruta_isc_actual, s.ruta_isc_anterior, s.tipo_cambio_oficial_corte.value_or(0.0),
-                           s.validaciones_excluidas);
+  ResultadoISC isc = validar_archivos_isc(*s.ruta_isc_actual, s.ruta_isc_anterior,
+                                          s.tipo_cambio_oficial_corte.value_or(0.0), s.validaciones_excluidas,
+                                          &cobertura);
   informe.isc = std::move(isc.inconsistencias);
-  informe.cobertura_isc = std::move(isc.cobertura);
   for (auto& fila : isc.resumen.filas) icc.resumen.filas.push_back(std::move(fila));
   if (!_dada(s.ruta_credito)) return;
 
@@ -117,14 +92,22 @@ void _lado_contable(const Seleccion& s, ResultadoValidacion& icc, Informe& infor
   const std::optional<std::string> obligacion =
       ruta_obligacion ? std::optional<std::string>(*ruta_obligacion) : std::nullopt;
   ResultadoCuadre r = _cuadre(s, icc, obligacion);
+  const Regla& regla = regla_cuadre();
   if (!r.inconsistencias.empty()) {
-    icc.resumen.filas.push_back({std::string(ARCHIVO_CUADRE_ICC_ISC), std::string(REGLA_CUADRE_ICC_ISC),
-                                 std::string(_descripcion_cuadre()), std::string("saldo"),
+    icc.resumen.filas.push_back({std::string(ARCHIVO_CUADRE_ICC_ISC), std::string(regla.codigo),
+                                 std::string(regla.descripcion), std::string(regla.campo),
                                  static_cast<int64_t>(r.inconsistencias.size())});
     icc.cruces.anexar(std::move(r.inconsistencias));
   }
-  if (!validacion_esta_excluida(REGLA_CUADRE_ICC_ISC, s.validaciones_excluidas))
-    _marcar_cuadre(informe.cobertura_isc, r.tabla.filas.size(), obligacion.has_value());
+  // Its coverage once it ran: over its concepts, partial without the obligations.
+  if (!validacion_esta_excluida(regla.codigo, codigos_limpios(s.validaciones_excluidas))) {
+    Disponibles d;
+    d.filas.emplace(ARCHIVO_COBERTURA_ISC, isc.filas);
+    d.requisitos.insert(Requisito::credito);
+    if (obligacion) d.requisitos.insert(Requisito::obligacion);
+    d.registros.emplace(regla.codigo, static_cast<int64_t>(r.tabla.filas.size()));
+    cobertura.marcar_declaradas({&regla}, d);
+  }
   informe.cuadre = std::move(r.tabla);
 }
 
@@ -173,8 +156,11 @@ Informe ejecutar(const Seleccion& s) {
 
   Informe informe;
   informe.con_contabilidad = s.con_contabilidad;
-  ResultadoValidacion icc = _lado_icc(s);
-  if (s.con_contabilidad) _lado_contable(s, icc, informe);
+  // One tracker for the coverage of every rule: the ICC rules, then the ledger's.
+  SeguimientoCobertura cobertura;
+  if (s.con_contabilidad) agregar_reglas_isc(cobertura);
+  ResultadoValidacion icc = _lado_icc(s, cobertura);
+  if (s.con_contabilidad) _lado_contable(s, icc, informe, cobertura);
   // The loaded portfolio tables are not needed for the workbook.
   icc.tabla_credito.reset();
   icc.tabla_obligacion.reset();
@@ -188,12 +174,14 @@ Informe ejecutar(const Seleccion& s) {
   informe.situacion = std::move(icc.situacion);
 
   // The documentation tables.
-  informe.cobertura = integrar_documentacion_en_cobertura(icc.cobertura, s.ruta_configuracion.string());
+  informe.cobertura =
+      integrar_documentacion_en_cobertura(cobertura.a_dataframe(), s.ruta_configuracion.string(), reglas_del_sistema());
+  informe.cobertura_isc = cobertura.tabla_isc();
   const std::optional<std::string> sin_isc;
   informe.validaciones_excluidas = crear_dataframe_validaciones_excluidas(
       s.ruta_periodo_anterior.value_or(""), _existe(s.ruta_credito), _ruta_adicional(s, "icc_obligacion") != nullptr,
       s.validaciones_excluidas, s.con_contabilidad ? s.ruta_isc_actual : sin_isc,
-      s.con_contabilidad ? s.ruta_isc_anterior : sin_isc);
+      s.con_contabilidad ? s.ruta_isc_anterior : sin_isc, reglas_del_sistema());
   informe.catalogo_cuentas = crear_dataframe_catalogo_cuentas(s.fecha_corte);
 
   ProcedenciaLibro& p = informe.procedencia;

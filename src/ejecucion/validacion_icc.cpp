@@ -20,6 +20,8 @@
 #include "reference/catalogos.h"
 #include "reference/estructura.h"
 #include "rules/entorno.h"
+#include "ejecucion/reglas_sistema.h"
+#include "intake/reglas_estructura.h"
 #include "rules/reglas_registro.h"
 
 namespace zema {
@@ -72,7 +74,6 @@ struct EstadoEjecucion {
   PorcentajesProvision porcentajes_provision;
   std::set<std::string> validaciones_excluidas;
 
-  std::unique_ptr<SeguimientoCobertura> cobertura;
   CatalogosLocales catalogos_locales;
   EtiquetasCatalogos etiquetas_catalogos_locales;
   std::set<std::string> catalogo_municipios_validos;
@@ -84,11 +85,7 @@ struct EstadoEjecucion {
   std::vector<std::pair<std::string, Tabla>> dfs_adicionales;  // key -> table, in load order
   std::optional<Tabla> df_credito_anterior;
   std::optional<Tabla> df_obligacion_anterior;
-
-  ListaHallazgos inconsistencias_credito;
-  ListaHallazgos inconsistencias_persona;
-  ListaHallazgos inconsistencias_cruces;
-  ListaHallazgos otras_inconsistencias;
+  std::set<std::string> departamentos;  // read only when ICC_Adjudicaciones was loaded
 
   // Table of an additional file that was loaded, or null.
   const Tabla* tabla_adicional(std::string_view clave) const {
@@ -104,34 +101,50 @@ const MapaAlias ALIAS_PERSONA = {
     {"Id_tipo_grupo", "id_tipo_grupo"},
 };
 
-// Coverage marks of the credit, person and relation rules, then every file not loaded.
-void _marcar_cobertura(EstadoEjecucion& ctx) {
-  SeguimientoCobertura& cob = *ctx.cobertura;
-  PresenciaArchivos presencia;
-  presencia.credito = ctx.hay_credito;
-  presencia.persona = ctx.hay_persona;
-  presencia.credito_persona = ctx.hay_credito_persona;
-  presencia.analista = ctx.hay_analista;
-  presencia.linea_credito = ctx.tabla_adicional("icc_linea_credito") != nullptr;
-  presencia.tipo_cambio = ctx.tipo_cambio_oficial_corte.has_value();
-  presencia.filas_credito = static_cast<int64_t>(ctx.df_credito.num_filas());
-  presencia.filas_persona = static_cast<int64_t>(ctx.df_persona.num_filas());
-  presencia.filas_credito_persona = static_cast<int64_t>(ctx.df_credito_persona.num_filas());
-  marcar_cobertura_reglas_registro(presencia, cob);
-
-  std::set<std::string> presentes;
-  if (ctx.hay_credito) presentes.insert("ICC_Credito");
-  if (ctx.hay_persona) presentes.insert("ICC_Persona");
-  if (ctx.hay_credito_persona) presentes.insert("ICC_Credito_Persona");
-  if (ctx.hay_analista) presentes.insert("ICC_Analista");
+// What the run had for the rules the record passes and the additional files declare.
+Disponibles _disponibles(const EstadoEjecucion& ctx, const Hallazgos& h) {
+  Disponibles d;
+  const auto archivo = [&](std::string_view etiqueta, bool cargado, const Tabla& tabla) {
+    if (cargado) d.filas.emplace(etiqueta, static_cast<int64_t>(tabla.num_filas()));
+  };
+  archivo("ICC_Credito", ctx.hay_credito, ctx.df_credito);
+  archivo("ICC_Persona", ctx.hay_persona, ctx.df_persona);
+  archivo("ICC_Credito_Persona", ctx.hay_credito_persona, ctx.df_credito_persona);
+  archivo("ICC_Analista", ctx.hay_analista, ctx.df_analista);
   for (const auto& [clave, etiqueta] : ARCHIVOS_ICC)
-    if (ctx.tabla_adicional(clave)) presentes.insert(etiqueta);
+    if (const Tabla* t = ctx.tabla_adicional(clave)) archivo(etiqueta, true, *t);
+  const auto cumple = [&](Requisito r, bool si) {
+    if (si) d.requisitos.insert(r);
+  };
+  cumple(Requisito::credito, ctx.hay_credito);
+  cumple(Requisito::persona, ctx.hay_persona);
+  cumple(Requisito::credito_persona, ctx.hay_credito_persona);
+  cumple(Requisito::analista, ctx.hay_analista);
+  cumple(Requisito::linea_credito, ctx.tabla_adicional("icc_linea_credito") != nullptr);
+  cumple(Requisito::obligacion, ctx.tabla_adicional("icc_obligacion") != nullptr);
+  cumple(Requisito::transacciones, ctx.tabla_adicional("icc_trx_obligaciones") != nullptr);
+  cumple(Requisito::obligacion_anterior, ctx.df_obligacion_anterior.has_value());
+  cumple(Requisito::tipo_cambio, ctx.tipo_cambio_oficial_corte.has_value());
+  cumple(Requisito::departamentos, !ctx.departamentos.empty());
+  d.hay_catalogo = [&ctx](std::string_view nombre) {
+    const std::set<std::string>* codigos = adicionales::codigos_catalogo(ctx.catalogos_locales, nombre);
+    return codigos && !codigos->empty();
+  };
+  d.registros = h.registros_evaluados();
+  return d;
+}
+
+// Coverage marks of every declared ICC rule whose file was loaded, then every file not loaded.
+void _marcar_cobertura(const EstadoEjecucion& ctx, const Hallazgos& h, SeguimientoCobertura& cob) {
+  const Disponibles d = _disponibles(ctx, h);
+  cob.marcar_declaradas(reglas_declaradas(), d);
+  cob.marcar_declaradas(reglas_adicionales_declaradas(), d);
   std::vector<std::string> archivos_reglas;
   for (const auto& [codigo, regla] : cob.reglas())
     if (std::find(archivos_reglas.begin(), archivos_reglas.end(), regla.archivo) == archivos_reglas.end())
       archivos_reglas.push_back(regla.archivo);
   for (const auto& archivo : archivos_reglas)
-    if (!presentes.count(archivo)) cob.marcar_archivo_no_seleccionado(archivo);
+    if (!d.filas.contains(archivo)) cob.marcar_archivo_no_seleccionado(archivo);
 }
 
 // The non-empty cells of a column; `sin_na` also leaves out "NA" in any letter case.
@@ -164,11 +177,9 @@ MonedasObligacion _monedas_obligacion(const Tabla& obligaciones) {
 }
 
 // Step 13: each additional file that was loaded goes to its validator, in the run's
-// order; analysts join the cross findings, the others the other findings.
-void _validar_archivos_adicionales(EstadoEjecucion& ctx, const IndicesCruce& indices) {
-  SeguimientoCobertura& cob = *ctx.cobertura;
+// order; analysts report to the cross findings, the others to the other findings.
+void _validar_archivos_adicionales(const EstadoEjecucion& ctx, const IndicesCruce& indices, Hallazgos& h) {
   const CatalogosLocales& cat = ctx.catalogos_locales;
-  auto& otras = ctx.otras_inconsistencias;
   const Tabla* obligaciones = ctx.tabla_adicional("icc_obligacion");
   const Tabla* transacciones = ctx.tabla_adicional("icc_trx_obligaciones");
   const Tabla* lineas = ctx.tabla_adicional("icc_linea_credito");
@@ -177,29 +188,21 @@ void _validar_archivos_adicionales(EstadoEjecucion& ctx, const IndicesCruce& ind
   // The identifiers of persons and credits (without the empty text) come from the
   // indexes of the record rules, which hold every one of them already.
   if (lineas)
-    otras.anexar(validar_lineas_credito(*lineas,
-                                                   ctx.hay_persona ? ConsultaTextos::de(indices.ids_persona, true)
-                                                                   : nullptr,
-                                                   cat, cob, ctx.tipo_cambio_oficial_corte));
+    validar_lineas_credito(*lineas, ctx.hay_persona ? ConsultaTextos::de(indices.ids_persona, true) : nullptr, cat,
+                           h, ctx.tipo_cambio_oficial_corte);
   if (ctx.hay_analista) {
     std::optional<ConjuntoTextos> analistas;
     if (ctx.hay_credito) analistas = _identificadores(ctx.df_credito, "id_analista", true);
-    ctx.inconsistencias_cruces.anexar(
-                     validar_analistas(ctx.df_analista, analistas ? &*analistas : nullptr, cat, cob));
+    validar_analistas(ctx.df_analista, analistas ? &*analistas : nullptr, cat, h);
   }
   if (obligaciones)
-    otras.anexar(validar_obligaciones(*obligaciones, cat, cob,
-                                                 ctx.df_obligacion_anterior ? &*ctx.df_obligacion_anterior : nullptr,
-                                                 transacciones, ctx.fecha_corte));
-  if (const Tabla* recuperaciones = ctx.tabla_adicional("icc_recuperaciones"))
-    otras.anexar(validar_recuperaciones(*recuperaciones, cat, cob));
-  if (const Tabla* colocaciones = ctx.tabla_adicional("icc_colocaciones"))
-    otras.anexar(validar_colocaciones(*colocaciones, cat, cob));
+    validar_obligaciones(*obligaciones, cat, h, ctx.df_obligacion_anterior ? &*ctx.df_obligacion_anterior : nullptr,
+                         transacciones, ctx.fecha_corte);
+  if (const Tabla* recuperaciones = ctx.tabla_adicional("icc_recuperaciones")) validar_recuperaciones(*recuperaciones, cat, h);
+  if (const Tabla* colocaciones = ctx.tabla_adicional("icc_colocaciones")) validar_colocaciones(*colocaciones, cat, h);
   if (adjudicaciones)
-    otras.anexar(validar_adjudicaciones(*adjudicaciones,
-                                                   ctx.hay_credito ? ConsultaTextos::de(indices.ids_credito, true)
-                                                                   : nullptr,
-                                                   cat, cargar_departamentos_validos(), ctx.fecha_corte, cob));
+    validar_adjudicaciones(*adjudicaciones, ctx.hay_credito ? ConsultaTextos::de(indices.ids_credito, true) : nullptr,
+                           cat, ctx.departamentos, ctx.fecha_corte, h);
   if (transacciones) {
     std::optional<ConjuntoTextos> ids;
     MonedasObligacion monedas;
@@ -207,8 +210,7 @@ void _validar_archivos_adicionales(EstadoEjecucion& ctx, const IndicesCruce& ind
       ids = _identificadores(*obligaciones, "id_obligacion");
       monedas = _monedas_obligacion(*obligaciones);
     }
-    otras.anexar(validar_transacciones_obligaciones(*transacciones, ids ? &*ids : nullptr, cat,
-                                                               ctx.fecha_corte, cob, monedas));
+    validar_transacciones_obligaciones(*transacciones, ids ? &*ids : nullptr, cat, ctx.fecha_corte, h, monedas);
   }
 }
 
@@ -222,73 +224,7 @@ void filtrar_validaciones_desactivadas(ListaHallazgos& filas, const std::set<std
   });
 }
 
-std::string combinar_campos_resumen(const std::vector<std::string>& campos) {
-  std::vector<std::string> vistos;
-  std::string r;
-  for (const auto& campo : campos) {
-    const std::string_view limpio = limpiar_texto(campo);
-    size_t inicio = 0;
-    while (inicio <= limpio.size()) {
-      size_t fin = limpio.find(',', inicio);
-      if (fin == std::string_view::npos) fin = limpio.size();
-      const std::string_view pieza = recortar(limpio.substr(inicio, fin - inicio));
-      if (!pieza.empty() && std::find(vistos.begin(), vistos.end(), pieza) == vistos.end()) {
-        vistos.emplace_back(pieza);
-        if (!r.empty()) r += ", ";
-        r += pieza;
-      }
-      inicio = fin + 1;
-    }
-  }
-  return r;
-}
-
-TablaValores construir_resumen(const std::vector<const ListaHallazgos*>& listas,
-                               const std::map<std::string, std::string>& descripciones_oficiales) {
-  TablaValores resumen;
-  resumen.columnas = {"Archivo", "Regla", "Descripción", "Campo", "Cantidad"};
-  struct Grupo {
-    std::string archivo, regla, descripcion;
-    std::vector<std::string> campos;  // each distinct field once, in order of first finding
-    std::unordered_set<std::string> vistos;
-    int64_t cantidad = 0;
-  };
-  std::vector<Grupo> grupos;
-  std::unordered_map<std::string, size_t> indice;
-  size_t ultimo = SIZE_MAX;  // findings of one rule mostly come in runs
-  for (const auto* lista : listas)
-    for (const auto& f : *lista) {
-      if (ultimo == SIZE_MAX || grupos[ultimo].regla != f.regla || grupos[ultimo].archivo != f.archivo) {
-        std::string clave = f.archivo;
-        clave.push_back('\0');
-        clave += f.regla;
-        auto [it, nuevo] = indice.try_emplace(std::move(clave), grupos.size());
-        if (nuevo) grupos.push_back(Grupo{f.archivo, f.regla, f.detalle, {}, {}, 0});
-        ultimo = it->second;
-      }
-      Grupo& g = grupos[ultimo];
-      // A repeated field adds nothing to the combined list; keeping one copy
-      // spares a copy per finding.
-      if (!g.vistos.contains(f.campo)) {
-        g.vistos.insert(f.campo);
-        g.campos.push_back(f.campo);
-      }
-      ++g.cantidad;
-    }
-  std::sort(grupos.begin(), grupos.end(), [](const Grupo& a, const Grupo& b) {
-    if (a.cantidad != b.cantidad) return a.cantidad > b.cantidad;
-    if (a.archivo != b.archivo) return a.archivo < b.archivo;
-    return a.regla < b.regla;
-  });
-  for (auto& g : grupos) {
-    if (auto it = descripciones_oficiales.find(g.regla); it != descripciones_oficiales.end())
-      g.descripcion = it->second;
-    resumen.filas.push_back({g.archivo, g.regla, g.descripcion, combinar_campos_resumen(g.campos), g.cantidad});
-  }
-  return resumen;
-}
-
-ResultadoValidacion validar_icc(const Seleccion& p) {
+ResultadoValidacion validar_icc(const Seleccion& p, SeguimientoCobertura* seguimiento) {
   EstadoEjecucion ctx;
 
   // 1. Settings.
@@ -297,15 +233,19 @@ ResultadoValidacion validar_icc(const Seleccion& p) {
   ctx.tipo_cambio_oficial_corte = p.tipo_cambio_oficial_corte;
   ctx.porcentajes_provision =
       p.porcentajes_provision ? *p.porcentajes_provision : cargar_configuracion_provision().porcentajes;
-  for (const auto& v : p.validaciones_excluidas) {
-    const std::string_view limpio = limpiar_texto(v);
-    if (!limpio.empty()) ctx.validaciones_excluidas.emplace(limpio);
-  }
+  ctx.validaciones_excluidas = codigos_limpios(p.validaciones_excluidas);
 
-  // 2. Reference data.
-  ctx.cobertura = std::make_unique<SeguimientoCobertura>();
-  verificar_reglas_declaradas(reglas_declaradas(), ctx.cobertura->reglas());
-  verificar_reglas_declaradas(reglas_adicionales_declaradas(), ctx.cobertura->reglas());
+  // 2. Reference data; the rules' codes checked against the catalogue before any work.
+  std::optional<SeguimientoCobertura> propio;
+  SeguimientoCobertura& cobertura = seguimiento ? *seguimiento : propio.emplace();
+  verificar_reglas_declaradas(reglas_declaradas(), cobertura.reglas());
+  verificar_reglas_declaradas(reglas_adicionales_declaradas(), cobertura.reglas());
+  // One sink for every finding of the run: the record rules and the additional files
+  // report to it; the loaders' findings join its lists and are filtered at the end.
+  const FiltroReglas filtro(ctx.validaciones_excluidas, reglas_del_sistema().todas);
+  RedaccionOficial redaccion;
+  for (const auto& [codigo, regla] : cobertura.reglas()) redaccion.emplace(codigo, regla.descripcion);
+  Hallazgos h(filtro, &redaccion);
   ctx.catalogos_locales = cargar_catalogos_locales();
   ctx.etiquetas_catalogos_locales = cargar_etiquetas_catalogos_locales();
   std::set<std::string> municipios;
@@ -354,14 +294,14 @@ ResultadoValidacion validar_icc(const Seleccion& p) {
   ctx.hay_credito_persona = _ruta_existe(p.ruta_credito_persona);
   ctx.hay_analista = _ruta_existe(p.ruta_analista);
   ctx.df_credito = _cargar_principal(p.ruta_credito, ctx.hay_credito, columnas_credito, "ICC_Credito", nullptr,
-                                     espec_credito, ctx.inconsistencias_credito);
+                                     espec_credito, h.credito);
   ctx.df_persona = _cargar_principal(p.ruta_persona, ctx.hay_persona, columnas_persona, "ICC_Persona",
-                                     &ALIAS_PERSONA, espec_persona, ctx.inconsistencias_persona);
+                                     &ALIAS_PERSONA, espec_persona, h.persona);
   ctx.df_credito_persona =
       _cargar_principal(p.ruta_credito_persona, ctx.hay_credito_persona, columnas_relacion, "ICC_Credito_Persona",
-                        nullptr, espec_relacion, ctx.inconsistencias_cruces);
+                        nullptr, espec_relacion, h.cruces);
   ctx.df_analista = _cargar_principal(p.ruta_analista, ctx.hay_analista, columnas_analista, "ICC_Analista", nullptr,
-                                      espec_analista, ctx.inconsistencias_cruces);
+                                      espec_analista, h.cruces);
 
   marcar_fase("cuatro archivos principales");
   // 5. Additional files.
@@ -369,16 +309,14 @@ ResultadoValidacion validar_icc(const Seleccion& p) {
     if (!_ruta_existe(ruta)) continue;
     const auto* espec = _especificacion(ctx.especificaciones_icc, clave);
     if (!espec) {
-      ctx.otras_inconsistencias.push_back(fila_inconsistencia(
-          clave, "archivo", "ESTRUCTURA_CONFIG", "archivo", ruta, "Archivo definido en estructura.json",
-          "No se encontró estructura para este archivo ICC."));
+      h.agregar(Lista::otras, clave, "archivo", ESTRUCTURA_CONFIG, {.valor = ruta});
       continue;
     }
     const std::string etiqueta = _mayusculas_ascii(clave);
     ResultadoCarga carga = cargar_tabla(ruta, _nombres(*espec), etiqueta, &ALIAS_CAMPOS, true, espec, true);
     auto campos = validar_datos_genericos_archivo(carga.tabla, *espec, etiqueta);
-    ctx.otras_inconsistencias.anexar(std::move(carga.inconsistencias));
-    ctx.otras_inconsistencias.anexar(std::move(campos));
+    h.otras.anexar(std::move(carga.inconsistencias));
+    h.otras.anexar(std::move(campos));
     ctx.dfs_adicionales.emplace_back(clave, std::move(carga.tabla));
   }
 
@@ -386,21 +324,20 @@ ResultadoValidacion validar_icc(const Seleccion& p) {
   // 9. Field checks of the main files, done while the previous period's credits may
   // still be loading on the other thread (their findings go to other lists).
   if (ctx.hay_credito && espec_credito)
-    validar_datos_genericos_archivo(ctx.df_credito, *espec_credito, "ICC_Credito", ctx.inconsistencias_credito);
+    validar_datos_genericos_archivo(ctx.df_credito, *espec_credito, "ICC_Credito", h.credito);
   if (ctx.hay_persona && espec_persona)
-    validar_datos_genericos_archivo(ctx.df_persona, *espec_persona, "ICC_Persona", ctx.inconsistencias_persona);
+    validar_datos_genericos_archivo(ctx.df_persona, *espec_persona, "ICC_Persona", h.persona);
   if (ctx.hay_credito_persona && espec_relacion)
-    validar_datos_genericos_archivo(ctx.df_credito_persona, *espec_relacion, "ICC_Credito_Persona",
-                                    ctx.inconsistencias_cruces);
+    validar_datos_genericos_archivo(ctx.df_credito_persona, *espec_relacion, "ICC_Credito_Persona", h.cruces);
   if (ctx.hay_analista && espec_analista)
-    validar_datos_genericos_archivo(ctx.df_analista, *espec_analista, "ICC_Analista", ctx.inconsistencias_cruces);
+    validar_datos_genericos_archivo(ctx.df_analista, *espec_analista, "ICC_Analista", h.cruces);
 
   marcar_fase("validación de campos");
   // 6. Previous period.
   if (hay_periodo_anterior) {
     if (carga_credito_anterior.valid()) {
       ResultadoCarga carga = carga_credito_anterior.get();
-      ctx.otras_inconsistencias.anexar(std::move(carga.inconsistencias));
+      h.otras.anexar(std::move(carga.inconsistencias));
       ctx.df_credito_anterior = std::move(carga.tabla);
     }
     const std::string ruta_obligacion = buscar_archivo_icc(*p.ruta_periodo_anterior, "icc_obligacion");
@@ -409,13 +346,11 @@ ResultadoValidacion validar_icc(const Seleccion& p) {
       // as for a current additional file without one.
       const auto* espec = _especificacion(ctx.especificaciones_icc, "icc_obligacion");
       if (!espec) {
-        ctx.otras_inconsistencias.push_back(fila_inconsistencia(
-            "icc_obligacion", "archivo", "ESTRUCTURA_CONFIG", "archivo", ruta_obligacion,
-            "Archivo definido en estructura.json", "No se encontró estructura para este archivo ICC."));
+        h.agregar(Lista::otras, "icc_obligacion", "archivo", ESTRUCTURA_CONFIG, {.valor = ruta_obligacion});
       } else {
         ResultadoCarga carga = cargar_tabla(ruta_obligacion, _nombres(*espec), "ICC_Obligacion_Periodo_Anterior",
                                             &ALIAS_CAMPOS, true, espec, true);
-        ctx.otras_inconsistencias.anexar(std::move(carga.inconsistencias));
+        h.otras.anexar(std::move(carga.inconsistencias));
         ctx.df_obligacion_anterior = std::move(carga.tabla);
       }
     }
@@ -423,22 +358,8 @@ ResultadoValidacion validar_icc(const Seleccion& p) {
 
   marcar_fase("período anterior");
   // 7. Obligations of the previous period that disappeared with the current file.
-  if (ctx.df_obligacion_anterior && !ctx.tabla_adicional("icc_obligacion")) {
-    const Tabla& anterior = *ctx.df_obligacion_anterior;
-    const int c_saldo = anterior.indice_columna("saldo");
-    const int c_id = anterior.indice_columna("id_obligacion");
-    for (size_t f = 0; f < anterior.num_filas(); ++f) {
-      const double saldo = c_saldo < 0 ? 0.0 : a_decimal(anterior.celda(f, static_cast<size_t>(c_saldo)));
-      if (!(saldo > 0)) continue;
-      std::string id = c_id < 0 ? std::string() : std::string(limpiar_texto(anterior.celda(f, static_cast<size_t>(c_id))));
-      if (id.empty()) id = std::to_string(f + 1);
-      ctx.otras_inconsistencias.push_back(fila_inconsistencia(
-          "ICC_Obligacion", id, "OBLIGACION_NO_REPORTADA", "id_obligacion", id,
-          "Archivo ICC_Obligacion actual con la obligación reportada",
-          "Una obligación con saldo anterior debe continuar reportándose; si fue cancelada, debe aparecer con saldo "
-          "cero."));
-    }
-  }
+  if (ctx.df_obligacion_anterior && !ctx.tabla_adicional("icc_obligacion"))
+    validar_obligaciones_sin_archivo_actual(*ctx.df_obligacion_anterior, h);
 
   // 10-11. Typed view of the credit table, classification base and contagion,
   // and the other indexes of the record rules.
@@ -467,49 +388,37 @@ ResultadoValidacion validar_icc(const Seleccion& p) {
 
   marcar_fase("índices y contagio");
   // 12. Record rules, appended after the loader and field-check findings of each list.
-  const FiltroReglas filtro(ctx.validaciones_excluidas, reglas_declaradas());
-  Hallazgos hallazgos(filtro);
-  hallazgos.credito = std::move(ctx.inconsistencias_credito);
-  hallazgos.persona = std::move(ctx.inconsistencias_persona);
-  hallazgos.cruces = std::move(ctx.inconsistencias_cruces);
-  ejecutar_reglas_registro(entorno, hallazgos);
-  ctx.inconsistencias_credito = std::move(hallazgos.credito);
-  ctx.inconsistencias_persona = std::move(hallazgos.persona);
-  ctx.inconsistencias_cruces = std::move(hallazgos.cruces);
+  if (ctx.tabla_adicional("icc_adjudicaciones")) ctx.departamentos = cargar_departamentos_validos();
+  ejecutar_reglas_registro(entorno, h);
 
   marcar_fase("reglas de registro");
   // 13. Validators of the additional files.
-  _validar_archivos_adicionales(ctx, entorno.cruces);
+  _validar_archivos_adicionales(ctx, entorno.cruces, h);
   // Nothing reads the previous period's credits after the record rules (the sheets
   // use the current table and the classification base): their memory goes before
   // the sheets are built.
   ctx.df_credito_anterior.reset();
 
   marcar_fase("validadores adicionales");
-  // 14. Coverage marks.
-  _marcar_cobertura(ctx);
+  // 14. Coverage marks, from the rules' declarations.
+  _marcar_cobertura(ctx, h, cobertura);
 
-  // 16. Drop disabled findings; mark disabled official codes.
-  for (ListaHallazgos* lista : {&ctx.inconsistencias_credito, &ctx.inconsistencias_persona,
-                                &ctx.inconsistencias_cruces, &ctx.otras_inconsistencias})
+  // 16. Drop disabled findings the loaders gave; mark disabled rules.
+  for (ListaHallazgos* lista : {&h.credito, &h.persona, &h.cruces, &h.otras})
     filtrar_validaciones_desactivadas(*lista, ctx.validaciones_excluidas);
-  for (const auto& codigo : ctx.validaciones_excluidas)
-    if (ctx.cobertura->reglas().contiene(codigo)) ctx.cobertura->marcar_excluida(codigo);
+  cobertura.marcar_excluidas_icc(ctx.validaciones_excluidas);
 
   marcar_fase("cobertura y filtro");
   // 17. The summary, the classification and state rows, coverage and the loaded tables.
-  std::map<std::string, std::string> descripciones;
-  for (const auto& [codigo, regla] : ctx.cobertura->reglas()) descripciones.emplace(codigo, regla.descripcion);
+  std::map<std::string, std::string> descripciones(redaccion.begin(), redaccion.end());
   ResultadoValidacion r;
-  r.resumen = construir_resumen({&ctx.inconsistencias_credito, &ctx.inconsistencias_persona,
-                                 &ctx.inconsistencias_cruces, &ctx.otras_inconsistencias},
-                                descripciones);
-  r.credito = std::move(ctx.inconsistencias_credito);
-  r.persona = std::move(ctx.inconsistencias_persona);
-  r.cruces = std::move(ctx.inconsistencias_cruces);
-  r.otras = std::move(ctx.otras_inconsistencias);
+  r.resumen = construir_resumen({&h.credito, &h.persona, &h.cruces, &h.otras}, descripciones);
+  r.credito = std::move(h.credito);
+  r.persona = std::move(h.persona);
+  r.cruces = std::move(h.cruces);
+  r.otras = std::move(h.otras);
   construir_tablas_clasificacion(entorno, r.clasificacion, r.situacion);
-  r.cobertura = ctx.cobertura->a_dataframe();
+  r.cobertura = cobertura.a_dataframe();
   marcar_fase("tablas del libro");
   if (ctx.hay_credito) r.tabla_credito = std::move(ctx.df_credito);
   for (auto& [clave, tabla] : ctx.dfs_adicionales)

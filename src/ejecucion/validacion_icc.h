@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "nucleo/fechas.h"
+#include "coverage/cobertura.h"
+#include "coverage/resumen.h"
 #include "nucleo/inconsistencia.h"
 #include "nucleo/tabla.h"
 #include "reference/configuracion.h"
@@ -48,19 +50,12 @@ struct ResultadoValidacion {
   std::optional<Tabla> tabla_obligacion;
 };
 
-// Validates the ICC files of `seleccion`. Throws ErrorZema on unusable settings,
-// reference data or an unsupported main-file format; data problems are findings.
-ResultadoValidacion validar_icc(const Seleccion& seleccion);
+// Validates the ICC files of `seleccion`, marking the coverage of the ICC rules in
+// `cobertura` (a tracker of its own when null). Throws ErrorZema on unusable
+// settings, reference data or an unsupported main-file format; data problems are findings.
+ResultadoValidacion validar_icc(const Seleccion& seleccion, SeguimientoCobertura* cobertura = nullptr);
 
 // Removes the findings whose Regla (cleaned) is disabled, keeping the order of the rest.
 void filtrar_validaciones_desactivadas(ListaHallazgos& filas, const std::set<std::string>& excluidas);
-
-// Distinct comma-separated field names of a summary group, in order of first appearance.
-std::string combinar_campos_resumen(const std::vector<std::string>& campos);
-
-// Findings counted per file and rule, sorted by count and then by code point;
-// official codes take the catalogue's wording.
-TablaValores construir_resumen(const std::vector<const ListaHallazgos*>& listas,
-                               const std::map<std::string, std::string>& descripciones_oficiales);
 
 }  // namespace zema

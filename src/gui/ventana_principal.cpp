@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "coverage/documentacion.h"
+#include "ejecucion/reglas_sistema.h"
 #include "gui/controles.h"
 #include "gui/dialogo_validaciones.h"
 #include "gui/dialogos.h"
@@ -592,7 +593,7 @@ void VentanaPrincipal::establecer_validaciones_excluidas(std::set<std::string> c
 void VentanaPrincipal::abrir_configuracion_validaciones() {
   std::vector<EntradaCatalogo> catalogo;
   try {
-    catalogo = obtener_catalogo_validaciones();
+    catalogo = obtener_catalogo_validaciones(reglas_del_sistema());
   } catch (const std::exception& e) {
     dialogos_.mostrar_error(this, "Error",
                             "No se pudo abrir la configuración de validaciones: " + QString::fromUtf8(e.what()));

@@ -1,4 +1,5 @@
 #include "intake/carga.h"
+#include "intake/reglas_estructura.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -90,7 +91,7 @@ void revisar_columnas(ResultadoCarga& carga, const std::vector<std::string>& col
 
   auto& hallazgos = carga.inconsistencias;
   if (faltantes.empty() && extras.empty() && columnas != columnas_esperadas)
-    hallazgos.push_back(fila_inconsistencia(archivo, "encabezado", "ESTRUCTURA_COLUMNAS", "columnas",
+    hallazgos.push_back(fila_inconsistencia(archivo, "encabezado", std::string(ESTRUCTURA_COLUMNAS.codigo), "columnas",
                                             unir_nombres(columnas, "|"), unir_nombres(columnas_esperadas, "|"),
                                             "El orden de columnas no coincide exactamente con la estructura del manual."));
   agregar_faltantes_y_extras(hallazgos, archivo, "archivo", faltantes, extras);

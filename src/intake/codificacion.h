@@ -8,9 +8,6 @@
 
 namespace zema {
 
-// Code of the finding that says a file was not read as plain UTF-8.
-inline constexpr std::string_view REGLA_CODIFICACION_ARCHIVO = "CODIFICACION_ARCHIVO";
-
 enum class Codificacion { utf8, utf16le, utf16be, windows1252 };
 
 // How the bytes of a file were read.

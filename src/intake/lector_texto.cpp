@@ -1,4 +1,5 @@
 #include "intake/lector_texto.h"
+#include "intake/reglas_estructura.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -712,7 +713,7 @@ void _hallazgos_encabezado(const std::vector<std::string>& encabezado, const std
                            const std::string& archivo, std::vector<FilaInconsistencia>& hallazgos) {
   const std::vector<std::string> enc_min = _minusculas(encabezado), esp_min = _minusculas(esperadas);
   if (enc_min != esp_min)
-    hallazgos.push_back(fila_inconsistencia(archivo, "encabezado", "ESTRUCTURA_COLUMNAS", "columnas",
+    hallazgos.push_back(fila_inconsistencia(archivo, "encabezado", std::string(ESTRUCTURA_COLUMNAS.codigo), "columnas",
                                             unir_nombres(encabezado, "|"), unir_nombres(esperadas, "|"),
                                             "El encabezado no coincide exactamente con la estructura del manual."));
   std::vector<std::string> faltantes, extras;
@@ -800,7 +801,7 @@ std::optional<FilaInconsistencia> hallazgo_codificacion(const LecturaCodificacio
       detalle = "El archivo se leyó como UTF-8; se descartaron los bytes que no forman caracteres UTF-8 válidos.";
       break;
   }
-  return fila_inconsistencia(archivo, "archivo", std::string(REGLA_CODIFICACION_ARCHIVO), "archivo", std::move(valor),
+  return fila_inconsistencia(archivo, "archivo", std::string(CODIFICACION_ARCHIVO.codigo), "archivo", std::move(valor),
                              "UTF-8", std::move(detalle));
 }
 
@@ -819,11 +820,11 @@ void agregar_faltantes_y_extras(std::vector<FilaInconsistencia>& hallazgos, cons
                                 const std::string& registro, const std::vector<std::string>& faltantes,
                                 const std::vector<std::string>& extras) {
   if (!faltantes.empty())
-    hallazgos.push_back(fila_inconsistencia(archivo, registro, "ESTRUCTURA_FALTANTES", "columnas",
+    hallazgos.push_back(fila_inconsistencia(archivo, registro, std::string(ESTRUCTURA_FALTANTES.codigo), "columnas",
                                             unir_nombres(faltantes, ", "), "Sin columnas faltantes",
                                             "Faltan columnas requeridas por el manual."));
   if (!extras.empty())
-    hallazgos.push_back(fila_inconsistencia(archivo, registro, "ESTRUCTURA_EXTRAS", "columnas",
+    hallazgos.push_back(fila_inconsistencia(archivo, registro, std::string(ESTRUCTURA_EXTRAS.codigo), "columnas",
                                             unir_nombres(extras, ", "), "Sin columnas extra",
                                             "El archivo contiene columnas no definidas en el manual."));
 }
@@ -1050,7 +1051,7 @@ ResultadoCarga leer_texto_delimitado(std::string contenido, const std::vector<st
     if (!prueba.siguiente(primera)) {
       for (const auto& c : columnas_esperadas) tabla.agregar_columna(c);
       if (!allow_empty)
-        hallazgos.push_back(fila_inconsistencia(archivo, "archivo", "ESTRUCTURA_ARCHIVO", "archivo", "vacío",
+        hallazgos.push_back(fila_inconsistencia(archivo, "archivo", std::string(ESTRUCTURA_ARCHIVO.codigo), "archivo", "vacío",
                                                 "Archivo con registros", "El archivo no contiene registros."));
       return resultado;
     }
@@ -1086,7 +1087,7 @@ ResultadoCarga leer_texto_delimitado(std::string contenido, const std::vector<st
     const size_t num_valores = reg.valores.size();
     if (num_valores != esperados) {
       hallazgos.push_back(fila_inconsistencia(
-          archivo, std::to_string(reg.numero), "ESTRUCTURA_CANTIDAD_CAMPOS", "registro", std::to_string(num_valores),
+          archivo, std::to_string(reg.numero), std::string(ESTRUCTURA_CANTIDAD_CAMPOS.codigo), "registro", std::to_string(num_valores),
           std::to_string(esperados), "La cantidad de campos del registro TXT/CSV no coincide con la estructura esperada."));
     }
     const size_t comunes = std::min(reg.crudo_ok.size(), esperados);
@@ -1097,7 +1098,7 @@ ResultadoCarga leer_texto_delimitado(std::string contenido, const std::vector<st
       if (!con_comillas[j] || reg.crudo_ok[j]) continue;
       std::string valor = j < num_valores ? std::string(b.data() + reg.valores[j].first, reg.valores[j].second)
                                           : reg.crudo_sobrante[j - num_valores];
-      hallazgos.push_back(fila_inconsistencia(archivo, std::to_string(reg.numero), "ESTRUCTURA_VARCHAR_COMILLAS",
+      hallazgos.push_back(fila_inconsistencia(archivo, std::to_string(reg.numero), std::string(ESTRUCTURA_VARCHAR_COMILLAS.codigo),
                                               columnas[j], std::move(valor), "Valor varchar entre comillas dobles",
                                               "Campo varchar en TXT/CSV debe venir entre comillas dobles."));
     }

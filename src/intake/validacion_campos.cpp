@@ -1,4 +1,5 @@
 #include "intake/validacion_campos.h"
+#include "intake/reglas_estructura.h"
 
 #include <fmt/format.h>
 
@@ -12,8 +13,8 @@ namespace zema {
 
 namespace {
 
-const std::string REGLA_REQUERIDO = "ESTRUCTURA_CAMPO_REQUERIDO";
-const std::string REGLA_TIPO = "ESTRUCTURA_TIPO_DATO";
+const std::string REGLA_REQUERIDO(ESTRUCTURA_CAMPO_REQUERIDO.codigo);
+const std::string REGLA_TIPO(ESTRUCTURA_TIPO_DATO.codigo);
 const std::string NO_VACIO = "No vacío";
 const std::string CAMPO_VACIO = "Campo obligatorio vacío.";
 const std::string FORMATO_NUMERICO = "Dato numérico no contiene un formato válido";

@@ -1,4 +1,5 @@
 #include "nucleo/inconsistencia.h"
+#include "nucleo/regla.h"
 
 #include <iterator>
 #include <stdexcept>
@@ -10,6 +11,14 @@ FilaInconsistencia fila_inconsistencia(std::string archivo, std::string registro
                                        std::string detalle) {
   return FilaInconsistencia{std::move(archivo), std::move(registro), std::move(regla), std::move(campo),
                             std::move(valor),   std::move(esperado), std::move(detalle)};
+}
+
+FilaInconsistencia hallazgo(std::string_view archivo, std::string_view registro, const Regla& regla, Textos textos) {
+  return FilaInconsistencia{
+      std::string(archivo), std::string(registro), std::string(regla.codigo),
+      textos.campo.empty() ? std::string(regla.campo) : std::move(textos.campo), std::move(textos.valor),
+      textos.esperado.empty() ? std::string(regla.esperado) : std::move(textos.esperado),
+      textos.detalle.empty() ? std::string(regla.detalle) : std::move(textos.detalle)};
 }
 
 void anexar_hallazgos(std::vector<FilaInconsistencia>& destino, std::vector<FilaInconsistencia>&& origen) {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "nucleo/conversiones.h"
 #include "nucleo/error.h"
 #include "nucleo/texto.h"
 #include "reference/recursos.h"
@@ -357,6 +358,15 @@ bool validacion_esta_excluida(std::string_view codigo, const std::set<std::strin
     if (codigo.substr(0, prefijo.size()) == prefijo) return true;
   }
   return false;
+}
+
+std::set<std::string> codigos_limpios(const std::set<std::string>& validaciones_excluidas) {
+  std::set<std::string> limpios;
+  for (const auto& codigo : validaciones_excluidas) {
+    const std::string_view limpio = limpiar_texto(codigo);
+    if (!limpio.empty()) limpios.emplace(limpio);
+  }
+  return limpios;
 }
 
 }  // namespace zema

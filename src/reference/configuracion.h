@@ -77,4 +77,7 @@ std::filesystem::path guardar_validaciones_excluidas(const std::set<std::string>
 // once the '*' is removed.
 bool validacion_esta_excluida(std::string_view codigo, const std::set<std::string>& validaciones_excluidas);
 
+// The disabled codes as the run compares them: each through limpiar_texto, empty ones left out.
+std::set<std::string> codigos_limpios(const std::set<std::string>& validaciones_excluidas);
+
 }  // namespace zema

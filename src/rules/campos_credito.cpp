@@ -75,6 +75,10 @@ constexpr CampoCatalogado CATALOGOS_CREDITO[] = {
 };
 static_assert(std::size(CATALOGOS_CREDITO) == NUM_CAMPOS_CATALOGO);
 
+// The documentation of the "CATALOGO_" codes of the fields above, as one pattern.
+constexpr Regla CATALOGO_GENERICO = propia({"CATALOGO_*"}, "Estructura",
+                                           "Los controles genéricos de catálogo deben encontrar códigos válidos.");
+
 constexpr bool _catalogo_en_orden() {
   for (size_t i = 0; i < NUM_CAMPOS_CATALOGO; ++i)
     if (static_cast<size_t>(CATALOGOS_CREDITO[i].campo) != i ||
@@ -85,8 +89,10 @@ constexpr bool _catalogo_en_orden() {
 static_assert(_catalogo_en_orden(), "CATALOGOS_CREDITO follows CampoCatalogo");
 
 // Step 3.
-constexpr Regla MUNICIPIO_FORMATO{"01.001.004", "id_municipio", "8 dígitos",
-                                  "Código de municipio con formato inválido"};
+constexpr Regla MUNICIPIO_FORMATO = con_criterio({"01.001.004", "id_municipio", "8 dígitos",
+                                  "Código de municipio con formato inválido"},
+    "El código de Municipio del crédito debe existir como nivel Municipio en el Catálogo de "
+    "Municipios");
 constexpr Regla MUNICIPIO_NO_EXISTE{"01.001.004", "id_municipio", "Código del catálogo",
                                     "Municipio no existe en catálogo"};
 
@@ -129,7 +135,8 @@ struct NoNegativo {
 constexpr NoNegativo NO_NEGATIVOS_PRIMERO[] = {
     {C::provision, {"01.001.037", "provision", ">= 0", "provision no puede ser negativo"}},
     {C::interes_corriente, {"01.001.038", "interes_corriente", ">= 0", "interes_corriente no puede ser negativo"}},
-    {C::interes_vencidos, {"VALOR_NEGATIVO", "interes_vencidos", ">= 0", "interes_vencidos no puede ser negativo"}},
+    {C::interes_vencidos, propia({"VALOR_NEGATIVO", "interes_vencidos", ">= 0", "interes_vencidos no puede ser negativo"}, "ICC_Credito",
+        "Los montos que representan saldos no pueden ser negativos.")},
     {C::dias_mora_principal,
      {"01.001.063", "dias_mora_principal", ">= 0", "dias_mora_principal no puede ser negativo"}},
     {C::dias_mora_interes, {"01.001.063", "dias_mora_interes", ">= 0", "dias_mora_interes no puede ser negativo"}},
@@ -180,11 +187,13 @@ constexpr NoNegativo NO_NEGATIVOS_SEGUNDO[] = {
 };
 
 // Step 8.
-constexpr Regla TIPO_CAMBIO_REQUERIDO{"01.001.023", "tipo_cambio_oficial", "> 0",
-                                      "Moneda con mantenimiento o extranjera debe tener tipo de cambio >0"};
-constexpr Regla TIPO_CAMBIO_CERO{"01.001.018", "tipo_cambio_oficial", "0.0000",
+constexpr Regla TIPO_CAMBIO_REQUERIDO = con_criterio({"01.001.023", "tipo_cambio_oficial", "> 0",
+                                      "Moneda con mantenimiento o extranjera debe tener tipo de cambio >0"},
+    "Moneda extranjera o con MV debe tener tipo_cambio>0");
+constexpr Regla TIPO_CAMBIO_CERO = con_criterio({"01.001.018", "tipo_cambio_oficial", "0.0000",
                                  "El Tipo de Cambio Oficial debe ser cero si la moneda del crédito es nacional sin "
-                                 "mantenimiento de valor."};
+                                 "mantenimiento de valor."},
+    "Moneda nacional sin mantenimiento de valor debe reportar tipo_cambio_oficial igual a 0");
 
 // Step 12.
 constexpr Regla PERIODOS_COBRO{"01.001.036", "id_periodo_cobro_principal/id_periodo_cobro_interes",
@@ -193,17 +202,20 @@ constexpr Regla PERIODOS_COBRO{"01.001.036", "id_periodo_cobro_principal/id_peri
 // Steps 18 and 33.
 constexpr Regla MODALIDAD_EMPRESARIAL{"01.001.071", "id_modalidad_credito", {},
                                       "El crédito empresarial debe usar una modalidad empresarial."};
-constexpr Regla MODALIDAD_CONSUMO{"01.001.070", "id_modalidad_credito", {},
-                                  "El crédito de Consumo solo puede reflejar una modalidad de préstamo Personal."};
+constexpr Regla MODALIDAD_CONSUMO = con_criterio({"01.001.070", "id_modalidad_credito", {},
+                                  "El crédito de Consumo solo puede reflejar una modalidad de préstamo Personal."},
+    "Crédito de Consumo solo puede reflejar modalidad de préstamo Personal");
 constexpr std::array<int64_t, 11> MODALIDADES_EMPRESARIALES = {1, 2, 5, 6, 7, 9, 12, 13, 14, 15, 16};
 constexpr std::array<int64_t, 3> MODALIDADES_CONSUMO = {3, 4, 8};
 
 // Step 19.
 constexpr Regla GRUPAL_SIN_CREDITO_GRUPO{"01.001.072", "id_credito_grupo", "Identificador de crédito grupal",
                                          "La metodología grupal debe indicar el crédito de grupo."};
-constexpr Regla CREDITO_GRUPAL_AGRUPACION{
+constexpr Regla CREDITO_GRUPAL_AGRUPACION = propia({
     "CREDITO_GRUPAL_AGRUPACION", "id_tipo_agrupacion_credito", {},
-    "Las metodologías de grupo solidario y asociación comunal corresponden a microcréditos grupales."};
+    "Las metodologías de grupo solidario y asociación comunal corresponden a microcréditos grupales."}, "ICC_Credito",
+    "Los créditos grupales deben reportarse como microcréditos.",
+    "Grupo solidario y asociación comunal deben reportarse como microcréditos");
 
 // Step 21.
 constexpr Regla ANALISTA_VACIO{"01.001.077", "id_analista", "Cédula válida o NA",
@@ -232,8 +244,10 @@ constexpr Regla TIPO_CAMBIO_OFICIAL_CORTE{"01.001.108", "tipo_cambio_oficial", {
 constexpr Regla MONEDA_LINEA{"01.001.113", "id_moneda_linea", {}, "La moneda de la línea no es válida."};
 
 // Step 28.
-constexpr Regla GRUPO_EN_INDIVIDUAL{"01.001.115", "id_credito_grupo", "Vacío \"\"",
-                                    "La metodología individual no debe reportar id_credito_grupo."};
+constexpr Regla GRUPO_EN_INDIVIDUAL = con_criterio({"01.001.115", "id_credito_grupo", "Vacío \"\"",
+                                    "La metodología individual no debe reportar id_credito_grupo."},
+    "id_credito_grupo se deja vacío para metodología individual y debe contener un identificador "
+    "válido para metodología grupal");
 constexpr Regla GRUPO_INVALIDO{"01.001.115", "id_credito_grupo", "Identificador válido",
                                "El identificador del grupo de créditos no es válido."};
 
@@ -297,9 +311,8 @@ IndiceCamposCredito construir_indice_campos_credito(const Tabla& credito) {
 void declarar_reglas_campos_credito(ReglasDeclaradas& reglas) {
   reglas.push_back(&CREDITO_DUPLICADO);
   reglas.push_back(&IDENTIFICADOR_VACIO);
-  // The "CATALOGO_" codes are not rules of the manual: only the official ones are declared.
-  for (const CampoCatalogado& c : CATALOGOS_CREDITO)
-    if (c.regla.codigo.starts_with("01.")) reglas.push_back(&c.regla);
+  for (const CampoCatalogado& c : CATALOGOS_CREDITO) reglas.push_back(&c.regla);
+  reglas.push_back(&CATALOGO_GENERICO);
   for (const Regla* r : {&MUNICIPIO_FORMATO, &MUNICIPIO_NO_EXISTE, &DESTINO_VACIO, &DESTINO_FORMATO,
                          &DESTINO_NO_EXISTE, &DESTINO_ULTIMO_NIVEL, &OTORGAMIENTO_INVALIDA, &OTORGAMIENTO_ANTES_1900,
                          &VENCIMIENTO_INVALIDA, &OTORGAMIENTO_POSTERIOR_CORTE, &ESTADO_INVALIDA,

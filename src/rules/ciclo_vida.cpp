@@ -83,24 +83,29 @@ constexpr Regla SALDO_NO_POSITIVO{"01.001.019", "saldo", "> 0", "El saldo debe s
 
 // ---- Step 11: origin credits of a renegotiated credit
 
-constexpr Regla VALOR_NULO_TEXTO{"VALOR_NULO_TEXTO", "id_credito_anterior", "Vacío \"\"",
-                                 "Cuando no existe crédito anterior, el campo debe dejarse vacío."};
+constexpr Regla VALOR_NULO_TEXTO = propia({"VALOR_NULO_TEXTO", "id_credito_anterior", "Vacío \"\"",
+                                 "Cuando no existe crédito anterior, el campo debe dejarse vacío."}, "ICC_Credito",
+    "Los marcadores no admitidos deben sustituirse por un campo vacío.");
 constexpr Regla REESTRUCTURADO_SIN_ANTERIOR{"01.001.024", "id_credito_anterior", "Identificador del crédito de origen",
                                             "El crédito reestructurado debe indicar el crédito anterior."};
 constexpr Regla ANTERIOR_CERO{"01.001.083", "id_credito_anterior", "Vacío o identificador válido",
                               "No se debe reportar cero como crédito anterior."};
-constexpr Regla FORMATO_CREDITO_ANTERIOR{"FORMATO_CREDITO_ANTERIOR", "id_credito_anterior",
+constexpr Regla FORMATO_CREDITO_ANTERIOR = propia({"FORMATO_CREDITO_ANTERIOR", "id_credito_anterior",
                                          "Identificadores separados por comas",
-                                         "Los créditos anteriores deben separarse únicamente por comas."};
-constexpr Regla CREDITO_ANTERIOR_MISMO{"CREDITO_ANTERIOR_MISMO", "id_credito_anterior",
+                                         "Los créditos anteriores deben separarse únicamente por comas."}, "ICC_Credito",
+    "Los identificadores de créditos anteriores deben separarse por comas.");
+constexpr Regla CREDITO_ANTERIOR_MISMO = propia({"CREDITO_ANTERIOR_MISMO", "id_credito_anterior",
                                        "Identificadores diferentes al crédito actual",
-                                       "Un crédito no puede registrarse a sí mismo como crédito anterior."};
-constexpr Regla ORIGEN_NOVACION_REFINANCIADO{
+                                       "Un crédito no puede registrarse a sí mismo como crédito anterior."}, "ICC_Credito",
+    "El crédito no puede identificarse a sí mismo como crédito anterior.");
+constexpr Regla ORIGEN_NOVACION_REFINANCIADO = propia({
     "ORIGEN_NOVACION_REFINANCIADO", "id_credito_anterior", "Uno o más créditos de origen",
-    "La novación o refinanciación debe indicar los créditos cancelados que le dieron origen."};
-constexpr Regla OBSERVACION_NOVACION_REFINANCIADO{
+    "La novación o refinanciación debe indicar los créditos cancelados que le dieron origen."}, "ICC_Credito",
+    "La novación o refinanciación debe informar sus créditos de origen.");
+constexpr Regla OBSERVACION_NOVACION_REFINANCIADO = propia({
     "OBSERVACION_NOVACION_REFINANCIADO", "observaciones", "Iniciar con NOVACION o REFINANCIADO",
-    "Un crédito no reestructurado con crédito anterior debe identificar si corresponde a novación o refinanciación."};
+    "Un crédito no reestructurado con crédito anterior debe identificar si corresponde a novación o refinanciación."}, "ICC_Credito",
+    "La observación debe identificar la novación o refinanciación.");
 
 // ---- Step 14: state and situation
 
@@ -121,15 +126,19 @@ constexpr std::array CAMPOS_PRORROGA = {C::cantidad_prorrogas, C::fecha_ultima_p
 
 constexpr Regla PRORROGA_INCOMPLETA{"01.001.057", {}, "Datos de prórroga informados",
                                     "El crédito prorrogado debe reportar todos los datos de prórroga."};
-constexpr Regla PRORROGA_VALORES{
+constexpr Regla PRORROGA_VALORES = propia({
     "PRORROGA_VALORES", {}, "Valores mayores que cero",
-    "Un crédito prorrogado debe reportar una cantidad de prórrogas y un plazo de última prórroga positivos."};
+    "Un crédito prorrogado debe reportar una cantidad de prórrogas y un plazo de última prórroga positivos."}, "ICC_Credito",
+    "Los créditos prorrogados deben informar cantidad y plazo.",
+    "Créditos prorrogados reportan cantidad de prórrogas y plazo de última prórroga mayores que cero");
 constexpr Regla FECHA_PRORROGA_NO_VALIDA{"01.001.109", "fecha_ultima_prorroga", "Fecha yyyymmdd válida",
                                          "La fecha de última prórroga no es válida."};
 constexpr Regla FECHA_PRORROGA_POSTERIOR_CORTE{"01.001.103", "fecha_ultima_prorroga", {},
                                                "La fecha de última prórroga no puede superar la fecha de corte."};
-constexpr Regla PRORROGA_FECHA{"PRORROGA_FECHA", "fecha_ultima_prorroga", {},
-                               "La fecha de última prórroga no puede ser anterior a la fecha de otorgamiento."};
+constexpr Regla PRORROGA_FECHA = propia({"PRORROGA_FECHA", "fecha_ultima_prorroga", {},
+                               "La fecha de última prórroga no puede ser anterior a la fecha de otorgamiento."}, "ICC_Credito",
+    "La fecha de prórroga debe ser coherente con el crédito y el corte.",
+    "La fecha de última prórroga no puede ser anterior al otorgamiento ni posterior al corte");
 constexpr Regla PLAZO_PRORROGA_NEGATIVO{"01.001.110", "plazo_prorroga", ">= 0",
                                         "El plazo de prórroga no puede ser negativo."};
 
@@ -163,11 +172,14 @@ constexpr std::array MONTOS_CIERRE_CANCELADO = {C::saldo, C::provision, C::inter
 constexpr Regla CANCELADO_FECHA_ESTADO{
     "01.001.076", "fecha_estado", {},
     "Crédito cancelado debe tener fecha_estado en el mismo mes y año de la fecha de corte."};
-constexpr Regla CANCELADO_SALDOS{
+constexpr Regla CANCELADO_SALDOS = con_criterio({
     "01.001.052", {}, "0.00 en los campos indicados",
-    "El crédito cancelado debe registrar el saldo de principal, provisión e intereses corrientes y vencidos en cero."};
-constexpr Regla CANCELADO_DIAS_MORA{"CANCELADO_DIAS_MORA", "dias_mora_principal/dias_mora_interes", "0/0",
-                                    "Crédito cancelado debe tener dias_mora_principal y dias_mora_interes en cero."};
+    "El crédito cancelado debe registrar el saldo de principal, provisión e intereses corrientes y vencidos en cero."},
+    "Créditos cancelados reportan saldo, provisión, interés corriente e interés vencido en cero");
+constexpr Regla CANCELADO_DIAS_MORA = propia({"CANCELADO_DIAS_MORA", "dias_mora_principal/dias_mora_interes", "0/0",
+                                    "Crédito cancelado debe tener dias_mora_principal y dias_mora_interes en cero."}, "ICC_Credito",
+    "Los créditos cancelados reportan los días de mora en cero.",
+    "Créditos cancelados deben tener dias_mora_principal y dias_mora_interes en cero");
 
 // ---- Step 37: removed credits
 
@@ -195,11 +207,15 @@ constexpr auto MONTOS_ABIERTOS_DESINCORPORADO = [] {
   return r;
 }();
 
-constexpr Regla DESINCORPORADO_SALDO{"DESINCORPORADO_SALDO", "saldo", "0.00",
-                                     "Un crédito desincorporado debe reportar saldo de principal en cero."};
-constexpr Regla DESINCORPORADO_TRAMOS{
+constexpr Regla DESINCORPORADO_SALDO = propia({"DESINCORPORADO_SALDO", "saldo", "0.00",
+                                     "Un crédito desincorporado debe reportar saldo de principal en cero."}, "ICC_Credito",
+    "Los créditos desincorporados deben reportar saldo cero.",
+    "Créditos Desincorporados o Adquiridos-Desincorporados reportan saldo igual a cero");
+constexpr Regla DESINCORPORADO_TRAMOS = propia({
     "DESINCORPORADO_TRAMOS", {}, "Todos los saldos en 0.00",
-    "Un crédito desincorporado no saneado debe reportar en cero sus intereses y tramos de principal."};
+    "Un crédito desincorporado no saneado debe reportar en cero sus intereses y tramos de principal."}, "ICC_Credito",
+    "Los desincorporados no saneados deben cerrar intereses y tramos.",
+    "Créditos desincorporados no saneados reportan intereses y tramos de principal en cero");
 
 // ---- Step 38: written-off credits
 
@@ -215,25 +231,36 @@ struct MontoSaneado {
   Regla regla;
 };
 constexpr MontoSaneado MONTOS_EN_CERO_SANEADO[] = {
-    {C::saldo, {"SANEADO_SALDO", "saldo", "0.00", "Crédito saneado debe tener saldo igual a cero."}},
-    {C::provision, {"SANEADO_PROVISION", "provision", "0.00", "Crédito saneado no debe registrar saldo de provisión."}},
+    {C::saldo, propia({"SANEADO_SALDO", "saldo", "0.00", "Crédito saneado debe tener saldo igual a cero."}, "ICC_Credito",
+        "Los créditos saneados deben tener saldo cero.",
+        "Créditos saneados deben tener saldo igual a cero")},
+    {C::provision, propia({"SANEADO_PROVISION", "provision", "0.00", "Crédito saneado no debe registrar saldo de provisión."}, "ICC_Credito",
+        "Los créditos saneados no deben registrar provisión.",
+        "Créditos saneados no deben registrar saldo de provisión")},
     {C::interes_corriente,
-     {"SANEADO_INTERES_CORRIENTE", "interes_corriente", "0.00",
-      "Los intereses del crédito saneado deben reportarse como intereses vencidos."}},
+     propia({"SANEADO_INTERES_CORRIENTE", "interes_corriente", "0.00",
+      "Los intereses del crédito saneado deben reportarse como intereses vencidos."}, "ICC_Credito",
+         "Los intereses saneados se reportan como intereses vencidos.",
+         "Los intereses de créditos saneados se reportan en interes_vencidos, no en interes_corriente")},
 };
 
-constexpr Regla SANEADO_SIN_MONTO{"01.001.022", "mto_saneado", "> 0",
+constexpr Regla SANEADO_SIN_MONTO = con_criterio({"01.001.022", "mto_saneado", "> 0",
                                   "El monto saneado del crédito con situación Saneado y estado Desincorporado o "
-                                  "Adquirido-Desincorporado debe ser mayor a cero."};
+                                  "Adquirido-Desincorporado debe ser mayor a cero."},
+    "Crédito saneado y Desincorporado debe reportar mto_saneado mayor a cero");
 constexpr Regla SANEADO_CANCELADO_CON_MONTO{"01.001.060", "mto_saneado", "0",
                                             "Situación Saneado y estado Cancelado debe tener monto saneado = 0"};
-constexpr Regla SANEADO_POR_VENCER{"SANEADO_POR_VENCER", "montos_por_vencer", "0.00",
-                                   "Crédito saneado no debe reportar capital ni intereses por vencerse."};
+constexpr Regla SANEADO_POR_VENCER = propia({"SANEADO_POR_VENCER", "montos_por_vencer", "0.00",
+                                   "Crédito saneado no debe reportar capital ni intereses por vencerse."}, "ICC_Credito",
+    "Los créditos saneados no reportan capital ni intereses por vencer.",
+    "Créditos saneados no deben reportar capital ni intereses por vencerse");
 // The same code with two wordings: the write-off bucket empty, other past-due buckets with a balance.
-constexpr Regla SANEADO_BUCKET_VENCIDO_VACIO{
+constexpr Regla SANEADO_BUCKET_VENCIDO_VACIO = propia({
     "SANEADO_BUCKET_VENCIDO", {}, "> 0",
     "Con base en la sección 8.5(h) Créditos Saneados del manual, el crédito debe reportar principal vencido en el "
-    "tramo correspondiente al tipo de agrupación."};
+    "tramo correspondiente al tipo de agrupación."}, "ICC_Credito",
+    "El principal saneado debe estar en el tramo vencido correspondiente.",
+    "Créditos saneados deben reportar principal vencido en el tramo correspondiente");
 constexpr Regla SANEADO_BUCKET_VENCIDO_OTROS{
     "SANEADO_BUCKET_VENCIDO", {}, {},
     "Con base en la sección 8.5(h) Créditos Saneados del manual, el principal saneado debe reportarse únicamente en "

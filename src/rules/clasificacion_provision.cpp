@@ -18,13 +18,18 @@ namespace {
 
 using C = ColCredito;
 
-constexpr Regla CLASIFICACION_DIAS{
+constexpr Regla CLASIFICACION_DIAS = propia({
     "CLASIFICACION_DIAS", "id_clasificacion_credito", "",
-    "La clasificación reportada es menor al riesgo mínimo determinado por días de mora principal y contagio."};
+    "La clasificación reportada es menor al riesgo mínimo determinado por días de mora principal y contagio."}, "ICC_Credito",
+    "La clasificación debe cubrir el riesgo mínimo por mora y contagio.",
+    "Clas Esperada se calcula por días de mora principal y agrupación; la clasificación reportada "
+    "debe cubrir al menos ese riesgo y el contagio. Para saneados se espera E según la sección "
+    "8.5(k)");
 
 // Minimum provision: every code shares the field and the detail.
 constexpr std::string_view DETALLE_PROVISION = "Provisión inferior al mínimo requerido por clasificación y grupo";
-constexpr Regla PROVISION_MINIMA{"PROVISION_MINIMA", "provision", "", DETALLE_PROVISION};
+constexpr Regla PROVISION_MINIMA = propia({"PROVISION_MINIMA", "provision", "", DETALLE_PROVISION}, "ICC_Credito",
+    "La provisión debe alcanzar el mínimo calculado.");
 
 // The provision classifications of the code table, in its column order.
 constexpr std::array<int64_t, 8> COLUMNAS_PROVISION = {clasificacion::a,  clasificacion::b,  clasificacion::c,
@@ -60,15 +65,19 @@ constexpr Regla PROVISION_POR_GRUPO[3][8] = {
      {"01.001.140", "provision", "", DETALLE_PROVISION}},
 };
 
-constexpr Regla INTERESES_PERSONAL_D_E{
+constexpr Regla INTERESES_PERSONAL_D_E = con_criterio({
     "01.001.049", "interes_corriente/interes_vencidos", "0/0",
-    "Crédito personal/hipotecario/CDE con clasificación D/E no debe registrar intereses salvo saneados"};
-constexpr Regla INTERESES_MICROCREDITO_D_E{"01.001.075", "interes_corriente/interes_vencidos", "0/0",
+    "Crédito personal/hipotecario/CDE con clasificación D/E no debe registrar intereses salvo saneados"},
+    "Créditos personales/hipotecarios/CDE D/E no deben registrar intereses (salvo saneados)");
+constexpr Regla INTERESES_MICROCREDITO_D_E = con_criterio({"01.001.075", "interes_corriente/interes_vencidos", "0/0",
                                            "Microcrédito con clasificación D/E no debe registrar intereses salvo "
-                                           "saneados"};
+                                           "saneados"},
+    "Microcréditos D/E no deben registrar intereses (salvo saneados)");
 
 // Never evaluated: the manual does not say in which periods each classification applies.
-constexpr Regla CLASIFICACION_HABILITADA{"01.001.141", "", "", "", Requisito::no_evaluable};
+constexpr Regla CLASIFICACION_HABILITADA{
+    "01.001.141", {}, {}, {},
+    {Requisito::nunca, false, "El manual no define en qué períodos se habilita cada clasificación."}};
 
 // The rule of a short provision for the group and provision classification.
 const Regla& _regla_provision(Codigo grupo, Codigo clasificacion) {

@@ -31,19 +31,22 @@ constexpr Regla ANALISTA_INEXISTENTE{"01.001.078", "id_analista", "Existente en 
 constexpr Regla CREDITO_SIN_RELACION{"01.001.029", "id_credito", "Debe existir en ICC_Credito_Persona",
                                      "Crédito no está registrado en la relación crédito-persona",
                                      Requisito::credito_persona};
-constexpr Regla LINEA_MARCADOR{"ID_LINEA_SIN_LINEA", "id_linea", "Vacío \"\"",
+constexpr Regla LINEA_MARCADOR = propia({"ID_LINEA_SIN_LINEA", "id_linea", "Vacío \"\"",
                                "Si el crédito no tiene línea de crédito, dejar id_linea vacío (\"\") en lugar de 0, "
-                               "NA, N/A o N/D."};
-constexpr Regla LINEA_INEXISTENTE{"01.001.064", "id_linea", "Existe en ICC_Linea_Credito",
+                               "NA, N/A o N/D."}, "Cruces ICC",
+    "Un crédito sin línea debe dejar vacío id_linea.");
+constexpr Regla LINEA_INEXISTENTE = con_criterio({"01.001.064", "id_linea", "Existe en ICC_Linea_Credito",
                                   "La línea de crédito registrada en ICC_Credito no existe en ICC_Linea_Credito.",
-                                  Requisito::linea_credito};
+                                  Requisito::linea_credito},
+    "La línea y la moneda de línea del crédito deben coincidir con ICC_Linea_Credito");
 constexpr Regla LINEA_OTRA_MONEDA{"01.001.064", "id_moneda_linea", "",
                                   "La moneda de la línea en ICC_Credito no coincide con ICC_Linea_Credito.",
                                   Requisito::linea_credito};
 
 // The last step of each person record.
-constexpr Regla PERSONA_SIN_RELACION{"CREDITO_PERSONA", "id_persona", "Debe existir en ICC_Credito_Persona",
-                                     "Persona no tiene relación en crédito-persona"};
+constexpr Regla PERSONA_SIN_RELACION = propia({"CREDITO_PERSONA", "id_persona", "Debe existir en ICC_Credito_Persona",
+                                     "Persona no tiene relación en crédito-persona"}, "Cruces ICC",
+    "Las personas con créditos deben estar relacionadas en ICC_Credito_Persona.");
 
 // The credit-person pass, in this order.
 constexpr Regla RELACION_SIN_CREDITO{"01.004.006", "id_credito", "No vacío",
@@ -64,15 +67,18 @@ struct DocumentoRelacion {
 
 constexpr DocumentoRelacion DOCUMENTOS_RELACION[] = {
     {tipo_documento::cedula_identidad, cedula_nicaraguense_valida,
-     {"01.004.011", "id_persona", "Cédula nicaragüense válida",
-      "El Número de identificación, cédula de identidad, registrado en Créditos por Persona es inválido."}},
+     con_criterio({"01.004.011", "id_persona", "Cédula nicaragüense válida",
+      "El Número de identificación, cédula de identidad, registrado en Créditos por Persona es inválido."},
+         "La cédula de identidad registrada en Créditos por Persona debe tener formato, fecha y letra "
+         "válidos")},
     {tipo_documento::ruc, ruc_valido,
      {"01.004.010", "id_persona", "RUC válido de 14 caracteres",
       "El RUC registrado en Créditos por Persona es inválido."}},
     {tipo_documento::cedula_residencia, longitud_cedula_residencia_valida,
-     {"01.004.012", "id_persona", "Longitud entre 9 y 12",
+     con_criterio({"01.004.012", "id_persona", "Longitud entre 9 y 12",
       "La longitud del número de registro de la cédula de residencia, registrada en Créditos por Persona debe estar "
-      "entre 9 y 12."}},
+      "entre 9 y 12."},
+         "La cédula de residencia registrada en Créditos por Persona debe tener longitud entre 9 y 12")},
 };
 
 constexpr Regla MONEDA_VACIA{"01.004.007", "id_moneda", "No vacío",
@@ -82,10 +88,12 @@ constexpr Regla RELACION_CREDITO_INEXISTENTE{"01.004.008", "id_credito", "Existe
                                              "Crédito en relación no existe en ICC_Credito", Requisito::credito};
 constexpr Regla RELACION_PERSONA_INEXISTENTE{"01.004.004", "id_persona", "Existe en ICC_Persona",
                                              "Persona en relación no existe en ICC_Persona", Requisito::persona};
-constexpr Regla MONEDA_NO_COINCIDE{"MONEDA_NO_COINCIDE", "id_moneda", "",
-                                   "Moneda en crédito-persona no coincide con crédito"};
-constexpr Regla DOCUMENTO_NO_COINCIDE{"DOCUMENTO_NO_COINCIDE", "id_tipo_documento", "",
-                                      "Tipo de documento en crédito-persona no coincide con persona"};
+constexpr Regla MONEDA_NO_COINCIDE = propia({"MONEDA_NO_COINCIDE", "id_moneda", "",
+                                   "Moneda en crédito-persona no coincide con crédito"}, "Cruces ICC",
+    "La moneda debe coincidir entre crédito y crédito por persona.");
+constexpr Regla DOCUMENTO_NO_COINCIDE = propia({"DOCUMENTO_NO_COINCIDE", "id_tipo_documento", "",
+                                      "Tipo de documento en crédito-persona no coincide con persona"}, "Cruces ICC",
+    "El tipo de documento debe coincidir entre persona y relación.");
 
 // The four columns of ICC_Credito_Persona.
 enum class ColRelacion : uint8_t { id_credito, id_persona, id_tipo_documento, id_moneda };

@@ -33,8 +33,9 @@ constexpr Regla SITUACION_MORA_90{"01.001.051", "id_situacion_credito", "",
                                   "El crédito en cuotas con más de 90 días de mora debe estar vencido, en cobro "
                                   "judicial o saneado."};
 
-constexpr Regla MONTO_EN_MORA{"01.001.065", "mto_en_mora", "> 0",
-                              "Tiene días de mora pero monto en mora es cero (salvo cancelado/desincorporado)"};
+constexpr Regla MONTO_EN_MORA = con_criterio({"01.001.065", "mto_en_mora", "> 0",
+                              "Tiene días de mora pero monto en mora es cero (salvo cancelado/desincorporado)"},
+    "Días de mora >0 requiere monto en mora >0 (salvo contingente, cancelado o desincorporado)");
 
 constexpr Regla SALDO_TRAMOS{"01.001.073", "saldo vs rangos principal", "saldo = suma montos vencidos y por vencer",
                              "Saldo no coincide con suma de rangos por vencer/vencidos"};
@@ -48,7 +49,8 @@ constexpr std::string_view DETALLE_CUENTA_GRUPO = "La cuenta contable no corresp
 constexpr Regla CUENTA_GRUPO[5] = {
     {"01.001.016", "cta_contable", "", DETALLE_CUENTA_GRUPO},
     {"01.001.066", "cta_contable", "", DETALLE_CUENTA_GRUPO},
-    {"01.001.067", "cta_contable", "", DETALLE_CUENTA_GRUPO},
+    con_criterio({"01.001.067", "cta_contable", "", DETALLE_CUENTA_GRUPO},
+        "Crédito personal con cuenta contable incorrecta"),
     {"01.001.068", "cta_contable", "", DETALLE_CUENTA_GRUPO},
     {"01.001.069", "cta_contable", "", DETALLE_CUENTA_GRUPO},
 };

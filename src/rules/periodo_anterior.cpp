@@ -15,15 +15,23 @@ using C = ColCredito;
 
 // ---- Rules inside the per-credit pass
 
-constexpr Regla CREDITO_ANTERIOR_NO_CANCELADO{
+constexpr Regla CREDITO_ANTERIOR_NO_CANCELADO = propia({
     "CREDITO_ANTERIOR_NO_CANCELADO", "id_credito_anterior", "Créditos reportados como cancelados en el periodo actual",
-    "Los créditos de origen deben aparecer cancelados en el mismo envío mensual."};
-constexpr Regla RENEGOCIADO_ID_REUTILIZADO{
+    "Los créditos de origen deben aparecer cancelados en el mismo envío mensual."}, "ICC_Credito",
+    "Los créditos de origen deben aparecer cancelados en el período actual.",
+    "Solo los créditos originados en el periodo exigen que sus créditos de origen aparezcan "
+    "cancelados en la carga actual");
+constexpr Regla RENEGOCIADO_ID_REUTILIZADO = propia({
     "RENEGOCIADO_ID_REUTILIZADO", "id_credito", "Nuevo identificador no existente en el período anterior",
-    "La reestructuración, novación o refinanciación debe originar un nuevo identificador de crédito."};
-constexpr Regla CANCELADO_DATOS_CONTRACTUALES{
+    "La reestructuración, novación o refinanciación debe originar un nuevo identificador de crédito."}, "ICC_Credito",
+    "Una renegociación nueva debe utilizar un identificador nuevo.",
+    "Una reestructuración, novación o refinanciación originada en el período debe usar un nuevo "
+    "id_credito");
+constexpr Regla CANCELADO_DATOS_CONTRACTUALES = propia({
     "CANCELADO_DATOS_CONTRACTUALES", {}, {},
-    "El crédito cancelado debe conservar los valores contractuales estables que reportó en el mes anterior."};
+    "El crédito cancelado debe conservar los valores contractuales estables que reportó en el mes anterior."}, "ICC_Credito",
+    "Los créditos cancelados conservan sus datos contractuales.",
+    "Créditos cancelados conservan los datos contractuales estables del periodo anterior");
 
 // Contractual fields a cancelled credit keeps from the previous period. Classification,
 // situation, account and analyst may change on cancellation.
@@ -41,22 +49,35 @@ static_assert(CAMPOS_CONSERVADOS_CANCELACION.size() == 22);
 
 // ---- The previous-period pass
 
-constexpr Regla CANCELADO_PERIODO_ANTERIOR{"CANCELADO_PERIODO_ANTERIOR", "id_credito", "No reportar en el periodo actual",
-                                           "El crédito ya fue reportado como cancelado en el periodo anterior."};
-constexpr Regla CREDITO_NO_REPORTADO{
+constexpr Regla CANCELADO_PERIODO_ANTERIOR = propia({"CANCELADO_PERIODO_ANTERIOR", "id_credito", "No reportar en el periodo actual",
+                                           "El crédito ya fue reportado como cancelado en el periodo anterior."}, "ICC_Credito",
+    "Un crédito cancelado anteriormente no debe volver a reportarse.",
+    "Un crédito cancelado en el periodo anterior no se reporta nuevamente");
+constexpr Regla CREDITO_NO_REPORTADO = propia({
     "CREDITO_NO_REPORTADO", "id_credito", "Reportar el crédito o su cancelación en el periodo actual",
-    "Un crédito con saldo activo en el periodo anterior no puede desaparecer: debe continuar o reportarse cancelado."};
-constexpr Regla SANEADO_MODALIDAD{
+    "Un crédito con saldo activo en el periodo anterior no puede desaparecer: debe continuar o reportarse cancelado."}, "ICC_Credito",
+    "Un crédito activo anterior debe continuar o reportarse cancelado.",
+    "Un crédito activo del periodo anterior debe continuar o reportarse cancelado en el periodo "
+    "actual");
+constexpr Regla SANEADO_MODALIDAD = propia({
     "SANEADO_MODALIDAD", "id_modalidad_credito", {},
-    "El crédito saneado debe conservar la modalidad que registraba cuando estaba dentro del balance."};
-constexpr Regla SANEADO_FECHA_DESINCORPORACION{
+    "El crédito saneado debe conservar la modalidad que registraba cuando estaba dentro del balance."}, "ICC_Credito",
+    "El saneado conserva la modalidad que tenía dentro del activo.",
+    "Un crédito saneado conserva la modalidad que registraba antes de salir del balance");
+constexpr Regla SANEADO_FECHA_DESINCORPORACION = propia({
     "SANEADO_FECHA_DESINCORPORACION", "fecha_estado", {},
-    "Al pasar a saneado, fecha_estado debe registrar la desincorporación ocurrida en el período actual."};
-constexpr Regla SANEADO_CONTINUIDAD{
+    "Al pasar a saneado, fecha_estado debe registrar la desincorporación ocurrida en el período actual."}, "ICC_Credito",
+    "La fecha de desincorporación debe corresponder a la transición.",
+    "Cuando un crédito pasa a saneado, fecha_estado debe corresponder al mes de la desincorporación");
+constexpr Regla SANEADO_CONTINUIDAD = propia({
     "SANEADO_CONTINUIDAD", "id_credito", "Reportar el saneado o su cancelación",
-    "El crédito saneado del periodo anterior aún se encuentra dentro del periodo mínimo de control."};
-constexpr Regla SANEADO_CAMBIO_INVALIDO{"SANEADO_CAMBIO_INVALIDO", "id_situacion_credito/id_estado_credito", {},
-                                        "Un saneado del periodo anterior debe continuar saneado hasta su cancelación."};
+    "El crédito saneado del periodo anterior aún se encuentra dentro del periodo mínimo de control."}, "ICC_Credito",
+    "El saneado debe continuar reportándose durante el período de control.",
+    "Un saneado del periodo anterior continúa reportándose durante su periodo mínimo de control o "
+    "hasta cancelarse");
+constexpr Regla SANEADO_CAMBIO_INVALIDO = propia({"SANEADO_CAMBIO_INVALIDO", "id_situacion_credito/id_estado_credito", {},
+                                        "Un saneado del periodo anterior debe continuar saneado hasta su cancelación."}, "ICC_Credito",
+    "Un saneado anterior debe permanecer saneado hasta su cancelación.");
 
 constexpr const Regla* REGLAS[] = {
     &CREDITO_ANTERIOR_NO_CANCELADO, &RENEGOCIADO_ID_REUTILIZADO, &CANCELADO_DATOS_CONTRACTUALES,

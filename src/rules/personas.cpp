@@ -65,7 +65,8 @@ constexpr Regla NACIMIENTO_POSTERIOR_CORTE{"01.003.024", "fecha_nacimiento", "",
                                            "La fecha de nacimiento no puede superar la fecha de corte."};
 constexpr Regla MAYOR_CIEN_ANIOS{"01.003.023", "fecha_nacimiento", "",
                                  "La edad de la persona natural no puede ser mayor a 100 años."};
-constexpr Regla EDAD_MINIMA{"FECHA_NACIMIENTO_EDAD_MINIMA", "fecha_nacimiento"};
+constexpr Regla EDAD_MINIMA = propia({"FECHA_NACIMIENTO_EDAD_MINIMA", "fecha_nacimiento"}, "ICC_Persona",
+    "La persona natural debe cumplir la edad mínima configurada.");
 
 // Step 6: economic activity; the first branch that applies is the only finding.
 constexpr Regla ACTIVIDAD_VACIA{"01.003.003", "id_actividad_economica", "Código de actividad válido",
@@ -78,13 +79,16 @@ constexpr Regla ACTIVIDAD_ULTIMO_NIVEL{"01.003.033", "id_actividad_economica", "
                                        "Actividad económica no es de último nivel"};
 
 // Step 7: municipality.
-constexpr Regla MUNICIPIO_FORMATO{"01.003.004", "id_municipio", "8 dígitos", "Municipio con formato inválido"};
+constexpr Regla MUNICIPIO_FORMATO = con_criterio({"01.003.004", "id_municipio", "8 dígitos", "Municipio con formato inválido"},
+    "El código de Municipios registrado para la Persona debe existir como nivel Municipio en el "
+    "Catálogo de Municipios");
 constexpr Regla MUNICIPIO_CATALOGO{"01.003.004", "id_municipio", "Código del catálogo",
                                    "Municipio no existe en catálogo"};
 
 // Step 8: name.
-constexpr Regla NOMBRE_INVALIDO{"01.003.009", "nombre", "Letras, espacios, punto, coma, guion o apóstrofo",
-                                "El Nombre del deudor registrado en Persona contiene caracteres no válidos."};
+constexpr Regla NOMBRE_INVALIDO = con_criterio({"01.003.009", "nombre", "Letras, espacios, punto, coma, guion o apóstrofo",
+                                "El Nombre del deudor registrado en Persona contiene caracteres no válidos."},
+    "El nombre del deudor en Persona solo debe contener caracteres permitidos");
 
 // Step 9: the identifier must fit its document type.
 struct DocumentoPersona {
@@ -96,13 +100,15 @@ struct DocumentoPersona {
 constexpr DocumentoPersona DOCUMENTOS_PERSONA[] = {
     {{tipo_documento::cedula_identidad, tipo_documento::cedula_identidad, tipo_documento::cedula_identidad},
      cedula_nicaraguense_valida,
-     {"01.003.012", "id_persona", "Cédula nicaragüense válida",
-      "El Número de identificación, Cédula, del deudor registrado en Persona es inválido."}},
+     con_criterio({"01.003.012", "id_persona", "Cédula nicaragüense válida",
+      "El Número de identificación, Cédula, del deudor registrado en Persona es inválido."},
+         "La cédula de identidad registrada en Persona debe tener formato, fecha y letra válidos")},
     {{tipo_documento::cedula_residencia, tipo_documento::cedula_residencia, tipo_documento::cedula_residencia},
      longitud_cedula_residencia_valida,
-     {"01.003.018", "id_persona", "Longitud entre 9 y 12",
+     con_criterio({"01.003.018", "id_persona", "Longitud entre 9 y 12",
       "La longitud del número de registro de la cédula de residencia registrado en Personas debe estar entre 9 y "
-      "12."}},
+      "12."},
+         "La cédula de residencia registrada en Persona debe tener longitud entre 9 y 12")},
     {{tipo_documento::ruc, tipo_documento::ruc, tipo_documento::ruc},
      ruc_valido,
      {"01.003.016", "id_persona", "RUC válido de 14 caracteres", "El RUC registrado en Personas no es válido."}},

@@ -50,8 +50,22 @@ std::string _reglas() {
   return nlohmann::ordered_json{{"reglas", lista}}.dump();
 }
 
-const std::string ECUACION = std::string(VALIDACIONES_ISC_PERSONALIZADAS[1].descripcion);
-const std::string CONTINUIDAD = std::string(VALIDACIONES_ISC_PERSONALIZADAS[0].descripcion);
+// The description declared for an own code of the ledger.
+std::string _descripcion(std::string_view codigo) {
+  for (const Regla* r : reglas_isc_declaradas())
+    if (r->codigo == codigo) return std::string(r->descripcion);
+  return {};
+}
+const std::string ECUACION = _descripcion("ISC_ECUACION_SALDO");
+const std::string CONTINUIDAD = _descripcion("ISC_SALDO_INICIAL_ANTERIOR");
+
+// The coverage table of the ledger's rules that a check of `actual` leaves.
+TablaValores _cobertura(const Tabla* actual, const Tabla* anterior, const std::set<std::string>& excluidas = {}) {
+  SeguimientoCobertura cobertura{SeguimientoCobertura::SoloIsc{}};
+  agregar_reglas_isc(cobertura);
+  validar_isc_saldos(actual, anterior, 1.0, {}, excluidas, &cobertura);
+  return cobertura.tabla_isc();
+}
 
 // A table with the six columns from lines "cuenta|moneda|inicial|creditos|debitos|saldo".
 Tabla _tabla(const std::vector<std::string>& lineas,
@@ -218,8 +232,9 @@ TEST_F(ValidacionISC, ColumnsAreFoundWhateverTheirOrderCaseAndBlanks) {
   // No table at all reads as an empty file: no finding, every rule validated over 0 rows.
   const ResultadoISC vacio = validar_isc_saldos(nullptr, nullptr, 1.0);
   EXPECT_TRUE(vacio.inconsistencias.empty());
-  EXPECT_EQ(texto_valor(vacio.cobertura.filas[0][3]), "Validada");
-  EXPECT_EQ(std::get<int64_t>(vacio.cobertura.filas[0][4]), 0);
+  const TablaValores cobertura = _cobertura(nullptr, nullptr);
+  EXPECT_EQ(texto_valor(cobertura.filas[0][3]), "Validada");
+  EXPECT_EQ(std::get<int64_t>(cobertura.filas[0][4]), 0);
 }
 
 TEST_F(ValidacionISC, DisabledCodesAndPatterns) {
@@ -251,9 +266,9 @@ TEST_F(ValidacionISC, DisabledCodesAndPatterns) {
     for (const auto& f : r.inconsistencias) reglas.push_back(f.regla);
     EXPECT_EQ(reglas, caso.reglas) << caso.nombre;
   }
-  const auto r = validar_isc_saldos(&t, &anterior, 1.0, {}, {"02.001.*", "ISC_*"});
-  ASSERT_EQ(r.cobertura.filas.size(), 12u);
-  for (const auto& fila : r.cobertura.filas) {
+  const TablaValores cobertura = _cobertura(&t, &anterior, {"02.001.*", "ISC_*"});
+  ASSERT_EQ(cobertura.filas.size(), 12u);
+  for (const auto& fila : cobertura.filas) {
     const std::string regla = texto_valor(fila[1]);
     const bool excluida = regla != "CUADRE_ICC_ISC";
     EXPECT_EQ(texto_valor(fila[3]), excluida ? "Excluida" : "No evaluada") << regla;
@@ -290,9 +305,9 @@ TEST_F(ValidacionISC, SummaryPerFileAndRule) {
 TEST_F(ValidacionISC, CoverageOfTheOfficialRulesThenTheOwnCodes) {
   const Tabla t = _tabla({"1101|0|0|0|0|5", "|x||||"});
   const Tabla anterior = _tabla({});
-  const auto filas = [](const ResultadoISC& r) {
+  const auto filas = [](const TablaValores& cobertura) {
     std::vector<std::string> textos;
-    for (const auto& f : r.cobertura.filas)
+    for (const auto& f : cobertura.filas)
       textos.push_back(fmt::format("{} | {} | {} | {} | {}", texto_valor(f[0]), texto_valor(f[1]), texto_valor(f[3]),
                                    texto_valor(f[4]), texto_valor(f[5])));
     return textos;
@@ -306,14 +321,14 @@ TEST_F(ValidacionISC, CoverageOfTheOfficialRulesThenTheOwnCodes) {
   esperadas.push_back("ISC_Saldos | ISC_ECUACION_SALDO | Validada | 2 | Control complementario ejecutado.");
   esperadas.push_back(
       "ICC / ISC_Saldos | CUADRE_ICC_ISC | No evaluada | 0 | Se requiere ICC_Credito actual para ejecutar el cuadre.");
-  const ResultadoISC r = validar_isc_saldos(&t, nullptr, 1.0);
-  EXPECT_EQ(r.cobertura.columnas, COLUMNAS_COBERTURA);
-  EXPECT_EQ(filas(r), esperadas);
+  const TablaValores cobertura = _cobertura(&t, nullptr);
+  EXPECT_EQ(cobertura.columnas, COLUMNAS_COBERTURA);
+  EXPECT_EQ(filas(cobertura), esperadas);
 
   esperadas[9] = "ISC_Saldos | ISC_SALDO_INICIAL_ANTERIOR | Validada | 2 | Control complementario ejecutado.";
   esperadas[3] = "ISC_Saldos | 02.001.004 | Excluida | 0 | Validación desactivada en config.json.";
   esperadas[11] = "ICC / ISC_Saldos | CUADRE_ICC_ISC | Excluida | 0 | Validación desactivada en config.json.";
-  EXPECT_EQ(filas(validar_isc_saldos(&t, &anterior, 1.0, {}, {"02.001.004", "CUADRE_ICC_ISC"})), esperadas);
+  EXPECT_EQ(filas(_cobertura(&t, &anterior, {"02.001.004", "CUADRE_ICC_ISC"})), esperadas);
 }
 
 TEST_F(ValidacionISC, AMissingOfficialCodeStopsWhenItsCheckFires) {
@@ -353,7 +368,10 @@ TEST_F(ArchivosISC, LoadsBothMonthsWithTheirStructureFindings) {
                                        "cta_contable;id_moneda;saldo_inicial;creditos_mes;debitos_mes;saldo\n"
                                        "\"1101\";0;0;0;0;abc\n"
                                        "\"1101\";0;0;0;0;9\n");
-  const ResultadoISC r = validar_archivos_isc(actual, anterior, 36.6243, std::set<std::string>{" 02.001.00* ", ""});
+  SeguimientoCobertura cobertura{SeguimientoCobertura::SoloIsc{}};
+  agregar_reglas_isc(cobertura);
+  const ResultadoISC r =
+      validar_archivos_isc(actual, anterior, 36.6243, std::set<std::string>{" 02.001.00* ", ""}, &cobertura);
   std::vector<std::string> hallazgos;
   for (const auto& f : r.inconsistencias)
     hallazgos.push_back(fmt::format("{} {} {} {}", f.archivo, f.registro, f.regla, f.campo));
@@ -361,8 +379,9 @@ TEST_F(ArchivosISC, LoadsBothMonthsWithTheirStructureFindings) {
                                                  "ISC_Saldos_Anterior 1101 ESTRUCTURA_TIPO_DATO saldo",
                                                  "ISC_Saldos 1101 ISC_ECUACION_SALDO saldo"}));
   // The disabled pattern was trimmed before use: every official rule is excluded.
-  EXPECT_EQ(texto_valor(r.cobertura.filas[0][3]), "Excluida");
-  EXPECT_EQ(texto_valor(r.cobertura.filas[9][3]), "Validada");
+  const TablaValores tabla = cobertura.tabla_isc();
+  EXPECT_EQ(texto_valor(tabla.filas[0][3]), "Excluida");
+  EXPECT_EQ(texto_valor(tabla.filas[9][3]), "Validada");
 }
 
 TEST_F(ArchivosISC, StopsWithoutTheLayoutOrWithAnUnsupportedFile) {
@@ -375,7 +394,10 @@ TEST_F(ArchivosISC, StopsWithoutTheLayoutOrWithAnUnsupportedFile) {
 }
 
 TEST_F(ValidacionISC, CoverageWithoutACurrentFileListsTheNineOfficialRules) {
-  const TablaValores t = cobertura_isc_no_seleccionado();
+  SeguimientoCobertura cobertura{SeguimientoCobertura::SoloIsc{}};
+  agregar_reglas_isc(cobertura);
+  cobertura.marcar_isc_no_seleccionado();
+  const TablaValores t = cobertura.tabla_isc();
   ASSERT_EQ(t.filas.size(), 9u);
   for (const auto& f : t.filas) {
     EXPECT_EQ(texto_valor(f[3]), "No evaluada");

@@ -32,7 +32,11 @@ class Adjudicaciones : public prueba::PruebaAdicionales {
 protected:
   std::vector<FilaInconsistencia> validar(const Tabla& t, const ConjuntoTextos* creditos = &CREDITOS,
                                           const std::set<std::string>& departamentos = DEPARTAMENTOS) {
-    return validar_adjudicaciones(t, creditos, catalogos, departamentos, CORTE, cobertura);
+    std::set<Requisito> requisitos;
+    if (creditos) requisitos.insert(Requisito::credito);
+    if (!departamentos.empty()) requisitos.insert(Requisito::departamentos);
+    return ejecutar([&](Hallazgos& h) { validar_adjudicaciones(t, creditos, catalogos, departamentos, CORTE, h); },
+                    "ICC_Adjudicaciones", t, requisitos);
   }
   static inline const ConjuntoTextos CREDITOS = {"C1", "C2", "C3"};
   static inline const std::set<std::string> DEPARTAMENTOS = {"55000000", "05000000"};

@@ -17,7 +17,8 @@ const Celdas ANALISTA = {{"id_analista", "001-010190-0001N"}, {"id_tipo_document
 class Analistas : public prueba::PruebaAdicionales {
 protected:
   std::vector<FilaInconsistencia> validar(const Tabla& t, const ConjuntoTextos* con_creditos = &CON_CREDITOS) {
-    return validar_analistas(t, con_creditos, catalogos, cobertura);
+    return ejecutar([&](Hallazgos& h) { validar_analistas(t, con_creditos, catalogos, h); }, "ICC_Analista", t,
+                    con_creditos ? std::set<Requisito>{Requisito::credito} : std::set<Requisito>{});
   }
   static inline const ConjuntoTextos CON_CREDITOS = {"001-010190-0001N", "CR0145287733", "AB/12-3"};
 };

@@ -44,13 +44,13 @@ TEST_F(Colocaciones, OneRowPerCase) {
   };
   for (const auto& c : casos) {
     const Tabla t = tabla_celdas(COLUMNAS_COLOCACION, COLOCACION, {c.celdas});
-    EXPECT_EQ(resumen_hallazgos(validar_colocaciones(t, catalogos, cobertura)), c.hallazgos) << c.nombre;
+    EXPECT_EQ(resumen_hallazgos(ejecutar([&](Hallazgos& h) { validar_colocaciones(t, catalogos, h); }, "ICC_Colocaciones", t)), c.hallazgos) << c.nombre;
   }
 }
 
 TEST_F(Colocaciones, RepeatedCombinationsAndThePartialFundRule) {
   const Tabla t = tabla_celdas(COLUMNAS_COLOCACION, COLOCACION, {{}, {{"id_tipo_lugar", "2"}}, {{"cantidad_creditos", "1"}}});
-  EXPECT_EQ(resumen_hallazgos(validar_colocaciones(t, catalogos, cobertura)),
+  EXPECT_EQ(resumen_hallazgos(ejecutar([&](Hallazgos& h) { validar_colocaciones(t, catalogos, h); }, "ICC_Colocaciones", t)),
             (std::vector<std::string>{
                 "01.008.011|1|id_tipo_colocacion/id_tipo_fondo/id_forma_entrega/id_tipo_lugar|1/1/1/1|Combinación única",
                 "01.008.011|3|id_tipo_colocacion/id_tipo_fondo/id_forma_entrega/id_tipo_lugar|1/1/1/1|Combinación única",
@@ -63,7 +63,7 @@ TEST_F(Colocaciones, RepeatedCombinationsAndThePartialFundRule) {
     EXPECT_EQ(estado(codigo), (std::pair<std::string, int64_t>{"Validada", 3})) << codigo;
 
   catalogos.erase("id_forma_pago");
-  validar_colocaciones(t, catalogos, cobertura);
+  ejecutar([&](Hallazgos& h) { validar_colocaciones(t, catalogos, h); }, "ICC_Colocaciones", t);
   EXPECT_EQ(cobertura.entrada("01.008.009").motivo, "No se encontró el catálogo id_forma_pago.");
 }
 

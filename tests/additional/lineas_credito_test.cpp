@@ -23,7 +23,11 @@ class LineasCredito : public prueba::PruebaAdicionales {
 protected:
   std::vector<FilaInconsistencia> validar(const Tabla& t, const ConjuntoTextos* personas = &PERSONAS,
                                           std::optional<double> tipo_cambio = 36.6243) {
-    return validar_lineas_credito(t, personas, catalogos, cobertura, tipo_cambio);
+    std::set<Requisito> requisitos;
+    if (personas) requisitos.insert(Requisito::persona);
+    if (tipo_cambio) requisitos.insert(Requisito::tipo_cambio);
+    return ejecutar([&](Hallazgos& h) { validar_lineas_credito(t, personas, catalogos, h, tipo_cambio); },
+                    "ICC_Linea_Credito", t, requisitos);
   }
   static inline const ConjuntoTextos PERSONAS = {"J0310000000001", "001-010190-0001N", "CR0145287733",
                                                  "CR01452877"};

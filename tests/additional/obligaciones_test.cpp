@@ -48,7 +48,11 @@ class Obligaciones : public prueba::PruebaAdicionales {
 protected:
   std::vector<FilaInconsistencia> validar(const Tabla& t, const Tabla* anterior, const Tabla* trx,
                                           std::optional<Fecha> corte = CORTE) {
-    return validar_obligaciones(t, catalogos, cobertura, anterior, trx, corte);
+    std::set<Requisito> requisitos;
+    if (anterior) requisitos.insert(Requisito::obligacion_anterior);
+    if (trx) requisitos.insert(Requisito::transacciones);
+    return ejecutar([&](Hallazgos& h) { validar_obligaciones(t, catalogos, h, anterior, trx, corte); },
+                    "ICC_Obligacion", t, requisitos);
   }
 };
 

@@ -44,14 +44,14 @@ TEST_F(Recuperaciones, OneRowPerCase) {
   };
   for (const auto& c : casos) {
     const Tabla t = tabla_celdas(COLUMNAS_RECUPERACION, RECUPERACION, {c.celdas});
-    EXPECT_EQ(resumen_hallazgos(validar_recuperaciones(t, catalogos, cobertura)), c.hallazgos) << c.nombre;
+    EXPECT_EQ(resumen_hallazgos(ejecutar([&](Hallazgos& h) { validar_recuperaciones(t, catalogos, h); }, "ICC_Recuperaciones", t)), c.hallazgos) << c.nombre;
   }
 }
 
 TEST_F(Recuperaciones, RepeatedCombinationsCarryTheirRowNumbers) {
   const Tabla t = tabla_celdas(COLUMNAS_RECUPERACION, RECUPERACION,
                                {{}, {{"id_forma_pago", "3"}}, {{"mto_principal_cor", "-4"}}});
-  EXPECT_EQ(resumen_hallazgos(validar_recuperaciones(t, catalogos, cobertura)),
+  EXPECT_EQ(resumen_hallazgos(ejecutar([&](Hallazgos& h) { validar_recuperaciones(t, catalogos, h); }, "ICC_Recuperaciones", t)),
             (std::vector<std::string>{
                 "01.007.002|3|mto_principal_cor|-4|>= 0",
                 "01.007.009|1|id_tipo_cartera/id_lugar_pago/id_forma_pago|1/1/1|Combinación única",

@@ -21,7 +21,11 @@ const Celdas PAGO = {{"id_obligacion", "OB-1"}, {"fecha", "20261115"}, {"id_tipo
 class TransaccionesObligaciones : public prueba::PruebaAdicionales {
 protected:
   std::vector<FilaInconsistencia> validar(const Tabla& t, const ConjuntoTextos* ids = &OBLIGACIONES) {
-    return validar_transacciones_obligaciones(t, ids, catalogos, CORTE, cobertura, ids ? MONEDAS : MonedasObligacion{});
+    return ejecutar(
+        [&](Hallazgos& h) {
+          validar_transacciones_obligaciones(t, ids, catalogos, CORTE, h, ids ? MONEDAS : MonedasObligacion{});
+        },
+        "ICC_Trx_Obligaciones", t, ids ? std::set<Requisito>{Requisito::obligacion} : std::set<Requisito>{});
   }
   static inline const ConjuntoTextos OBLIGACIONES = {"OB-1", "OB-2"};
   static inline const MonedasObligacion MONEDAS = {{"OB-1", 2}, {"OB-2", std::nullopt}};

@@ -6,13 +6,16 @@
 
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "accounting/catalogo_cuentas.h"
 #include "comun/entorno_prueba.h"
+#include "additional/icc_reglas_adicionales.h"
 #include "coverage/cobertura.h"
+#include "coverage/hallazgos.h"
 #include "coverage/reglas_prueba.h"
 #include "nucleo/inconsistencia.h"
 #include "nucleo/tabla.h"
@@ -116,11 +119,40 @@ protected:
     return {e.estado, e.registros_evaluados};
   }
 
+  // Runs `validador` on a sink that disables nothing and reports the official
+  // wording of the test rules, then marks the coverage of the additional files'
+  // rules as the run would with the file `archivo` holding `tabla` and the
+  // requirements `requisitos` met. Returns the findings, in order.
+  template <typename Validador>
+  std::vector<FilaInconsistencia> ejecutar(Validador&& validador, std::string_view archivo, const Tabla& tabla,
+                                           std::set<Requisito> requisitos = {}) {
+    Hallazgos h(sin_filtro_, &redaccion_);
+    validador(h);
+    Disponibles d;
+    d.filas.emplace(archivo, static_cast<int64_t>(tabla.num_filas()));
+    d.requisitos = std::move(requisitos);
+    d.hay_catalogo = [this](std::string_view nombre) {
+      const std::set<std::string>* codigos = adicionales::codigos_catalogo(catalogos, nombre);
+      return codigos && !codigos->empty();
+    };
+    d.registros = h.registros_evaluados();
+    cobertura.marcar_declaradas(reglas_adicionales_declaradas(), d);
+    std::vector<FilaInconsistencia> r = h.otras.a_vector();
+    for (const FilaInconsistencia& f : h.cruces) r.push_back(f);
+    return r;
+  }
+
   SeguimientoCobertura cobertura{mapa_reglas_icc_de_prueba()};
   CatalogosLocales catalogos = catalogos_prueba();
 
 private:
   EntornoReferenciaPrueba entorno_;
+  FiltroReglas sin_filtro_;
+  RedaccionOficial redaccion_ = [this] {
+    RedaccionOficial r;
+    for (const auto& [codigo, regla] : cobertura.reglas()) r.emplace(codigo, regla.descripcion);
+    return r;
+  }();
 };
 
 // "Regla|Registro|Campo|Valor|Valor esperado" of each finding, for compact comparisons.

@@ -10,7 +10,7 @@
 
 #include "nucleo/tabla.h"
 #include "rules/entorno.h"
-#include "rules/hallazgos.h"
+#include "coverage/hallazgos.h"
 #include "rules/reglas_registro.h"
 
 namespace zema::prueba {

@@ -15,6 +15,7 @@
 
 #include "coverage/reglas_isc.h"
 #include "coverage/cobertura.h"
+#include "ejecucion/reglas_sistema.h"
 #include "comun/entorno_prueba.h"
 #include "nucleo/error.h"
 #include "reglas_prueba.h"
@@ -27,6 +28,20 @@ namespace fs = std::filesystem;
 const std::string kSinCarpeta = "No se seleccionó la carpeta del período anterior. La validación se omitió.";
 const std::string kRutaInvalida = "La ruta del período anterior no es una carpeta válida. La validación se omitió.";
 const std::string kDesactivada = "Validación desactivada en config.json.";
+
+// The codes of the system's own that the rules declare.
+size_t _propias() {
+  size_t n = 0;
+  for (const Regla* r : reglas_del_sistema().todas) n += !r->descripcion.empty();
+  return n;
+}
+
+// The description declared for a code of the system's own.
+std::string _descripcion(std::string_view codigo) {
+  for (const Regla* r : reglas_del_sistema().todas)
+    if (r->codigo == codigo && !r->descripcion.empty()) return std::string(r->descripcion);
+  return "<sin descripción " + std::string(codigo) + ">";
+}
 
 // Nine ISC rules; `archivo` is the file label of every one.
 nlohmann::ordered_json _reglas_isc(const std::string& archivo = "ISC_Saldos") {
@@ -109,7 +124,7 @@ std::vector<std::string> _codigos_periodo_anterior(std::string_view clave) {
 TEST_F(Documentacion, ExcluidasSinCarpetaAnteriorListaLasTreceComparaciones) {
   for (const std::string ruta : {"", "   ", "\"\""}) {
     const TablaValores t =
-        crear_dataframe_validaciones_excluidas(ruta, true, true, std::nullopt, std::nullopt, std::nullopt);
+        crear_dataframe_validaciones_excluidas(ruta, true, true, std::nullopt, std::nullopt, std::nullopt, reglas_del_sistema());
     EXPECT_EQ(t.columnas, COLUMNAS_VALIDACIONES_EXCLUIDAS);
     ASSERT_EQ(t.filas.size(), 13u) << "ruta [" << ruta << "]";
     EXPECT_EQ(_columna(t, "Regla"), _codigos_periodo_anterior(""));
@@ -154,7 +169,7 @@ TEST_F(Documentacion, ExcluidasSegunArchivosDeLaCarpetaAnterior) {
   };
   for (const auto& caso : casos) {
     const TablaValores t = crear_dataframe_validaciones_excluidas(caso.ruta, caso.credito, caso.obligacion,
-                                                                  std::nullopt, std::nullopt, std::nullopt);
+                                                                  std::nullopt, std::nullopt, std::nullopt, reglas_del_sistema());
     EXPECT_EQ(t.columnas, COLUMNAS_VALIDACIONES_EXCLUIDAS) << caso.nombre;
     EXPECT_EQ(_columna(t, "Regla"), caso.codigos) << caso.nombre;
     EXPECT_EQ(_columna(t, "Motivo"), std::vector<std::string>(caso.codigos.size(), caso.motivo)) << caso.nombre;
@@ -165,7 +180,7 @@ TEST_F(Documentacion, ExcluidasListaLosCodigosDesactivadosConSuCatalogo) {
   const std::set<std::string> desactivadas = {"SANEADO_CONTINUIDAD", "CATALOGO_*", "  ZZZ_DESCONOCIDA  ", "",
                                               "01.001.004",          "CREDITO_*",  "ISC_ECUACION_SALDO"};
   const TablaValores t =
-      crear_dataframe_validaciones_excluidas("", true, true, desactivadas, std::nullopt, std::nullopt);
+      crear_dataframe_validaciones_excluidas("", true, true, desactivadas, std::nullopt, std::nullopt, reglas_del_sistema());
 
   std::vector<std::string> esperadas = _codigos_periodo_anterior("");
   std::erase(esperadas, "SANEADO_CONTINUIDAD");  // a pattern such as CREDITO_* removes nothing here
@@ -182,7 +197,7 @@ TEST_F(Documentacion, ExcluidasListaLosCodigosDesactivadosConSuCatalogo) {
       {"01.001.004", "ICC_Credito", "Descripción 01.001.004"},
       {"CATALOGO_*", "Estructura", "Los controles genéricos de catálogo deben encontrar códigos válidos."},
       {"CREDITO_*", "No catalogada", "Código conservado en config.json sin definición disponible."},
-      {"ISC_ECUACION_SALDO", "ISC_Saldos", VALIDACIONES_ISC_PERSONALIZADAS[1].descripcion.data()},
+      {"ISC_ECUACION_SALDO", "ISC_Saldos", _descripcion("ISC_ECUACION_SALDO").c_str()},
       {"SANEADO_CONTINUIDAD", "ICC_Credito", "El saneado debe continuar reportándose durante el período de control."},
       {"ZZZ_DESCONOCIDA", "No catalogada", "Código conservado en config.json sin definición disponible."},
   };
@@ -250,15 +265,14 @@ TEST_F(Documentacion, ExcluidasDeISCSegunArchivosCompaneros) {
   };
   for (const auto& caso : casos) {
     const TablaValores t = crear_dataframe_validaciones_excluidas(
-        anterior, caso.credito, caso.obligacion, caso.desactivadas, caso.isc_actual, caso.isc_anterior);
+        anterior, caso.credito, caso.obligacion, caso.desactivadas, caso.isc_actual, caso.isc_anterior, reglas_del_sistema());
     Filas filas;
     for (size_t i = 0; i < t.filas.size(); ++i)
       filas.push_back({_celda(t, i, "Archivo"), _celda(t, i, "Regla"), _celda(t, i, "Dependencia faltante")});
     EXPECT_EQ(filas, caso.filas) << caso.nombre;
     for (size_t i = 0; i < t.filas.size(); ++i) {
       const std::string regla = _celda(t, i, "Regla");
-      const auto& propia = VALIDACIONES_ISC_PERSONALIZADAS[regla == continuidad ? 0 : 2];
-      EXPECT_EQ(_celda(t, i, "Descripción"), propia.descripcion) << caso.nombre;
+      EXPECT_EQ(_celda(t, i, "Descripción"), _descripcion(regla)) << caso.nombre;
       if (caso.desactivadas.count(regla)) continue;
       EXPECT_EQ(_celda(t, i, "Motivo"),
                 regla == continuidad
@@ -271,18 +285,18 @@ TEST_F(Documentacion, ExcluidasDeISCSegunArchivosCompaneros) {
 
 TEST_F(Documentacion, ExcluidasSinCatalogoLegibleFallaSoloAlListarDesactivadas) {
   entorno_.borrar_recurso("reglas_icc.json");
-  EXPECT_EQ(crear_dataframe_validaciones_excluidas("", true, true, std::set<std::string>{}, std::nullopt, std::nullopt)
+  EXPECT_EQ(crear_dataframe_validaciones_excluidas("", true, true, std::set<std::string>{}, std::nullopt, std::nullopt, reglas_del_sistema())
                 .filas.size(),
             13u);
   EXPECT_THROW(
-      crear_dataframe_validaciones_excluidas("", true, true, std::set<std::string>{"X"}, std::nullopt, std::nullopt),
+      crear_dataframe_validaciones_excluidas("", true, true, std::set<std::string>{"X"}, std::nullopt, std::nullopt, reglas_del_sistema()),
       ErrorZema);
-  EXPECT_THROW(obtener_catalogo_validaciones(), ErrorZema);
+  EXPECT_THROW(obtener_catalogo_validaciones(reglas_del_sistema()), ErrorZema);
 }
 
 TEST_F(Documentacion, CatalogoFusionadoOrdenadoPorArchivoYRegla) {
-  const std::vector<EntradaCatalogo> catalogo = obtener_catalogo_validaciones();
-  ASSERT_EQ(catalogo.size(), 272u + VALIDACIONES_PERSONALIZADAS.size() + 9u + VALIDACIONES_ISC_PERSONALIZADAS.size());
+  const std::vector<EntradaCatalogo> catalogo = obtener_catalogo_validaciones(reglas_del_sistema());
+  ASSERT_EQ(catalogo.size(), 272u + _propias() + 9u);
 
   std::vector<std::string> archivos;
   for (const EntradaCatalogo& e : catalogo)
@@ -314,7 +328,7 @@ TEST_F(Documentacion, CatalogoFusionadoIgnoraMayusculasYConservaElOrdenEntreIgua
   isc["reglas"][8]["codigo"] = "catalogo_*";
   escribir_recurso("reglas_isc.json", isc.dump());
 
-  const std::vector<EntradaCatalogo> catalogo = obtener_catalogo_validaciones();
+  const std::vector<EntradaCatalogo> catalogo = obtener_catalogo_validaciones(reglas_del_sistema());
   std::vector<std::string> estructura;
   bool en_bloque = false, bloque_cerrado = false;
   for (const EntradaCatalogo& e : catalogo) {
@@ -407,7 +421,7 @@ const std::vector<std::string> kCodigosDocumentados = {"01.001.004",
                                                        "AUTOR"};
 
 TEST_F(Documentacion, TablaDocumentalConRutaDeConfiguracionYAutor) {
-  const TablaValores t = crear_dataframe_documentacion_cobertura("/opt/zema/config.json");
+  const TablaValores t = crear_dataframe_documentacion_cobertura("/opt/zema/config.json", reglas_del_sistema());
   EXPECT_EQ(t.columnas, (std::vector<std::string>{"Regla", "Criterio"}));
   EXPECT_EQ(_columna(t, "Regla"), kCodigosDocumentados);
   ASSERT_EQ(t.filas.size(), 69u);
@@ -418,7 +432,7 @@ TEST_F(Documentacion, TablaDocumentalConRutaDeConfiguracionYAutor) {
 
   setenv(VARIABLE_TEXTO_AUTOR, "Hecho por Ejemplo S.A.", 1);
   setenv(VARIABLE_WEB_AUTOR, "https://ejemplo.test", 1);
-  EXPECT_EQ(_celda(crear_dataframe_documentacion_cobertura(""), 68, "Criterio"),
+  EXPECT_EQ(_celda(crear_dataframe_documentacion_cobertura("", reglas_del_sistema()), 68, "Criterio"),
             "Hecho por Ejemplo S.A. | Web: https://ejemplo.test");
   setenv(VARIABLE_TEXTO_AUTOR, "", 1);
   EXPECT_EQ(pie_autor_vigente(), PIE_AUTOR);
@@ -429,13 +443,13 @@ TEST_F(Documentacion, CoberturaDocumentadaOficialesPrimeroLuegoInformativas) {
   seguimiento.marcar_evaluada("01.001.004", 5);
   seguimiento.marcar_parcial("01.006.023", 2, "Sin transacciones.");
   const TablaValores cobertura = seguimiento.a_dataframe();
-  const TablaValores t = integrar_documentacion_en_cobertura(cobertura, "/cfg/config.json");
+  const TablaValores t = integrar_documentacion_en_cobertura(cobertura, "/cfg/config.json", reglas_del_sistema());
 
   EXPECT_EQ(t.columnas, (std::vector<std::string>{"Archivo", "Regla", "Descripción", "Criterio", "Tipo", "Estado",
                                                   "Registros evaluados", "Motivo"}));
   ASSERT_GT(t.filas.size(), 272u);
   std::map<std::string, std::string> criterios;
-  for (const auto& fila : crear_dataframe_documentacion_cobertura("/cfg/config.json").filas)
+  for (const auto& fila : crear_dataframe_documentacion_cobertura("/cfg/config.json", reglas_del_sistema()).filas)
     criterios[std::get<std::string>(fila[0])] = std::get<std::string>(fila[1]);
 
   const int registros = t.indice_columna("Registros evaluados");
@@ -482,8 +496,8 @@ TEST_F(Documentacion, CoberturaDocumentadaOficialesPrimeroLuegoInformativas) {
        "Personalizada"},
       {"ESTRUCTURA_VARCHAR_COMILLAS", "Estructura",
        "Los campos varchar de TXT y CSV deben estar entre comillas dobles.", "Personalizada"},
-      {"CUADRE_ICC_ISC", "ICC / ISC_Saldos", VALIDACIONES_ISC_PERSONALIZADAS[2].descripcion.data(), "Personalizada"},
-      {"ISC_SALDO_INICIAL_ANTERIOR", "ISC_Saldos", VALIDACIONES_ISC_PERSONALIZADAS[0].descripcion.data(),
+      {"CUADRE_ICC_ISC", "ICC / ISC_Saldos", _descripcion("CUADRE_ICC_ISC").c_str(), "Personalizada"},
+      {"ISC_SALDO_INICIAL_ANTERIOR", "ISC_Saldos", _descripcion("ISC_SALDO_INICIAL_ANTERIOR").c_str(),
        "Personalizada"},
       {"ISC_MONEDA_INTEGRADORA", "ISC_Saldos", "Criterio informativo relacionado con la cobertura ISC.", "Criterio"},
       {"02.001.001-009", "ISC_Saldos", "Criterio informativo relacionado con la cobertura ISC.", "Criterio"},
@@ -507,7 +521,7 @@ TEST_F(Documentacion, CoberturaParcialRellenaFilasRepetidasYDocumentaOficialesAu
   for (const char* regla : {"01.001.004", "01.001.001", "01.001.004"})
     cobertura.filas.push_back({std::string("ICC_Credito"), std::string(regla), std::string("D"),
                                std::string("Validada"), 3.9, std::string("")});
-  const TablaValores t = integrar_documentacion_en_cobertura(cobertura, "c.json");
+  const TablaValores t = integrar_documentacion_en_cobertura(cobertura, "c.json", reglas_del_sistema());
 
   ASSERT_EQ(t.filas.size(), 3u + 68u);
   EXPECT_EQ(_columna(t, "Criterio")[0], _columna(t, "Criterio")[2]);
@@ -525,10 +539,10 @@ TEST_F(Documentacion, CoberturaParcialRellenaFilasRepetidasYDocumentaOficialesAu
 TEST_F(Documentacion, ArchivosDeReferenciaInstalados) {
   setenv("ZEMA_DIR_RECURSOS", ZEMA_DIR_FUENTES, 1);
   reiniciar_cache_reglas_isc_para_pruebas();
-  const std::vector<EntradaCatalogo> catalogo = obtener_catalogo_validaciones();
-  EXPECT_EQ(catalogo.size(), 272u + VALIDACIONES_PERSONALIZADAS.size() + 9u + VALIDACIONES_ISC_PERSONALIZADAS.size());
+  const std::vector<EntradaCatalogo> catalogo = obtener_catalogo_validaciones(reglas_del_sistema());
+  EXPECT_EQ(catalogo.size(), 272u + _propias() + 9u);
 
-  const TablaValores t = integrar_documentacion_en_cobertura(SeguimientoCobertura().a_dataframe(), "config.json");
+  const TablaValores t = integrar_documentacion_en_cobertura(SeguimientoCobertura().a_dataframe(), "config.json", reglas_del_sistema());
   const std::vector<std::string> reglas = _columna(t, "Regla");
   ASSERT_GT(reglas.size(), 272u);
   // Every official code of the documentation finds its rule in the shipped catalogue.

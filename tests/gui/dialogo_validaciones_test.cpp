@@ -5,6 +5,7 @@
 #include <QTreeWidget>
 #include <nlohmann/json.hpp>
 
+#include "ejecucion/reglas_sistema.h"
 #include "gui/ventana_prueba.h"
 
 namespace zema::gui::prueba {
@@ -14,7 +15,7 @@ class DialogoPrueba : public VentanaPrueba {
 protected:
   void SetUp() override {
     VentanaPrueba::SetUp();
-    for (const auto& e : obtener_catalogo_validaciones())
+    for (const auto& e : obtener_catalogo_validaciones(reglas_del_sistema()))
       if (std::find(codigos.begin(), codigos.end(), e.regla) == codigos.end()) codigos.push_back(e.regla);
   }
 

@@ -653,10 +653,13 @@ TEST(EscribirLibroResultado, RowsMadeWhenWrittenGiveTheWorkbookOfStoredRows) {
     opciones.filas_maximas_hoja = limite;
     _escribir(carpeta / "guardadas.xlsx", Hojas<>{{"Clasif_Provision", guardada}}, {}, opciones);
     _escribir(carpeta / "hechas.xlsx", Hojas<TablaDiferida>{{"Clasif_Provision", hecha}}, {}, opciones);
-    const json esperado = _leer_libro(carpeta / "guardadas.xlsx");
+    // The sheets, without the properties that record when each workbook was written.
+    json esperado = _leer_libro(carpeta / "guardadas.xlsx"), hecho = _leer_libro(carpeta / "hechas.xlsx");
     ASSERT_TRUE(esperado.contains("hojas")) << "the reader failed";
     EXPECT_EQ(esperado["hojas"].size(), limite == 8 ? 3u : 1u);
-    EXPECT_EQ(_leer_libro(carpeta / "hechas.xlsx"), esperado) << limite;
+    esperado.erase("propiedades");
+    hecho.erase("propiedades");
+    EXPECT_EQ(hecho, esperado) << limite;
   }
   fs::remove_all(carpeta);
 }

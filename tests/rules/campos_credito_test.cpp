@@ -657,10 +657,14 @@ TEST(CamposCredito, DeclaresEveryCodeItProduces) {
   std::set<std::string> codigos;
   for (const Regla* regla : declaradas) {
     codigos.emplace(regla->codigo);
-    EXPECT_EQ(regla->requisito, regla->codigo == "01.001.108" ? Requisito::tipo_cambio : Requisito::ninguno)
+    EXPECT_EQ(regla->necesita.requisito,
+              regla->codigo == "01.001.108" ? Requisito::tipo_cambio : Requisito::ninguno)
         << regla->codigo;
   }
-  std::set<std::string> esperados = {"VALOR_NEGATIVO", "CREDITO_GRUPAL_AGRUPACION"};
+  std::set<std::string> esperados = {"VALOR_NEGATIVO", "CREDITO_GRUPAL_AGRUPACION", "CATALOGO_*"};
+  for (const char* campo : {"id_genero", "id_estado_civil", "id_pais", "id_tipo_grupo", "id_tipo_persona_juridica",
+                            "pep", "id_tipo_persona", "id_tipo_documento"})
+    esperados.insert(std::string("CATALOGO_") + campo);
   const auto rango = [&](int desde, int hasta) {
     for (int n = desde; n <= hasta; ++n) esperados.insert(fmt::format("01.001.{:03d}", n));
   };

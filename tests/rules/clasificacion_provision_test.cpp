@@ -470,7 +470,7 @@ TEST(ClasificacionProvision, DeclaresEveryCodeItReports) {
     EXPECT_NE(std::find(codigos.begin(), codigos.end(), codigo), codigos.end()) << codigo;
   const auto it = std::find_if(reglas.begin(), reglas.end(), [](const Regla* r) { return r->codigo == "01.001.141"; });
   ASSERT_NE(it, reglas.end());
-  EXPECT_EQ((*it)->requisito, Requisito::no_evaluable);
+  EXPECT_EQ((*it)->necesita.requisito, Requisito::nunca);
 }
 
 }  // namespace

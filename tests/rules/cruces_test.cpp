@@ -493,15 +493,16 @@ TEST(ReglasRegistro, CrossRulesAreMarkedFromWhatTheyNeed) {
   };
   for (const auto& caso : casos) {
     SeguimientoCobertura cobertura(prueba::mapa_reglas_icc_de_prueba());
-    PresenciaArchivos presencia;
-    presencia.credito = presencia.credito_persona = true;
-    presencia.persona = caso.persona;
-    presencia.analista = caso.analista;
-    presencia.linea_credito = caso.linea;
-    presencia.filas_credito = 5;
-    presencia.filas_persona = 3;
-    presencia.filas_credito_persona = 7;
-    marcar_cobertura_reglas_registro(presencia, cobertura);
+    Disponibles d;
+    d.filas = {{"ICC_Credito", 5}, {"ICC_Credito_Persona", 7}};
+    d.requisitos = {Requisito::credito, Requisito::credito_persona};
+    if (caso.persona) {
+      d.filas.emplace("ICC_Persona", 3);
+      d.requisitos.insert(Requisito::persona);
+    }
+    if (caso.analista) d.requisitos.insert(Requisito::analista);
+    if (caso.linea) d.requisitos.insert(Requisito::linea_credito);
+    cobertura.marcar_declaradas(reglas_declaradas(), d);
     const EntradaCobertura& entrada = cobertura.entrada(caso.codigo);
     EXPECT_EQ(entrada.estado, caso.estado) << caso.codigo;
     EXPECT_EQ(entrada.registros_evaluados, caso.registros) << caso.codigo;

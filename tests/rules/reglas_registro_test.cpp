@@ -22,7 +22,7 @@ std::map<std::string, Requisito> _requisitos_esperados() {
   r["01.001.064"] = Requisito::linea_credito;
   r["01.001.078"] = Requisito::analista;
   r["01.001.108"] = Requisito::tipo_cambio;
-  r["01.001.141"] = Requisito::no_evaluable;
+  r["01.001.141"] = Requisito::nunca;
   r["01.004.004"] = Requisito::persona;
   r["01.004.008"] = Requisito::credito;
   return r;
@@ -32,8 +32,8 @@ TEST(ReglasDeclaradas, EveryOfficialRecordRuleIsDeclaredOnceWithWhatItNeeds) {
   std::map<std::string, Requisito> declarados;
   for (const Regla* regla : reglas_declaradas()) {
     if (!regla->codigo.starts_with("01.")) continue;
-    const auto [it, nuevo] = declarados.emplace(std::string(regla->codigo), regla->requisito);
-    EXPECT_TRUE(nuevo || it->second == regla->requisito) << regla->codigo << " declara requisitos distintos";
+    const auto [it, nuevo] = declarados.emplace(std::string(regla->codigo), regla->necesita.requisito);
+    EXPECT_TRUE(nuevo || it->second == regla->necesita.requisito) << regla->codigo << " declara requisitos distintos";
   }
   EXPECT_EQ(declarados, _requisitos_esperados());
 }
@@ -55,12 +55,10 @@ TEST(ReglasDeclaradas, AnOfficialCodeMissingFromTheCatalogueStopsTheRun) {
 // The marks the run leaves for each presence of files, against the declared requisites.
 TEST(CoberturaReglasRegistro, MarksFollowWhatEachRuleNeeds) {
   SeguimientoCobertura cob(prueba::mapa_reglas_icc_de_prueba());
-  PresenciaArchivos p;
-  p.credito = true;
-  p.credito_persona = true;
-  p.filas_credito = 7;
-  p.filas_credito_persona = 4;
-  marcar_cobertura_reglas_registro(p, cob);
+  Disponibles d;
+  d.filas = {{"ICC_Credito", 7}, {"ICC_Credito_Persona", 4}};
+  d.requisitos = {Requisito::credito, Requisito::credito_persona};
+  cob.marcar_declaradas(reglas_declaradas(), d);
   EXPECT_EQ(cob.entrada("01.001.017").estado, ESTADO_VALIDADA);
   EXPECT_EQ(cob.entrada("01.001.017").registros_evaluados, 7);
   EXPECT_EQ(cob.entrada("01.001.029").estado, ESTADO_VALIDADA);

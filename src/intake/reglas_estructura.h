@@ -1,0 +1,57 @@
+#pragma once
+// The checks of a file's structure and values that every loaded file gets,
+// declared with the documentation of their codes: the loader's and the field
+// checks' findings carry these codes.
+#include "nucleo/regla.h"
+
+namespace zema {
+
+// A file without records.
+inline constexpr Regla ESTRUCTURA_ARCHIVO = propia(
+    {"ESTRUCTURA_ARCHIVO"}, "Estructura",
+    "El archivo debe contener registros.");
+// Header columns out of the declared order.
+inline constexpr Regla ESTRUCTURA_COLUMNAS = propia(
+    {"ESTRUCTURA_COLUMNAS"}, "Estructura",
+    "Las columnas deben respetar el orden definido en estructura.json.");
+// Declared columns the file lacks.
+inline constexpr Regla ESTRUCTURA_FALTANTES = propia(
+    {"ESTRUCTURA_FALTANTES"}, "Estructura",
+    "El archivo debe contener todas las columnas requeridas.");
+// Columns the layout does not declare.
+inline constexpr Regla ESTRUCTURA_EXTRAS = propia(
+    {"ESTRUCTURA_EXTRAS"}, "Estructura",
+    "El archivo no debe incluir columnas adicionales.");
+// A record with more or fewer fields than the header.
+inline constexpr Regla ESTRUCTURA_CANTIDAD_CAMPOS = propia(
+    {"ESTRUCTURA_CANTIDAD_CAMPOS"}, "Estructura",
+    "Cada registro debe contener la cantidad esperada de campos.");
+// An empty value of a field that may not be empty.
+inline constexpr Regla ESTRUCTURA_CAMPO_REQUERIDO = propia(
+    {"ESTRUCTURA_CAMPO_REQUERIDO"}, "Estructura",
+    "Los campos obligatorios no pueden estar vacíos.");
+// A value outside its declared type, length or precision.
+inline constexpr Regla ESTRUCTURA_TIPO_DATO = propia(
+    {"ESTRUCTURA_TIPO_DATO"}, "Estructura",
+    "Los valores deben cumplir el tipo, longitud y precisión definidos.");
+// A text field of a delimited file outside double quotes.
+inline constexpr Regla ESTRUCTURA_VARCHAR_COMILLAS = propia(
+    {"ESTRUCTURA_VARCHAR_COMILLAS"}, "Estructura",
+    "Los campos varchar de TXT y CSV deben estar entre comillas dobles.",
+    "Campos varchar en TXT/CSV deben venir entre comillas dobles");
+// A text file not read as plain UTF-8: how it was read.
+inline constexpr Regla CODIFICACION_ARCHIVO = propia(
+    {"CODIFICACION_ARCHIVO"}, "Estructura",
+    "Los archivos TXT y CSV deben estar en UTF-8; otra codificación se convierte y se informa.",
+    "TXT/CSV se leen en UTF-8 (con o sin BOM); UTF-16 con BOM y Windows-1252 sin caracteres UTF-8 "
+    "se convierten sin perder letras y se informan; en UTF-8 con bytes rotos se descartan esos "
+    "bytes y se informa cuántos");
+// An ICC file without a layout in estructura.json.
+inline constexpr Regla ESTRUCTURA_CONFIG = propia(
+    {"ESTRUCTURA_CONFIG"}, "Estructura",
+    "Cada archivo ICC debe tener una definición en estructura.json.");
+
+// Every structure rule, in the order above.
+void declarar_reglas_estructura(ReglasDeclaradas& reglas);
+
+}  // namespace zema
