@@ -37,7 +37,7 @@ CompresorTrozos::CompresorTrozos(int nivel) : flujo_(std::make_unique<Flujo>()) 
   z.level = static_cast<uint32_t>(nivel);
   z.level_buf = flujo_->memoria_nivel.get();
   z.level_buf_size = static_cast<uint32_t>(memoria);
-  z.end_of_stream = 0;
+  z.end_of_stream = 0;  // never a final block: CIERRE_DEFLATE closes the stream
 }
 
 CompresorTrozos::~CompresorTrozos() = default;
@@ -48,7 +48,8 @@ void CompresorTrozos::comprimir(std::string_view datos, std::string& destino) {
   // A fresh stream: the piece refers to nothing before it.
   isal_deflate_reset(&z);
   const size_t inicio = destino.size();
-  // Room for the data stored as they come, which is the most igzip writes.
+  // Room for the data stored as they come, more than igzip writes for them;
+  // the loop below grows it should it ever fall short.
   size_t cota = datos.size() + datos.size() / 64 + 1024;
   destino.resize(inicio + cota);
   size_t escritos = 0;
@@ -74,12 +75,12 @@ void CompresorTrozos::comprimir(std::string_view datos, std::string& destino) {
       const uint32_t antes = z.avail_in;
       if (isal_deflate(&z) != COMP_OK) _fallar();
       const size_t producidos = libre - z.avail_out;
-      if (producidos == 0 && z.avail_in == antes) _fallar();  // no progress
       escritos += producidos;
       // igzip returns when its input is used up or its output full; with room
       // left over, a sync flush has been written whole.
       if (z.avail_in == 0 && (z.flush == NO_FLUSH || z.avail_out != 0 || z.internal_state.state == ZSTATE_NEW_HDR))
         break;
+      if (producidos == 0 && z.avail_in == antes) _fallar();  // no progress
     }
     if (!restantes) break;
   }
