@@ -16,7 +16,7 @@ inline constexpr std::array<char, 2> CIERRE_DEFLATE = {0x03, 0x00};
 class CompresorTrozos {
 public:
   // `nivel`: igzip's level, 0 to 3.
-  explicit CompresorTrozos(int nivel = 1);
+  explicit CompresorTrozos(int nivel = 2);
   ~CompresorTrozos();
   CompresorTrozos(const CompresorTrozos&) = delete;
   CompresorTrozos& operator=(const CompresorTrozos&) = delete;
