@@ -7,7 +7,7 @@ PAQUETES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev qt6-translations-l10n
   fonts-open-sans fonts-dejavu-core
-  libdeflate-dev zlib1g-dev libzip-dev libexpat1-dev
+  libisal-dev zlib1g-dev libzip-dev libexpat1-dev
   nlohmann-json3-dev libutf8proc-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils libpoppler-cpp-dev

@@ -1,6 +1,6 @@
 #include "libro/archivo_zip.h"
 
-#include <libdeflate.h>
+#include <isa-l/crc.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -308,7 +308,7 @@ private:
     Trozo& trozo = ranuras_[g % ranuras_.size()];
     xml.clear();
     entradas_[e].trozos[t](xml);
-    trozo.crc = libdeflate_crc32(0, xml.data(), xml.size());
+    trozo.crc = crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(xml.data()), xml.size());
     trozo.original = xml.size();
     trozo.comprimido.clear();
     compresor.comprimir(xml, trozo.comprimido);

@@ -22,7 +22,7 @@ struct EntradaZip {
 
 struct OpcionesZip {
   unsigned hilos = 0;  // threads, the caller's included; 0: one per core
-  int nivel = 1;       // libdeflate compression level
+  int nivel = 2;       // igzip compression level, 0 to 3
   // Sizes and offsets from this value on are written as 64-bit (zip64); an entry
   // without `zip64` that reaches it is an error. Lowered only by tests.
   uint64_t limite_32_bits = 0xFFFFFFFFu;

@@ -2,23 +2,21 @@
 // Deflate streams built from independently compressed pieces, so the pieces of
 // one zip entry can be compressed on several cores and joined in order.
 #include <array>
-#include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-
-struct libdeflate_compressor;
 
 namespace zema {
 
 // The two bytes of an empty final block: they close a stream made of pieces.
 inline constexpr std::array<char, 2> CIERRE_DEFLATE = {0x03, 0x00};
 
-// Compresses pieces with libdeflate. One object per thread.
+// Compresses pieces with ISA-L's igzip, each from a fresh stream and ended with
+// a sync flush, as parallel gzip tools do. One object per thread.
 class CompresorTrozos {
 public:
-  explicit CompresorTrozos(int nivel = 1);
+  // `nivel`: igzip's level, 0 to 3.
+  explicit CompresorTrozos(int nivel = 2);
   ~CompresorTrozos();
   CompresorTrozos(const CompresorTrozos&) = delete;
   CompresorTrozos& operator=(const CompresorTrozos&) = delete;
@@ -29,13 +27,8 @@ public:
   void comprimir(std::string_view datos, std::string& destino);
 
 private:
-  libdeflate_compressor* compresor_;
-  std::unique_ptr<uint8_t[]> espacio_;  // compressed output before it is appended
-  size_t capacidad_ = 0;
+  struct Flujo;
+  std::unique_ptr<Flujo> flujo_;
 };
-
-// Bit positions of the header of the final block of the deflate stream in
-// `datos` and of the bit after its end; false when the stream is malformed.
-bool ubicar_bloque_final(const uint8_t* datos, size_t tamano, size_t& bit_cabecera, size_t& bit_fin);
 
 }  // namespace zema

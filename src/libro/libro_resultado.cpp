@@ -693,7 +693,7 @@ void escribir_libro_resultado(const std::filesystem::path& ruta_salida, const st
       }
       entradas.push_back(std::move(e));
     }
-    escribir_zip(temporal.fd(), entradas, {opciones.hilos, 1});
+    escribir_zip(temporal.fd(), entradas, {opciones.hilos, 2});
     temporal.confirmar();
   } catch (const ErrorZema&) {
     throw;

@@ -1,8 +1,9 @@
 #include "libro/deflate_trozos.h"
 
-#include <libdeflate.h>
+#include <zlib.h>
 
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,21 +28,27 @@ std::string _filas_xml(size_t filas) {
   return s;
 }
 
-// The stream a reader sees: pieces compressed apart, joined, closed by an empty final block.
+// The stream a reader sees: pieces compressed apart, joined, closed by an empty
+// final block. zlib reads it, a decoder independent of the compressor; the
+// stream must end exactly with its last byte.
 std::string _inflar(const std::string& flujo, size_t esperado) {
-  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK) return "<sin inflador>";
   std::string salida(esperado + 1, '\0');
-  size_t real = 0;
-  const libdeflate_result r = libdeflate_deflate_decompress(d, flujo.data(), flujo.size(), salida.data(),
-                                                            salida.size(), &real);
-  libdeflate_free_decompressor(d);
-  if (r != LIBDEFLATE_SUCCESS) return "<flujo inválido>";
-  salida.resize(real);
-  return salida;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(flujo.data()));
+  z.avail_in = static_cast<uInt>(flujo.size());
+  z.next_out = reinterpret_cast<Bytef*>(salida.data());
+  z.avail_out = static_cast<uInt>(salida.size());
+  const int r = inflate(&z, Z_FINISH);
+  const bool entero = r == Z_STREAM_END && z.avail_in == 0;
+  salida.resize(z.total_out);
+  inflateEnd(&z);
+  return entero ? salida : "<flujo inválido>";
 }
 
 // Pieces that make every kind of deflate block: tiny ones (fixed codes), random
-// bytes (stored blocks), long repetitive text (several dynamic blocks), empty ones.
+// bytes (stored blocks), long repetitive text (several dynamic blocks), empty
+// ones; at every level, one compressor per case as one thread has.
 TEST(DeflateTrozos, JoinedPiecesInflateToTheWholeText) {
   const std::string xml = _filas_xml(40000);
   static const struct {
@@ -57,7 +64,7 @@ TEST(DeflateTrozos, JoinedPiecesInflateToTheWholeText) {
       {"text and random mixed", {xml.substr(0, 100000), _aleatorio(50000, 4), xml.substr(100000, 5000)}},
   };
   for (const auto& caso : casos) {
-    for (int nivel : {1, 6}) {
+    for (int nivel : {0, 1, 2, 3}) {
       CompresorTrozos compresor(nivel);
       std::string flujo, original;
       for (const std::string& t : caso.trozos) {
@@ -70,31 +77,9 @@ TEST(DeflateTrozos, JoinedPiecesInflateToTheWholeText) {
   }
 }
 
-TEST(DeflateTrozos, FinalBlockOfAStream) {
-  // An empty final block with fixed codes: header at bit 0, ten bits long.
-  size_t cabecera = 99, fin = 99;
-  const uint8_t vacio[] = {0x03, 0x00};
-  ASSERT_TRUE(ubicar_bloque_final(vacio, 2, cabecera, fin));
-  EXPECT_EQ(cabecera, 0u);
-  EXPECT_EQ(fin, 10u);
-  // A stored block that is not final, then the empty final one.
-  const uint8_t dos[] = {0x00, 0x03, 0x00, 0xFC, 0xFF, 'a', 'b', 'c', 0x03, 0x00};
-  ASSERT_TRUE(ubicar_bloque_final(dos, sizeof dos, cabecera, fin));
-  EXPECT_EQ(cabecera, 64u);
-  EXPECT_EQ(fin, 74u);
-
-  static const struct {
-    const char* nombre;
-    std::vector<uint8_t> bytes;
-  } malos[] = {
-      {"reserved block type", {0x07, 0x00}},
-      {"stored length and complement disagree", {0x01, 0x03, 0x00, 0x00, 0x00, 'a', 'b', 'c'}},
-      {"stored block past the end", {0x01, 0x09, 0x00, 0xF6, 0xFF, 'a'}},
-      {"no final block", {0x00, 0x00, 0x00, 0xFF, 0xFF}},
-      {"empty", {}},
-  };
-  for (const auto& caso : malos)
-    EXPECT_FALSE(ubicar_bloque_final(caso.bytes.data(), caso.bytes.size(), cabecera, fin)) << caso.nombre;
+TEST(DeflateTrozos, LevelsIgzipLacksAreRefused) {
+  EXPECT_THROW(CompresorTrozos(-1), std::invalid_argument);
+  EXPECT_THROW(CompresorTrozos(4), std::invalid_argument);
 }
 
 }  // namespace
