@@ -35,14 +35,14 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZEMA_MANTENEDOR}")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "validador de reportes regulatorios ICC e ISC_Saldos")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "validador de reportes regulatorios ICC e ISC_Saldos
- Validador ZEMA revisa los reportes regulatorios mensuales de una
- microfinanciera antes de enviarlos al supervisor: el reporte de cartera ICC
- y el reporte contable ISC_Saldos. Comprueba estructura, catálogos, montos,
- fechas, clasificación y provisión, cruces entre archivos y continuidad con
- el mes anterior, y escribe un libro xlsx con los hallazgos.
- .
- Se usa desde el menú de aplicaciones (ventana) o por línea de comandos.")
+# CPack indents each line and writes an empty one as " .".
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Validador ZEMA revisa los reportes regulatorios mensuales de una
+microfinanciera antes de enviarlos al supervisor: el reporte de cartera ICC
+y el reporte contable ISC_Saldos. Comprueba estructura, catálogos, montos,
+fechas, clasificación y provisión, cruces entre archivos y continuidad con
+el mes anterior, y escribe un libro xlsx con los hallazgos.
+
+Se usa desde el menú de aplicaciones (ventana) o por línea de comandos.")
 # The libraries the program links come from dpkg-shlibdeps; the window also needs
 # Qt's platform plugins, which no library names.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
