@@ -43,6 +43,8 @@ SalidaVentana ejecutar_gui(int& argc, char** argv, const ValoresVentana& valores
         "Use la línea de comandos: validador_zema --help.");
   QApplication aplicacion(argc, argv);
   QApplication::setApplicationName("Validador ZEMA");
+  // Ties the window to its applications menu entry (and icon) in the desktop's task bar.
+  QGuiApplication::setDesktopFileName("validador-zema");
   // The toolkit's own texts (picker buttons, box buttons) in Spanish when its translations are installed.
   QTranslator traduccion;
   if (traduccion.load(QLocale(QLocale::Spanish), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
