@@ -1,5 +1,8 @@
 #include "plataforma/memoria.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
+
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -76,6 +79,26 @@ uint64_t memoria_disponible() {
   if (const char* v = std::getenv(VARIABLE_MEMORIA_DISPONIBLE); v && *v)
     if (const auto mb = _numero(v)) r = std::min(r, *mb << 20);
   return r;
+}
+
+void preparar_memoria() {
+  const char* prueba = std::getenv("ZEMA_PRUEBA_MEMORIA");
+  const int v = prueba ? prueba[0] - '0' : 1;
+  if (v == 0) return;
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  if (v >= 2) {
+    ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    ::mallopt(M_TOP_PAD, 16 << 20);
+  }
+}
+
+void pedir_paginas_grandes(void* datos, size_t n) {
+  const char* prueba = std::getenv("ZEMA_PRUEBA_MEMORIA");
+  if (!prueba || prueba[0] < '3') return;
+  constexpr uintptr_t PAGINA = uintptr_t{2} << 20;
+  const uintptr_t inicio = (reinterpret_cast<uintptr_t>(datos) + PAGINA - 1) & ~(PAGINA - 1);
+  const uintptr_t fin = (reinterpret_cast<uintptr_t>(datos) + n) & ~(PAGINA - 1);
+  if (fin > inicio) ::madvise(reinterpret_cast<void*>(inicio), fin - inicio, MADV_HUGEPAGE);
 }
 
 std::string mensaje_memoria_insuficiente(const std::string& archivo, const std::string& ruta, uint64_t necesaria,
