@@ -1,7 +1,6 @@
 #include "plataforma/memoria.h"
 
 #include <malloc.h>
-#include <sys/mman.h>
 
 #include <charconv>
 #include <cstdlib>
@@ -82,23 +81,12 @@ uint64_t memoria_disponible() {
 }
 
 void preparar_memoria() {
-  const char* prueba = std::getenv("ZEMA_PRUEBA_MEMORIA");
-  const int v = prueba ? prueba[0] - '0' : 1;
-  if (v == 0) return;
+  // Blocks below 32 MiB (the largest threshold the library takes) come from the heap.
   ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  if (v >= 2) {
-    ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    ::mallopt(M_TOP_PAD, 16 << 20);
-  }
-}
-
-void pedir_paginas_grandes(void* datos, size_t n) {
-  const char* prueba = std::getenv("ZEMA_PRUEBA_MEMORIA");
-  if (!prueba || prueba[0] < '3') return;
-  constexpr uintptr_t PAGINA = uintptr_t{2} << 20;
-  const uintptr_t inicio = (reinterpret_cast<uintptr_t>(datos) + PAGINA - 1) & ~(PAGINA - 1);
-  const uintptr_t fin = (reinterpret_cast<uintptr_t>(datos) + n) & ~(PAGINA - 1);
-  if (fin > inicio) ::madvise(reinterpret_cast<void*>(inicio), fin - inicio, MADV_HUGEPAGE);
+  // The heap grows 16 MiB beyond each request and keeps up to 64 MiB free at its
+  // top, so a phase that frees and allocates again reuses pages already faulted in.
+  ::mallopt(M_TOP_PAD, 16 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
 std::string mensaje_memoria_insuficiente(const std::string& archivo, const std::string& ruta, uint64_t necesaria,

@@ -2,7 +2,6 @@
 // How much memory the process can still take, so that a file too large for
 // the machine stops the run with a message instead of the system killing it;
 // and how the C library serves the program's memory.
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,11 +23,8 @@ std::string mensaje_memoria_insuficiente(const std::string& archivo, const std::
 // Called once at the start of main, before the work allocates. A large month
 // allocates gigabytes in blocks of a few megabytes (columns of a loaded table,
 // sheet pieces): they come from the heap, which is reused, instead of fresh
-// mappings that fault in 4 KiB at a time and go back to the system on release.
+// mappings that fault in 4 KiB at a time and go back to the system on release;
+// and the heap grows and shrinks in large steps.
 void preparar_memoria();
-
-// Asks the system to back the block [datos, datos + n) with huge pages where it
-// can (the whole 2 MiB pages inside it); nothing happens where it cannot.
-void pedir_paginas_grandes(void* datos, size_t n);
 
 }  // namespace zema
