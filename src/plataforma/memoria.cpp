@@ -81,12 +81,9 @@ uint64_t memoria_disponible() {
 }
 
 void preparar_memoria() {
-  // Blocks below 32 MiB (the largest threshold the library takes) come from the heap.
+  // Blocks below 32 MiB (the largest threshold the library takes) come from the
+  // heap; setting it also stops the library from moving it on its own.
   ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  // The heap grows 16 MiB beyond each request and keeps up to 64 MiB free at its
-  // top, so a phase that frees and allocates again reuses pages already faulted in.
-  ::mallopt(M_TOP_PAD, 16 << 20);
-  ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
 std::string mensaje_memoria_insuficiente(const std::string& archivo, const std::string& ruta, uint64_t necesaria,

@@ -23,8 +23,7 @@ std::string mensaje_memoria_insuficiente(const std::string& archivo, const std::
 // Called once at the start of main, before the work allocates. A large month
 // allocates gigabytes in blocks of a few megabytes (columns of a loaded table,
 // sheet pieces): they come from the heap, which is reused, instead of fresh
-// mappings that fault in 4 KiB at a time and go back to the system on release;
-// and the heap grows and shrinks in large steps.
+// mappings that fault in 4 KiB at a time and go back to the system on release.
 void preparar_memoria();
 
 }  // namespace zema
