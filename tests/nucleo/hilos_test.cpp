@@ -95,20 +95,22 @@ TEST(EnSegundoPlano, RethrowsTheTaskExceptionInObtener) {
 // A task left without `obtener` is waited for when its object goes, also when
 // another task takes its place.
 TEST(EnSegundoPlano, DestructionAndReplacementWaitForTheTask) {
-  std::atomic<int> terminadas{0};
-  const auto lenta = [&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ++terminadas;
+  std::atomic<bool> hechas[3] = {false, false, false};
+  const auto lenta = [&](int i) {
+    return [&hechas, i] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      hechas[i] = true;
+    };
   };
   {
-    auto tarea = en_segundo_plano(lenta);
+    auto tarea = en_segundo_plano(lenta(0));
   }
-  EXPECT_EQ(terminadas.load(), 1);
-  EnSegundoPlano<void> tarea = en_segundo_plano(lenta);
-  tarea = en_segundo_plano(lenta);
-  EXPECT_EQ(terminadas.load(), 2);
+  EXPECT_TRUE(hechas[0]);
+  EnSegundoPlano<void> tarea = en_segundo_plano(lenta(1));
+  tarea = en_segundo_plano(lenta(2));
+  EXPECT_TRUE(hechas[1]);
   tarea.obtener();
-  EXPECT_EQ(terminadas.load(), 3);
+  EXPECT_TRUE(hechas[2]);
 }
 
 }  // namespace

@@ -22,6 +22,13 @@ using prueba::EntornoTemporal;
 using prueba::escribir;
 using prueba::leer;
 
+// A folder of its own inside the test's temporary tree.
+fs::path _carpeta(const EntornoTemporal& entorno) {
+  const fs::path carpeta = entorno.raiz / "carpeta";
+  fs::create_directories(carpeta);
+  return carpeta;
+}
+
 std::vector<std::string> _nombres(const fs::path& carpeta) {
   std::vector<std::string> r;
   for (const auto& e : fs::directory_iterator(carpeta)) r.push_back(e.path().filename().string());
@@ -38,21 +45,22 @@ Manejador _manejador(int senal) {
 
 TEST(ArchivoTemporal, ConfirmReplacesTheFileAndDestructionWithoutItLeavesTheOld) {
   EntornoTemporal entorno;
-  const fs::path destino = entorno.raiz / "libro.xlsx";
+  const fs::path carpeta = _carpeta(entorno);
+  const fs::path destino = carpeta / "libro.xlsx";
   escribir(destino, "previo");
   {
     ArchivoTemporal temporal(destino);
-    EXPECT_EQ(temporal.ruta().parent_path(), entorno.raiz);
+    EXPECT_EQ(temporal.ruta().parent_path(), carpeta);
     EXPECT_TRUE(temporal.ruta().filename().string().starts_with(".libro.xlsx.tmp-"));
     escribir_todo(temporal.fd(), "a medias", 8);
   }
-  EXPECT_EQ(_nombres(entorno.raiz), std::vector<std::string>{"libro.xlsx"});
+  EXPECT_EQ(_nombres(carpeta), std::vector<std::string>{"libro.xlsx"});
   EXPECT_EQ(leer(destino), "previo");
 
   ArchivoTemporal temporal(destino);
   escribir_todo(temporal.fd(), "nuevo", 5);
   temporal.confirmar();
-  EXPECT_EQ(_nombres(entorno.raiz), std::vector<std::string>{"libro.xlsx"});
+  EXPECT_EQ(_nombres(carpeta), std::vector<std::string>{"libro.xlsx"});
   EXPECT_EQ(leer(destino), "nuevo");
 }
 
@@ -60,7 +68,8 @@ TEST(ArchivoTemporal, ConfirmReplacesTheFileAndDestructionWithoutItLeavesTheOld)
 // as it was, and the temporary file goes with its object.
 TEST(ArchivoTemporal, AFailedReplacementLeavesTheOldEntryAndNoTemporaryFile) {
   EntornoTemporal entorno;
-  const fs::path destino = entorno.raiz / "libro.xlsx";
+  const fs::path carpeta = _carpeta(entorno);
+  const fs::path destino = carpeta / "libro.xlsx";
   escribir(destino / "dentro.txt", "previo");
   {
     ArchivoTemporal temporal(destino);
@@ -72,23 +81,24 @@ TEST(ArchivoTemporal, AFailedReplacementLeavesTheOldEntryAndNoTemporaryFile) {
       EXPECT_EQ(e.code().value(), EISDIR);
     }
   }
-  EXPECT_EQ(_nombres(entorno.raiz), std::vector<std::string>{"libro.xlsx"});
+  EXPECT_EQ(_nombres(carpeta), std::vector<std::string>{"libro.xlsx"});
   EXPECT_EQ(leer(destino / "dentro.txt"), "previo");
-  EXPECT_THROW(ArchivoTemporal(entorno.raiz / "no_existe" / "libro.xlsx"), std::system_error);
+  EXPECT_THROW(ArchivoTemporal(carpeta / "no_existe" / "libro.xlsx"), std::system_error);
 }
 
 // The signal handling is the program's own again once no temporary file is open,
 // and a signal the process ignores stays ignored meanwhile.
 TEST(ArchivoTemporal, SignalHandlingComesBackAsItWas) {
   EntornoTemporal entorno;
+  const fs::path carpeta = _carpeta(entorno);
   const Manejador previo_hup = std::signal(SIGHUP, SIG_IGN);
   const Manejador antes = _manejador(SIGTERM);
   {
-    ArchivoTemporal a(entorno.raiz / "a.xlsx");
+    ArchivoTemporal a(carpeta / "a.xlsx");
     EXPECT_NE(_manejador(SIGTERM), antes);
     EXPECT_EQ(_manejador(SIGHUP), SIG_IGN);
     {
-      ArchivoTemporal b(entorno.raiz / "b.xlsx");
+      ArchivoTemporal b(carpeta / "b.xlsx");
     }
     EXPECT_NE(_manejador(SIGTERM), antes) << "the first file is still open";
   }
@@ -102,7 +112,8 @@ TEST(ArchivoTemporal, SignalHandlingComesBackAsItWas) {
 TEST(ArchivoTemporal, SignalThatStopsTheProcessRemovesTheTemporaryFile) {
   for (const int senal : {SIGINT, SIGTERM, SIGHUP}) {
     EntornoTemporal entorno;
-    const fs::path destino = entorno.raiz / "libro.xlsx";
+    const fs::path carpeta = _carpeta(entorno);
+    const fs::path destino = carpeta / "libro.xlsx";
     escribir(destino, "previo");
     int tubo[2];
     ASSERT_EQ(::pipe(tubo), 0);
@@ -125,12 +136,12 @@ TEST(ArchivoTemporal, SignalThatStopsTheProcessRemovesTheTemporaryFile) {
     char listo = 0;
     ASSERT_EQ(::read(tubo[0], &listo, 1), 1) << senal;
     ::close(tubo[0]);
-    EXPECT_EQ(_nombres(entorno.raiz).size(), 2u) << senal;
+    EXPECT_EQ(_nombres(carpeta).size(), 2u) << senal;
     ::kill(hijo, senal);
     int estado = 0;
     ASSERT_EQ(::waitpid(hijo, &estado, 0), hijo);
     EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == senal) << senal;
-    EXPECT_EQ(_nombres(entorno.raiz), std::vector<std::string>{"libro.xlsx"}) << senal;
+    EXPECT_EQ(_nombres(carpeta), std::vector<std::string>{"libro.xlsx"}) << senal;
     EXPECT_EQ(leer(destino), "previo") << senal;
   }
 }

@@ -25,6 +25,13 @@ using prueba::EntornoTemporal;
 using prueba::escribir;
 using prueba::leer;
 
+// A folder of its own inside the test's temporary tree.
+fs::path _carpeta(const EntornoTemporal& entorno) {
+  const fs::path carpeta = entorno.raiz / "carpeta";
+  fs::create_directories(carpeta);
+  return carpeta;
+}
+
 std::vector<std::string> _nombres(const fs::path& carpeta) {
   std::vector<std::string> r;
   for (const auto& e : fs::directory_iterator(carpeta)) r.push_back(e.path().filename().string());
@@ -53,15 +60,16 @@ private:
 
 TEST(ReemplazarConContenido, ReplacesInOneStepKeepingThePermissions) {
   EntornoTemporal entorno;
-  const fs::path ruta = entorno.raiz / "config.json";
+  const fs::path carpeta = _carpeta(entorno);
+  const fs::path ruta = carpeta / "config.json";
   escribir(ruta, "previo");
   fs::permissions(ruta, fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(reemplazar_con_contenido(ruta, "nuevo contenido"), 0);
   EXPECT_EQ(leer(ruta), "nuevo contenido");
   EXPECT_EQ(fs::status(ruta).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(_nombres(entorno.raiz), std::vector<std::string>{"config.json"});
+  EXPECT_EQ(_nombres(carpeta), std::vector<std::string>{"config.json"});
 
-  const fs::path nueva = entorno.raiz / "nueva.json";
+  const fs::path nueva = carpeta / "nueva.json";
   EXPECT_EQ(reemplazar_con_contenido(nueva, "x"), 0);
   EXPECT_EQ(leer(nueva), "x");
 }
@@ -85,29 +93,32 @@ TEST(ReemplazarConContenido, AFailureLeavesTheOldFile) {
   };
   for (const auto& caso : casos) {
     EntornoTemporal entorno;
-    const fs::path ruta = entorno.raiz / "config.json";
+    const fs::path carpeta = _carpeta(entorno);
+    const fs::path ruta = carpeta / "config.json";
     escribir(ruta, "previo");
     caso.preparar(ruta);
     EXPECT_EQ(reemplazar_con_contenido(ruta, "nuevo"), caso.error) << caso.nombre;
     if (fs::is_regular_file(ruta)) {
       EXPECT_EQ(leer(ruta), "previo") << caso.nombre;
     }
-    EXPECT_EQ(_nombres(entorno.raiz), caso.quedan) << caso.nombre;
+    EXPECT_EQ(_nombres(carpeta), caso.quedan) << caso.nombre;
   }
   EntornoTemporal entorno;
-  const fs::path ruta = entorno.raiz / "config.json";
+  const fs::path carpeta = _carpeta(entorno);
+  const fs::path ruta = carpeta / "config.json";
   escribir(ruta, "previo");
   {
     LimiteTamano limite(4);
     EXPECT_EQ(reemplazar_con_contenido(ruta, "más de cuatro bytes"), EFBIG);
   }
   EXPECT_EQ(leer(ruta), "previo");
-  EXPECT_EQ(_nombres(entorno.raiz), std::vector<std::string>{"config.json"});
+  EXPECT_EQ(_nombres(carpeta), std::vector<std::string>{"config.json"});
 }
 
 TEST(CrearConContenido, NeverOverwritesAndLeavesNoTemporaryFile) {
   EntornoTemporal entorno;
-  const fs::path ruta = entorno.raiz / "config.json";
+  const fs::path carpeta = _carpeta(entorno);
+  const fs::path ruta = carpeta / "config.json";
   EXPECT_EQ(crear_con_contenido(ruta, "primero"), 0);
   EXPECT_EQ(leer(ruta), "primero");
   EXPECT_EQ(fs::status(ruta).permissions() & fs::perms::all,
@@ -116,14 +127,15 @@ TEST(CrearConContenido, NeverOverwritesAndLeavesNoTemporaryFile) {
   EXPECT_EQ(leer(ruta), "primero");
   {
     LimiteTamano limite(4);
-    EXPECT_EQ(crear_con_contenido(entorno.raiz / "otro.json", "más de cuatro bytes"), EFBIG);
+    EXPECT_EQ(crear_con_contenido(carpeta / "otro.json", "más de cuatro bytes"), EFBIG);
   }
-  EXPECT_EQ(_nombres(entorno.raiz), std::vector<std::string>{"config.json"});
+  EXPECT_EQ(_nombres(carpeta), std::vector<std::string>{"config.json"});
 }
 
 TEST(LeerEnBloques, HandsTheWholeFileInBlocksOrFailsWithTheSystemError) {
   EntornoTemporal entorno;
-  const fs::path ruta = entorno.raiz / "datos.bin";
+  const fs::path carpeta = _carpeta(entorno);
+  const fs::path ruta = carpeta / "datos.bin";
   std::string contenido;
   for (int i = 0; i < 10'000; ++i) contenido += static_cast<char>(i * 7);
   escribir(ruta, contenido);
@@ -135,19 +147,20 @@ TEST(LeerEnBloques, HandsTheWholeFileInBlocksOrFailsWithTheSystemError) {
   });
   EXPECT_EQ(leido, contenido);
   EXPECT_EQ(mayor, 4096u);
-  for (const fs::path& mala : {entorno.raiz / "no_existe", entorno.raiz}) {
+  for (const fs::path& mala : {carpeta / "no_existe", carpeta}) {
     try {
       leer_en_bloques(mala, 4096, [](const uint8_t*, size_t) {});
       ADD_FAILURE() << mala << ": no error";
     } catch (const std::system_error& e) {
-      EXPECT_EQ(e.code().value(), mala == entorno.raiz ? EISDIR : ENOENT) << mala;
+      EXPECT_EQ(e.code().value(), mala == carpeta ? EISDIR : ENOENT) << mala;
     }
   }
 }
 
 TEST(EscribirEn, WritesAtTheOffsetAndLeavesThePosition) {
   EntornoTemporal entorno;
-  const fs::path ruta = entorno.raiz / "a.bin";
+  const fs::path carpeta = _carpeta(entorno);
+  const fs::path ruta = carpeta / "a.bin";
   const int fd = ::open(ruta.c_str(), O_RDWR | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
   escribir_todo(fd, "0123456789", 10);
