@@ -10,8 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 #include "libro/deflate_trozos.h"
 #include "nucleo/hilos.h"
