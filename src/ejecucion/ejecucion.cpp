@@ -16,7 +16,7 @@
 #include "ejecucion/validacion_icc.h"
 #include "intake/archivos.h"
 #include "nucleo/conversiones.h"
-#include "nucleo/segundo_plano.h"
+#include "nucleo/hilos.h"
 #include "reference/configuracion.h"
 
 namespace zema {
@@ -190,7 +190,7 @@ Informe ejecutar(const Seleccion& s) {
   p.tipo_cambio = s.tipo_cambio_oficial_corte;
   p.edad_minima = s.edad_minima_nacimiento_anios;
   p.validaciones_desactivadas.assign(s.validaciones_excluidas.begin(), s.validaciones_excluidas.end());
-  p.archivos = archivos.get();
+  p.archivos = archivos.obtener();
   marcar_fase("documentación y procedencia");
   return informe;
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <future>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -14,7 +13,7 @@
 #include "intake/carga.h"
 #include "nucleo/conversiones.h"
 #include "nucleo/error.h"
-#include "nucleo/segundo_plano.h"
+#include "nucleo/hilos.h"
 #include "nucleo/texto.h"
 #include "intake/validacion_campos.h"
 #include "reference/catalogos.h"
@@ -278,7 +277,7 @@ ResultadoValidacion validar_icc(const Seleccion& p, SeguimientoCobertura* seguim
   std::error_code ec;
   const bool hay_periodo_anterior = p.ruta_periodo_anterior && !p.ruta_periodo_anterior->empty() &&
                                     fs::is_directory(*p.ruta_periodo_anterior, ec);
-  std::future<ResultadoCarga> carga_credito_anterior;
+  EnSegundoPlano<ResultadoCarga> carga_credito_anterior;
   if (hay_periodo_anterior) {
     const std::string ruta_credito = buscar_archivo_icc(*p.ruta_periodo_anterior, "icc_credito");
     if (!ruta_credito.empty())
@@ -335,8 +334,8 @@ ResultadoValidacion validar_icc(const Seleccion& p, SeguimientoCobertura* seguim
   marcar_fase("validación de campos");
   // 6. Previous period.
   if (hay_periodo_anterior) {
-    if (carga_credito_anterior.valid()) {
-      ResultadoCarga carga = carga_credito_anterior.get();
+    if (carga_credito_anterior.iniciada()) {
+      ResultadoCarga carga = carga_credito_anterior.obtener();
       h.otras.anexar(std::move(carga.inconsistencias));
       ctx.df_credito_anterior = std::move(carga.tabla);
     }

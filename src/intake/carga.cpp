@@ -9,7 +9,7 @@
 #include "nucleo/error.h"
 #include "nucleo/conversiones.h"
 #include "intake/lector_xlsx.h"
-#include "nucleo/segundo_plano.h"
+#include "nucleo/hilos.h"
 #include "nucleo/texto.h"
 
 namespace zema {
@@ -73,9 +73,10 @@ void limpiar_celdas(Tabla& tabla) {
   }
   tabla.separar_columnas();  // the two halves then touch disjoint data
   const size_t mitad = columnas / 2;
-  auto otra = en_segundo_plano([&] { tabla.transformar_columnas(mitad, columnas, limpiar); });
-  tabla.transformar_columnas(0, mitad, limpiar);
-  otra.get();
+  repartir_tareas(2, 2, [&](size_t i) {
+    if (i == 0) tabla.transformar_columnas(0, mitad, limpiar);
+    else tabla.transformar_columnas(mitad, columnas, limpiar);
+  });
 }
 
 void revisar_columnas(ResultadoCarga& carga, const std::vector<std::string>& columnas_esperadas,

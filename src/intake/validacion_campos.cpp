@@ -4,9 +4,8 @@
 #include <fmt/format.h>
 
 #include <chrono>
-#include <future>
 
-#include "nucleo/segundo_plano.h"
+#include "nucleo/hilos.h"
 #include "nucleo/texto.h"
 
 namespace zema {
@@ -227,11 +226,10 @@ void validar_datos_genericos_archivo(const Tabla& tabla, const EspecificacionesA
   // findings follow the first's, as one pass in row order gives them.
   const size_t mitad = n < 20'000 ? n : n / 2;
   ListaHallazgos primera_mitad, segunda_mitad;
-  std::future<void> segunda;
-  if (mitad < n)
-    segunda = en_segundo_plano([&] { _validar_filas(tabla, campos, columnas_id, archivo, mitad, n, segunda_mitad); });
-  _validar_filas(tabla, campos, columnas_id, archivo, 0, mitad, primera_mitad);
-  if (segunda.valid()) segunda.get();
+  repartir_tareas(mitad < n ? 2 : 1, 2, [&](size_t i) {
+    if (i == 0) _validar_filas(tabla, campos, columnas_id, archivo, 0, mitad, primera_mitad);
+    else _validar_filas(tabla, campos, columnas_id, archivo, mitad, n, segunda_mitad);
+  });
   destino.anexar(std::move(primera_mitad));
   destino.anexar(std::move(segunda_mitad));
 }

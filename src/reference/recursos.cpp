@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "nucleo/error.h"
+#include "plataforma/proceso.h"
 
 namespace zema {
 
@@ -31,9 +32,8 @@ bool _tiene_datos(const fs::path& dir) {
 
 fs::path directorio_ejecutable() {
   if (auto v = _variable(VARIABLE_DIR_EJECUTABLE); !v.empty()) return v;
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return fs::current_path();
+  const fs::path exe = ruta_ejecutable();
+  if (exe.empty()) return fs::current_path();
   return exe.parent_path();
 }
 
