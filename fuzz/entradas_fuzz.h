@@ -24,6 +24,8 @@ struct ObjetivoFuzz {
 };
 
 void entrada_lector_texto(std::string_view datos);
+// The text reader with its fast path and with its reference split alone give
+// the same records, table and findings.
 void entrada_lector_texto_vias(std::string_view datos);
 void entrada_lector_xlsx(std::string_view datos);
 void entrada_lector_xlsx_partes(std::string_view datos);

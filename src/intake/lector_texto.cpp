@@ -875,6 +875,32 @@ private:
   std::vector<uint16_t> fines_;
 };
 
+// Structure findings of one record: a field count other than the columns',
+// and varchar columns whose raw field is not enclosed in quotes.
+void _hallazgos_registro(const Registro& reg, const std::string& b, const std::vector<std::string>& columnas,
+                         const std::vector<char>& con_comillas, const std::string& archivo,
+                         std::vector<FilaInconsistencia>& hallazgos) {
+  const size_t num_valores = reg.valores.size();
+  const size_t esperados = columnas.size();
+  if (num_valores != esperados) {
+    hallazgos.push_back(fila_inconsistencia(
+        archivo, std::to_string(reg.numero), "ESTRUCTURA_CANTIDAD_CAMPOS", "registro", std::to_string(num_valores),
+        std::to_string(esperados), "La cantidad de campos del registro TXT/CSV no coincide con la estructura esperada."));
+  }
+  const size_t comunes = std::min(reg.crudo_ok.size(), esperados);
+  // One pass without branches finds the rare row with a varchar out of quotes.
+  bool sin_comillas = false;
+  for (size_t j = 0; j < comunes; ++j) sin_comillas |= con_comillas[j] & !reg.crudo_ok[j];
+  for (size_t j = 0; sin_comillas && j < comunes; ++j) {
+    if (!con_comillas[j] || reg.crudo_ok[j]) continue;
+    std::string valor = j < num_valores ? std::string(b.data() + reg.valores[j].first, reg.valores[j].second)
+                                        : reg.crudo_sobrante[j - num_valores];
+    hallazgos.push_back(fila_inconsistencia(archivo, std::to_string(reg.numero), "ESTRUCTURA_VARCHAR_COMILLAS",
+                                            columnas[j], std::move(valor), "Valor varchar entre comillas dobles",
+                                            "Campo varchar en TXT/CSV debe venir entre comillas dobles."));
+  }
+}
+
 }  // namespace
 
 ResultadoCarga leer_tabla_texto(const std::string& ruta, const std::vector<std::string>& columnas_esperadas,
@@ -989,24 +1015,7 @@ ResultadoCarga leer_texto_delimitado_por(ViaParticion via, std::string contenido
   const std::vector<char> con_comillas = _columnas_con_comillas(columnas, especificaciones);
   bool hay_registro = !hay_encabezado || lector.siguiente(reg);
   while (hay_registro) {
-    const size_t num_valores = reg.valores.size();
-    if (num_valores != esperados) {
-      hallazgos.push_back(fila_inconsistencia(
-          archivo, std::to_string(reg.numero), "ESTRUCTURA_CANTIDAD_CAMPOS", "registro", std::to_string(num_valores),
-          std::to_string(esperados), "La cantidad de campos del registro TXT/CSV no coincide con la estructura esperada."));
-    }
-    const size_t comunes = std::min(reg.crudo_ok.size(), esperados);
-    // One pass without branches finds the rare row with a varchar out of quotes.
-    bool sin_comillas = false;
-    for (size_t j = 0; j < comunes; ++j) sin_comillas |= con_comillas[j] & !reg.crudo_ok[j];
-    for (size_t j = 0; sin_comillas && j < comunes; ++j) {
-      if (!con_comillas[j] || reg.crudo_ok[j]) continue;
-      std::string valor = j < num_valores ? std::string(b.data() + reg.valores[j].first, reg.valores[j].second)
-                                          : reg.crudo_sobrante[j - num_valores];
-      hallazgos.push_back(fila_inconsistencia(archivo, std::to_string(reg.numero), "ESTRUCTURA_VARCHAR_COMILLAS",
-                                              columnas[j], std::move(valor), "Valor varchar entre comillas dobles",
-                                              "Campo varchar en TXT/CSV debe venir entre comillas dobles."));
-    }
+    _hallazgos_registro(reg, b, columnas, con_comillas, archivo, hallazgos);
     if (juntar.fila(reg.valores, lector.primera_pendiente(), limpiar_celdas && !reg.limpio, esperados) &&
         tabla.celdas_contiguas() && esperados > 0)
       tabla.agregar_fila_contigua(juntar.inicio_fila(), juntar.fines());
