@@ -217,11 +217,12 @@ void _campos_crudos(std::string_view linea, char d, F&& f) {
 #if defined(__SSE2__)
 // Where the delimiters and the double quotes of one line are: bit i of a mask
 // stands for byte i. Fields are then found a word of 64 bytes at a time
-// instead of a test and a branch per byte.
+// instead of a test and a branch per byte. The words are kept from line to
+// line and grow with the longest line.
 struct MascarasLinea {
-  static constexpr size_t MAXIMO = 4096;  // longer lines go to the reference split
-  uint64_t delimitadores[MAXIMO / 64];
-  uint64_t comillas[MAXIMO / 64];
+  std::vector<uint64_t> delimitadores;
+  std::vector<uint64_t> comillas;
+  std::vector<uint64_t> esperadas;  // room for _partir_por_bits
   size_t palabras = 0;
   size_t largo = 0;
 
@@ -229,6 +230,11 @@ struct MascarasLinea {
   void calcular(const char* q, size_t n, size_t legibles, char d) {
     largo = n;
     palabras = (n + 63) / 64;
+    if (delimitadores.size() < palabras) {
+      delimitadores.resize(palabras);
+      comillas.resize(palabras);
+      esperadas.resize(palabras);
+    }
     const __m128i vd = _mm_set1_epi8(d), vc = _mm_set1_epi8(COMILLA);
     for (size_t w = 0; w < palabras; ++w) {
       uint64_t md = 0, mc = 0;
@@ -279,8 +285,8 @@ struct MascarasLinea {
 // split then takes it. On such a line the reference split gives the same
 // values, and its raw reading the same fields.
 template <typename F>
-bool _partir_por_bits(const MascarasLinea& m, const char* q, F&& valor) {
-  uint64_t esperadas[MascarasLinea::MAXIMO / 64];  // the quotes a well-formed quoted field holds
+bool _partir_por_bits(MascarasLinea& m, const char* q, F&& valor) {
+  uint64_t* esperadas = m.esperadas.data();  // the quotes a well-formed quoted field holds
   std::memset(esperadas, 0, m.palabras * sizeof(uint64_t));
   const auto marcar = [&](size_t i) { esperadas[i >> 6] |= uint64_t{1} << (i & 63); };
   uint64_t dentro = 0;  // all ones while the previous word ended inside quotes
@@ -290,7 +296,7 @@ bool _partir_por_bits(const MascarasLinea& m, const char* q, F&& valor) {
       marcar(s);
       marcar(e - 1);
       bool reescribir = false;
-      for (size_t j = m.siguiente(m.comillas, s + 1); j < e - 1; j = m.siguiente(m.comillas, j + 2)) {
+      for (size_t j = m.siguiente(m.comillas.data(), s + 1); j < e - 1; j = m.siguiente(m.comillas.data(), j + 2)) {
         if (j + 1 >= e - 1 || q[j + 1] != COMILLA) return false;
         marcar(j);
         marcar(j + 1);
@@ -384,16 +390,15 @@ public:
   }
 
 private:
-  // The fast path: a line of at most MascarasLinea::MAXIMO bytes that
-  // _partir_por_bits splits is a whole record. Its values go straight to
-  // `reg`, most of them seen to need no cleaning at all; doubled quotes are
-  // undone over their own bytes when `propia` (the line pairs with this
-  // record), otherwise at the end of the buffer, as the line is still needed.
-  // False, with `reg` in any state and the text untouched, for any other line.
+  // The fast path: a line that _partir_por_bits splits, of any length, is a
+  // whole record. Its values go straight to `reg`, most of them seen to need no
+  // cleaning at all; doubled quotes are undone over their own bytes when
+  // `propia` (the line pairs with this record), otherwise at the end of the
+  // buffer, as the line is still needed. False, with `reg` in any state and
+  // the text untouched, for any other line.
   bool _rapido(Linea linea, Registro& reg, bool propia) {
 #if defined(__SSE2__)
     const size_t n = linea.fin - linea.inicio;
-    if (n > MascarasLinea::MAXIMO) return false;
     const char* base = b_.data();
     const char* q = base + linea.inicio;
     mascaras_.calcular(q, n, b_.size() - linea.inicio, d_);

@@ -420,10 +420,10 @@ TEST(LeerTablaTexto, RowsMovedTogetherReadBackWhateverTheirShape) {
   }
 }
 
-// Lines up to 4 KiB are split from masks of their delimiters and quotes, longer
-// ones byte by byte: the same fields with a long fifth one appended must read
-// the same four values and give the same quote findings, whatever the quoting
-// (doubled quotes, delimiters inside quotes, stray quotes).
+// A line's length does not change its split: the same fields with a long fifth
+// one appended (lines of more than 4 KiB, many words of delimiter and quote
+// masks) must read the same four values and give the same quote findings,
+// whatever the quoting (doubled quotes, delimiters inside quotes, stray quotes).
 TEST(LeerTablaTexto, ShortAndLongLinesSplitAlike) {
   static const char* const kCampos[] = {
       "abc", "", " a b ", "\"q\"", "\"\"", "\"a|b\"", "\"a\"\"b\"", "a\"b", "\"ab\"cd", " \"x\" ", "12.0", "\"12.0\"",
@@ -480,7 +480,7 @@ TEST(LeerTablaTexto, FastPathSplitsAsTheReferenceSplit) {
   for (int linea = 0; linea < 2000; ++linea) {
     const int campos = 1 + static_cast<int>(azar(6));
     for (int c = 0; c < campos; ++c) texto += (c ? "|" : "") + std::string(kCampos[azar(std::size(kCampos))]);
-    if (azar(50) == 0) texto += "|" + std::string(4100, 'z');  // longer than the fast path takes
+    if (azar(50) == 0) texto += "|" + std::string(4100, 'z');
     texto += azar(10) == 0 ? "\r" : "\n";
   }
   const auto rapida = partir_registros(texto, ViaParticion::rapida);
