@@ -92,9 +92,10 @@ void revisar_columnas(ResultadoCarga& carga, const std::vector<std::string>& col
 
   auto& hallazgos = carga.inconsistencias;
   if (faltantes.empty() && extras.empty() && columnas != columnas_esperadas)
-    hallazgos.push_back(fila_inconsistencia(archivo, "encabezado", std::string(ESTRUCTURA_COLUMNAS.codigo), "columnas",
-                                            unir_nombres(columnas, "|"), unir_nombres(columnas_esperadas, "|"),
-                                            "El orden de columnas no coincide exactamente con la estructura del manual."));
+    hallazgos.push_back(hallazgo(archivo, "encabezado", ESTRUCTURA_COLUMNAS,
+                                 {.valor = unir_nombres(columnas, "|"),
+                                  .esperado = unir_nombres(columnas_esperadas, "|"),
+                                  .detalle = "El orden de columnas no coincide exactamente con la estructura del manual."}));
   agregar_faltantes_y_extras(hallazgos, archivo, "archivo", faltantes, extras);
   for (const auto& f : faltantes)
     if (!tabla.tiene_columna(f)) tabla.agregar_columna(f);
