@@ -50,17 +50,18 @@ Tabla tabla_desde_cuadricula_xlsx(Tabla cuadricula, const std::vector<std::strin
   // The header row gives the names; the other rows keep their cells, which
   // stay views into the grid's buffer once it moves to the new table.
   Tabla tabla(std::vector<std::string>(primera.begin(), primera.end()));
-  tabla.reservar_filas(filas - 1);
-  const char* base = cuadricula.buffer().data();
+  Tabla::Llenado llenado(tabla);
+  llenado.reservar_filas(filas - 1);
+  const char* base = Tabla::Llenado(cuadricula).buffer().data();
   std::vector<std::pair<size_t, size_t>> refs(num_columnas);
   for (size_t f = 1; f < filas; ++f) {
     for (size_t j = 0; j < num_columnas; ++j) {
       const std::string_view v = cuadricula.celda(f, j);
       refs[j] = {static_cast<size_t>(v.data() - base), v.size()};
     }
-    tabla.agregar_fila_refs(refs);
+    llenado.agregar_fila_refs(refs);
   }
-  tabla.buffer() = std::move(cuadricula.buffer());
+  llenado.buffer() = std::move(Tabla::Llenado(cuadricula).buffer());
   return tabla;
 }
 
@@ -71,7 +72,7 @@ void limpiar_celdas(Tabla& tabla) {
     tabla.transformar_celdas(limpiar);
     return;
   }
-  tabla.separar_columnas();  // the two halves then touch disjoint data
+  Tabla::Llenado(tabla).separar_columnas();  // the two halves then touch disjoint data
   const size_t mitad = columnas / 2;
   repartir_tareas(2, 2, [&](size_t i) {
     if (i == 0) tabla.transformar_columnas(0, mitad, limpiar);

@@ -812,7 +812,7 @@ public:
       }
       total += l;
     }
-    if (total > Tabla::LARGO_MAXIMO_FILA_CONTIGUA) {
+    if (total > Tabla::Llenado::LARGO_MAXIMO_FILA) {
       fuera_de_orden_ = true;
       return false;
     }
@@ -968,7 +968,8 @@ ResultadoCarga leer_texto_delimitado_por(ViaParticion via, std::string contenido
   ResultadoCarga resultado;
   Tabla& tabla = resultado.tabla;
   auto& hallazgos = resultado.inconsistencias;
-  std::string& b = tabla.buffer();
+  Tabla::Llenado llenado(tabla);
+  std::string& b = llenado.buffer();
   b = std::move(contenido);
 
   const LecturaCodificacion lectura = decodificar_texto(b);
@@ -1006,7 +1007,7 @@ ResultadoCarga leer_texto_delimitado_por(ViaParticion via, std::string contenido
   const uint64_t necesaria = uint64_t{filas} * (columnas.size() * 2 + 8);
   if (const uint64_t disponible = memoria_disponible(); necesaria > disponible)
     throw ErrorZema(mensaje_memoria_insuficiente(archivo, ruta, b.size() + necesaria, disponible));
-  tabla.reservar_filas(filas);
+  llenado.reservar_filas(filas);
   if (hay_encabezado) _hallazgos_encabezado(columnas, columnas_esperadas, archivo, hallazgos);
 
   JuntarValores juntar(b, inicio);
@@ -1016,10 +1017,10 @@ ResultadoCarga leer_texto_delimitado_por(ViaParticion via, std::string contenido
   while (hay_registro) {
     _hallazgos_registro(reg, b, columnas, con_comillas, archivo, hallazgos);
     if (juntar.fila(reg.valores, lector.primera_pendiente(), limpiar_celdas && !reg.limpio, esperados) &&
-        tabla.celdas_contiguas() && esperados > 0)
-      tabla.agregar_fila_contigua(juntar.inicio_fila(), juntar.fines());
+        llenado.contigua() && esperados > 0)
+      llenado.agregar_fila_contigua(juntar.inicio_fila(), juntar.fines());
     else
-      tabla.agregar_fila_refs(reg.valores);
+      llenado.agregar_fila_refs(reg.valores);
     hay_registro = lector.siguiente(reg);
   }
   juntar.terminar();
