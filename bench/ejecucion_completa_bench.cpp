@@ -1,6 +1,7 @@
 // The whole command-line run on a month of 250 000 credits with its previous
 // period: wall time, peak memory of the validator process and workbook size.
-// The validator is started as a child process so its peak memory is its own.
+// The validator is started as a child process so its peak memory is its own;
+// ZEMA_VALIDADOR_BENCH names another build of it, to compare two in one run.
 // Three runs: the positional one (ICC files only, ten sheets), the full job
 // (--completa: the same files, plus a ledger of every account of the chart and
 // its previous month, the portfolio-versus-ledger comparison, thirteen sheets),
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -43,10 +45,16 @@ uint64_t _tamano_carpeta(const fs::path& carpeta) {
   return total;
 }
 
+// The validator this run measures.
+std::string _validador() {
+  const char* otro = std::getenv("ZEMA_VALIDADOR_BENCH");
+  return otro && *otro ? otro : ZEMA_VALIDADOR;
+}
+
 // Arguments of the positional run.
 std::vector<std::string> _argumentos_posicionales(const Periodos& p) {
   const fs::path& a = p.actual;
-  return {ZEMA_VALIDADOR,
+  return {_validador(),
           (a / "ICC_Credito.txt").string(),
           (a / "ICC_Persona.txt").string(),
           (a / "ICC_Credito_Persona.txt").string(),
@@ -61,7 +69,7 @@ std::vector<std::string> _argumentos_posicionales(const Periodos& p) {
 
 // Arguments of the full job: both folders, their ISC_Saldos found in them.
 std::vector<std::string> _argumentos_completa(const Periodos& p) {
-  return {ZEMA_VALIDADOR,
+  return {_validador(),
           "--completa",
           "--carpeta-actual",
           p.actual.string(),
@@ -92,8 +100,12 @@ bool _ejecutar(std::vector<std::string> args, rusage& uso) {
 
 // Runs the validator with `args` once per iteration and times each run; the peak
 // memory of the validator in MB, or nothing when a run failed (the state says so).
+// The validator's processor seconds (user and system, over every run) go in a
+// counter too: on a busy machine they vary far less than the wall time.
 std::optional<double> _correr(benchmark::State& estado, const std::vector<std::string>& args) {
   double pico_mb = 0.0;
+  double cpu_s = 0.0;
+  const auto en_segundos = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
   for (auto _ : estado) {
     rusage uso{};
     const auto inicio = std::chrono::steady_clock::now();
@@ -105,7 +117,9 @@ std::optional<double> _correr(benchmark::State& estado, const std::vector<std::s
     }
     estado.SetIterationTime(segundos.count());
     pico_mb = std::max(pico_mb, static_cast<double>(uso.ru_maxrss) / 1024.0);  // KiB on Linux
+    cpu_s += en_segundos(uso.ru_utime) + en_segundos(uso.ru_stime);
   }
+  estado.counters["cpu_validador_s"] = benchmark::Counter(cpu_s, benchmark::Counter::kAvgIterations);
   return pico_mb;
 }
 
@@ -188,7 +202,7 @@ void BM_HallazgosMasivos(benchmark::State& estado) {
     estado.SkipWithError("No se pudo escribir el archivo aleatorio.");
     return;
   }
-  const std::vector<std::string> args = {ZEMA_VALIDADOR, (carpeta / "ICC_Credito.txt").string(), "-", "-", "-", "-",
+  const std::vector<std::string> args = {_validador(), (carpeta / "ICC_Credito.txt").string(), "-", "-", "-", "-",
                                          carpeta.string(), "18", "20241231", "36.6243"};
   const std::optional<double> pico_mb = _correr(estado, args);
   if (!pico_mb) return;

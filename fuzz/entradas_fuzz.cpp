@@ -23,6 +23,7 @@
 #include "nucleo/conversiones.h"
 #include "nucleo/error.h"
 #include "intake/lector_texto.h"
+#include "intake/lector_texto_interno.h"
 #include "intake/lector_xlsx.h"
 #include "nucleo/texto.h"
 #include "intake/validacion_campos.h"
@@ -212,6 +213,39 @@ void entrada_lector_texto(std::string_view datos) {
       }))
     return;
   _revisar_carga(carga);
+}
+
+void entrada_lector_texto_vias(std::string_view datos) {
+  // The records as split, every value and raw field included.
+  const auto rapida = partir_registros(std::string(datos), ViaParticion::rapida);
+  const auto referencia = partir_registros(std::string(datos), ViaParticion::referencia);
+  if (rapida.size() != referencia.size()) _fallar("las vías dan otra cantidad de registros");
+  for (size_t k = 0; k < rapida.size(); ++k)
+    if (rapida[k] != referencia[k]) _fallar("las vías parten distinto el registro " + std::to_string(rapida[k].numero));
+  // The whole reader, every column checked for quotes; the length chooses the second cleaning.
+  static const EspecificacionesArchivo TEXTOS = [] {
+    EspecificacionesArchivo r = DEFINICIONES;
+    for (auto& d : r) d.tipo_dato = "varchar";
+    return r;
+  }();
+  const bool limpiar = datos.size() % 2;
+  ResultadoCarga cargas[2];
+  std::string errores[2];
+  for (const ViaParticion via : {ViaParticion::rapida, ViaParticion::referencia}) {
+    const int i = via == ViaParticion::rapida ? 0 : 1;
+    try {
+      cargas[i] = leer_texto_delimitado_por(via, std::string(datos), COLUMNAS, "ICC_Prueba", false, &TEXTOS, "", limpiar);
+    } catch (const ErrorZema& e) {
+      errores[i] = e.what();
+    }
+  }
+  if (errores[0] != errores[1]) _fallar("las vías fallan distinto: " + errores[0] + " / " + errores[1]);
+  const Tabla &a = cargas[0].tabla, &b = cargas[1].tabla;
+  if (a.columnas() != b.columnas() || a.num_filas() != b.num_filas()) _fallar("las vías dan otra tabla");
+  for (size_t f = 0; f < a.num_filas(); ++f)
+    for (size_t c = 0; c < a.num_columnas(); ++c)
+      if (a.celda(f, c) != b.celda(f, c)) _fallar("las vías dan otra celda en la fila " + std::to_string(f + 1));
+  if (cargas[0].inconsistencias != cargas[1].inconsistencias) _fallar("las vías dan otros hallazgos");
 }
 
 void entrada_lector_xlsx(std::string_view datos) {

@@ -24,6 +24,9 @@ struct ObjetivoFuzz {
 };
 
 void entrada_lector_texto(std::string_view datos);
+// The text reader with its fast path and with its reference split alone give
+// the same records, table and findings.
+void entrada_lector_texto_vias(std::string_view datos);
 void entrada_lector_xlsx(std::string_view datos);
 void entrada_lector_xlsx_partes(std::string_view datos);
 void entrada_configuracion(std::string_view datos);
@@ -34,8 +37,9 @@ void entrada_reglas_isc(std::string_view datos);
 void entrada_cuentas_muc(std::string_view datos);
 void entrada_conversiones(std::string_view datos);
 
-inline constexpr std::array<ObjetivoFuzz, 10> OBJETIVOS_FUZZ = {{
+inline constexpr std::array<ObjetivoFuzz, 11> OBJETIVOS_FUZZ = {{
     {"lector_texto", entrada_lector_texto},
+    {"lector_texto_vias", entrada_lector_texto_vias},
     {"lector_xlsx", entrada_lector_xlsx},
     {"lector_xlsx_partes", entrada_lector_xlsx_partes},
     {"configuracion", entrada_configuracion},

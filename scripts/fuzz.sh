@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs one fuzz target for a bounded time under AddressSanitizer and
 # UndefinedBehaviorSanitizer: scripts/fuzz.sh OBJETIVO SEGUNDOS
-# Targets: lector_texto lector_xlsx lector_xlsx_partes configuracion estructura
-# catalogos reglas_icc reglas_isc cuentas_muc conversiones.
+# Targets: lector_texto lector_texto_vias lector_xlsx lector_xlsx_partes configuracion
+# estructura catalogos reglas_icc reglas_isc cuentas_muc conversiones.
 # The committed seeds (tests/fuzz/corpus/OBJETIVO) are read, never written; new
 # inputs go to build-fuzz/corpus/OBJETIVO and faults to build-fuzz/hallazgos/OBJETIVO.
 set -euo pipefail
@@ -35,7 +35,7 @@ fi
 cmake --build build-fuzz --target "fuzz_$objetivo"
 
 case "$objetivo" in
-  lector_texto) diccionario=fuzz/diccionarios/texto.dict ;;
+  lector_texto|lector_texto_vias) diccionario=fuzz/diccionarios/texto.dict ;;
   lector_xlsx|lector_xlsx_partes) diccionario=fuzz/diccionarios/xml.dict ;;
   configuracion|estructura|catalogos|reglas_icc|reglas_isc|cuentas_muc) diccionario=fuzz/diccionarios/json.dict ;;
   *) diccionario="" ;;

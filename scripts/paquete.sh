@@ -8,9 +8,9 @@ cd "$(dirname "$0")/.."
 dir=build-paquete
 # Full RELRO (-z now) as Debian builds programs; CMAKE_SKIP_INSTALL_ALL_DEPENDENCY: packaging installs what
 # was built instead of building every target first.
-OBJETIVOS=validador_zema ./scripts/build.sh "$dir" -DCMAKE_INSTALL_PREFIX=/usr -DZEMA_BENCH=OFF \
+./scripts/build.sh "$dir" -DCMAKE_INSTALL_PREFIX=/usr -DZEMA_BENCH=OFF \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro,-z,now" \
-  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -- validador_zema
 rm -f "$dir"/validador-zema_*.deb
 (cd "$dir" && cpack -G DEB >/dev/null)
 ls "$PWD/$dir"/validador-zema_*_amd64.deb

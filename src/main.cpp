@@ -9,8 +9,8 @@
 
 #include "app/linea_comandos.h"
 #include "app/linea_comandos_completa.h"
-#include "plataforma/paginas_grandes.h"
 #include "gui/aplicacion.h"
+#include "plataforma/memoria.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ int abrir_ventana(const zema::ValoresVentana& valores) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  zema::reiniciar_con_paginas_grandes(argv);
+  zema::preparar_memoria();
   argv_ventana = argv;
   const std::vector<std::string> argumentos(argv + 1, argv + argc);
   if (zema::usa_opciones(argumentos)) return zema::ejecutar_opciones(argumentos, std::cout, std::cerr, abrir_ventana);

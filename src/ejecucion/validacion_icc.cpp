@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
-#include <future>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -14,7 +14,7 @@
 #include "intake/carga.h"
 #include "nucleo/conversiones.h"
 #include "nucleo/error.h"
-#include "nucleo/segundo_plano.h"
+#include "nucleo/hilos.h"
 #include "nucleo/texto.h"
 #include "intake/validacion_campos.h"
 #include "reference/catalogos.h"
@@ -53,16 +53,6 @@ std::vector<std::string> _nombres(const EspecificacionesArchivo& especificacion)
 const EspecificacionesArchivo* _especificacion(const MapaEspecificaciones& mapa, const std::string& clave) {
   auto it = mapa.find(clave);
   return (it == mapa.end() || it->second.empty()) ? nullptr : &it->second;
-}
-
-// Loads and cleans one main file: an absent file is an empty table with the expected columns.
-Tabla _cargar_principal(const std::optional<std::string>& ruta, bool existe, const std::vector<std::string>& columnas,
-                        const std::string& etiqueta, const MapaAlias* alias, const EspecificacionesArchivo* espec,
-                        ListaHallazgos& destino) {
-  if (!existe) return Tabla(columnas);
-  ResultadoCarga carga = cargar_tabla(*ruta, columnas, etiqueta, alias, false, espec, true);
-  destino.anexar(std::move(carga.inconsistencias));
-  return std::move(carga.tabla);
 }
 
 // What one run holds while it works. Tables stay in place once loaded: the rule
@@ -139,12 +129,7 @@ void _marcar_cobertura(const EstadoEjecucion& ctx, const Hallazgos& h, Seguimien
   const Disponibles d = _disponibles(ctx, h);
   cob.marcar_declaradas(reglas_declaradas(), d);
   cob.marcar_declaradas(reglas_adicionales_declaradas(), d);
-  std::vector<std::string> archivos_reglas;
-  for (const auto& [codigo, regla] : cob.reglas())
-    if (std::find(archivos_reglas.begin(), archivos_reglas.end(), regla.archivo) == archivos_reglas.end())
-      archivos_reglas.push_back(regla.archivo);
-  for (const auto& archivo : archivos_reglas)
-    if (!d.filas.contains(archivo)) cob.marcar_archivo_no_seleccionado(archivo);
+  cob.marcar_archivos_no_cargados(d);
 }
 
 // The non-empty cells of a column; `sin_na` also leaves out "NA" in any letter case.
@@ -214,6 +199,158 @@ void _validar_archivos_adicionales(const EstadoEjecucion& ctx, const IndicesCruc
   }
 }
 
+// Reference data of the run: code catalogues and labels, the valid municipalities
+// and activities (the manual's, when given), the layouts of the ICC files.
+void _leer_referencia(EstadoEjecucion& ctx, const Seleccion& p) {
+  ctx.catalogos_locales = cargar_catalogos_locales();
+  ctx.etiquetas_catalogos_locales = cargar_etiquetas_catalogos_locales();
+  std::set<std::string> municipios;
+  if (auto it = ctx.catalogos_locales.find("id_municipio"); it != ctx.catalogos_locales.end()) municipios = it->second;
+  if (auto it = ctx.catalogos_locales.find("id_actividad_economica"); it != ctx.catalogos_locales.end())
+    ctx.catalogo_actividades = it->second;
+  ctx.catalogo_municipios_validos = cargar_municipios_validos();
+  if (ctx.catalogo_municipios_validos.empty()) ctx.catalogo_municipios_validos = municipios;
+  if (_ruta_existe(p.ruta_manual)) {
+    CatalogosManual manual = extraer_catalogos_desde_pdf(*p.ruta_manual);
+    if (!manual.municipios.empty()) ctx.catalogo_municipios_validos = std::move(manual.municipios);
+    if (!manual.actividades.empty()) ctx.catalogo_actividades = std::move(manual.actividades);
+  }
+  ctx.especificaciones_icc = cargar_especificaciones_archivos_icc();
+}
+
+// One of the four main files: where it comes from, how it is read, where its findings go.
+struct Principal {
+  std::string_view clave;
+  std::string_view etiqueta;
+  std::optional<std::string> Seleccion::*ruta;
+  const MapaAlias* alias;
+  Lista lista;
+  bool EstadoEjecucion::*hay;
+  Tabla EstadoEjecucion::*tabla;
+  const EspecificacionesArchivo* especificacion;  // null when the layout has none
+  std::vector<std::string> columnas;              // the layout's, or the built-in ones
+};
+
+std::array<Principal, 4> _principales(const EstadoEjecucion& ctx) {
+  std::array<Principal, 4> r = {{
+      {"icc_credito", "ICC_Credito", &Seleccion::ruta_credito, nullptr, Lista::credito, &EstadoEjecucion::hay_credito,
+       &EstadoEjecucion::df_credito, nullptr, COLUMNAS_CREDITO_ESPERADAS},
+      {"icc_persona", "ICC_Persona", &Seleccion::ruta_persona, &ALIAS_PERSONA, Lista::persona,
+       &EstadoEjecucion::hay_persona, &EstadoEjecucion::df_persona, nullptr, COLUMNAS_PERSONA_ESPERADAS},
+      {"icc_credito_persona", "ICC_Credito_Persona", &Seleccion::ruta_credito_persona, nullptr, Lista::cruces,
+       &EstadoEjecucion::hay_credito_persona, &EstadoEjecucion::df_credito_persona, nullptr,
+       COLUMNAS_CREDITO_PERSONA_ESPERADAS},
+      {"icc_analista", "ICC_Analista", &Seleccion::ruta_analista, nullptr, Lista::cruces,
+       &EstadoEjecucion::hay_analista, &EstadoEjecucion::df_analista, nullptr, COLUMNAS_ANALISTA_ESPERADAS},
+  }};
+  for (Principal& a : r) {
+    a.especificacion = _especificacion(ctx.especificaciones_icc, std::string(a.clave));
+    if (a.especificacion) a.columnas = _nombres(*a.especificacion);
+  }
+  return r;
+}
+
+// Loads and cleans one main file: an absent file is an empty table with the expected columns.
+void _cargar_principal(EstadoEjecucion& ctx, const Seleccion& p, const Principal& a, Hallazgos& h) {
+  const std::optional<std::string>& ruta = p.*a.ruta;
+  ctx.*a.hay = _ruta_existe(ruta);
+  if (!(ctx.*a.hay)) {
+    ctx.*a.tabla = Tabla(a.columnas);
+    return;
+  }
+  ResultadoCarga carga = cargar_tabla(*ruta, a.columnas, std::string(a.etiqueta), a.alias, false, a.especificacion, true);
+  h.lista(a.lista).anexar(std::move(carga.inconsistencias));
+  ctx.*a.tabla = std::move(carga.tabla);
+}
+
+bool _hay_periodo_anterior(const Seleccion& p) {
+  std::error_code ec;
+  return p.ruta_periodo_anterior && !p.ruta_periodo_anterior->empty() && fs::is_directory(*p.ruta_periodo_anterior, ec);
+}
+
+// The previous period's credit file is as large as the current one: it loads on a
+// second thread while this one loads the current files.
+EnSegundoPlano<ResultadoCarga> _iniciar_credito_anterior(const Seleccion& p, const Principal& credito) {
+  if (!_hay_periodo_anterior(p)) return {};
+  const std::string ruta = buscar_archivo_icc(*p.ruta_periodo_anterior, "icc_credito");
+  if (ruta.empty()) return {};
+  return en_segundo_plano([ruta, &credito] {
+    return cargar_tabla(ruta, credito.columnas, "ICC_Credito_Periodo_Anterior", nullptr, true, credito.especificacion,
+                        true);
+  });
+}
+
+// The additional files given, each loaded and checked against its layout; one without
+// a layout is reported and left out.
+void _cargar_adicionales(EstadoEjecucion& ctx, const Seleccion& p, Hallazgos& h) {
+  for (const auto& [clave, ruta] : p.rutas_adicionales) {
+    if (!_ruta_existe(ruta)) continue;
+    const auto* espec = _especificacion(ctx.especificaciones_icc, clave);
+    if (!espec) {
+      h.agregar(Lista::otras, clave, "archivo", ESTRUCTURA_CONFIG, {.valor = ruta});
+      continue;
+    }
+    const std::string etiqueta = _mayusculas_ascii(clave);
+    ResultadoCarga carga = cargar_tabla(ruta, _nombres(*espec), etiqueta, &ALIAS_CAMPOS, true, espec, true);
+    auto campos = validar_datos_genericos_archivo(carga.tabla, *espec, etiqueta);
+    h.otras.anexar(std::move(carga.inconsistencias));
+    h.otras.anexar(std::move(campos));
+    ctx.dfs_adicionales.emplace_back(clave, std::move(carga.tabla));
+  }
+}
+
+// The previous period's credits (loading on the other thread) and obligations. Their
+// findings go after those of the additional files.
+void _cargar_periodo_anterior(EstadoEjecucion& ctx, const Seleccion& p, EnSegundoPlano<ResultadoCarga>& credito,
+                              Hallazgos& h) {
+  if (!_hay_periodo_anterior(p)) return;
+  if (credito.iniciada()) {
+    ResultadoCarga carga = credito.obtener();
+    h.otras.anexar(std::move(carga.inconsistencias));
+    ctx.df_credito_anterior = std::move(carga.tabla);
+  }
+  const std::string ruta_obligacion = buscar_archivo_icc(*p.ruta_periodo_anterior, "icc_obligacion");
+  if (ruta_obligacion.empty()) return;
+  // Without a layout the previous file cannot be read column by column: say so
+  // as for a current additional file without one.
+  const auto* espec = _especificacion(ctx.especificaciones_icc, "icc_obligacion");
+  if (!espec) {
+    h.agregar(Lista::otras, "icc_obligacion", "archivo", ESTRUCTURA_CONFIG, {.valor = ruta_obligacion});
+    return;
+  }
+  ResultadoCarga carga = cargar_tabla(ruta_obligacion, _nombres(*espec), "ICC_Obligacion_Periodo_Anterior",
+                                      &ALIAS_CAMPOS, true, espec, true);
+  h.otras.anexar(std::move(carga.inconsistencias));
+  ctx.df_obligacion_anterior = std::move(carga.tabla);
+}
+
+// What the record rules read: the loaded tables, the run's parameters and reference data.
+EntradasReglas _entradas_reglas(const EstadoEjecucion& ctx, const Seleccion& p,
+                                const EspecificacionesArchivo* espec_credito) {
+  EntradasReglas e;
+  e.credito = &ctx.df_credito;
+  e.persona = &ctx.df_persona;
+  e.credito_persona = &ctx.df_credito_persona;
+  e.analista = &ctx.df_analista;
+  e.linea_credito = ctx.tabla_adicional("icc_linea_credito");
+  e.credito_anterior = ctx.df_credito_anterior ? &*ctx.df_credito_anterior : nullptr;
+  e.hay_credito = ctx.hay_credito;
+  e.hay_persona = ctx.hay_persona;
+  e.hay_credito_persona = ctx.hay_credito_persona;
+  e.hay_analista = ctx.hay_analista;
+  e.fecha_corte = ctx.fecha_corte;
+  e.fecha_ejecucion = fecha_ejecucion(p);
+  e.tipo_cambio_oficial_corte = ctx.tipo_cambio_oficial_corte;
+  e.edad_minima_nacimiento_anios = ctx.edad_minima_nacimiento_anios;
+  e.catalogos_locales = &ctx.catalogos_locales;
+  e.etiquetas = &ctx.etiquetas_catalogos_locales;
+  e.municipios = &ctx.catalogo_municipios_validos;
+  e.actividades = &ctx.catalogo_actividades;
+  e.porcentajes = &ctx.porcentajes_provision;
+  e.especificacion_credito = espec_credito;
+  return e;
+}
+
 }  // namespace
 
 void filtrar_validaciones_desactivadas(ListaHallazgos& filas, const std::set<std::string>& excluidas) {
@@ -246,160 +383,50 @@ ResultadoValidacion validar_icc(const Seleccion& p, SeguimientoCobertura* seguim
   RedaccionOficial redaccion;
   for (const auto& [codigo, regla] : cobertura.reglas()) redaccion.emplace(codigo, regla.descripcion);
   Hallazgos h(filtro, &redaccion);
-  ctx.catalogos_locales = cargar_catalogos_locales();
-  ctx.etiquetas_catalogos_locales = cargar_etiquetas_catalogos_locales();
-  std::set<std::string> municipios;
-  if (auto it = ctx.catalogos_locales.find("id_municipio"); it != ctx.catalogos_locales.end()) municipios = it->second;
-  if (auto it = ctx.catalogos_locales.find("id_actividad_economica"); it != ctx.catalogos_locales.end())
-    ctx.catalogo_actividades = it->second;
-  ctx.catalogo_municipios_validos = cargar_municipios_validos();
-  if (ctx.catalogo_municipios_validos.empty()) ctx.catalogo_municipios_validos = municipios;
-  if (_ruta_existe(p.ruta_manual)) {
-    CatalogosManual manual = extraer_catalogos_desde_pdf(*p.ruta_manual);
-    if (!manual.municipios.empty()) ctx.catalogo_municipios_validos = std::move(manual.municipios);
-    if (!manual.actividades.empty()) ctx.catalogo_actividades = std::move(manual.actividades);
-  }
-  ctx.especificaciones_icc = cargar_especificaciones_archivos_icc();
-
+  _leer_referencia(ctx, p);
   marcar_fase("datos de referencia");
-  // 3. Expected columns of the main files.
-  const auto* espec_credito = _especificacion(ctx.especificaciones_icc, "icc_credito");
-  const auto* espec_persona = _especificacion(ctx.especificaciones_icc, "icc_persona");
-  const auto* espec_relacion = _especificacion(ctx.especificaciones_icc, "icc_credito_persona");
-  const auto* espec_analista = _especificacion(ctx.especificaciones_icc, "icc_analista");
-  const auto columnas_credito = espec_credito ? _nombres(*espec_credito) : COLUMNAS_CREDITO_ESPERADAS;
-  const auto columnas_persona = espec_persona ? _nombres(*espec_persona) : COLUMNAS_PERSONA_ESPERADAS;
-  const auto columnas_relacion = espec_relacion ? _nombres(*espec_relacion) : COLUMNAS_CREDITO_PERSONA_ESPERADAS;
-  const auto columnas_analista = espec_analista ? _nombres(*espec_analista) : COLUMNAS_ANALISTA_ESPERADAS;
 
-  // The previous period's credit file is as large as the current one: it loads on
-  // a second thread while this one loads the current files. Its findings still
-  // go after those of the additional files.
-  std::error_code ec;
-  const bool hay_periodo_anterior = p.ruta_periodo_anterior && !p.ruta_periodo_anterior->empty() &&
-                                    fs::is_directory(*p.ruta_periodo_anterior, ec);
-  std::future<ResultadoCarga> carga_credito_anterior;
-  if (hay_periodo_anterior) {
-    const std::string ruta_credito = buscar_archivo_icc(*p.ruta_periodo_anterior, "icc_credito");
-    if (!ruta_credito.empty())
-      carga_credito_anterior = en_segundo_plano([ruta_credito, &columnas_credito, espec_credito] {
-        return cargar_tabla(ruta_credito, columnas_credito, "ICC_Credito_Periodo_Anterior", nullptr, true,
-                            espec_credito, true);
-      });
-  }
-
-  // 4. The four main files.
-  ctx.hay_credito = _ruta_existe(p.ruta_credito);
-  ctx.hay_persona = _ruta_existe(p.ruta_persona);
-  ctx.hay_credito_persona = _ruta_existe(p.ruta_credito_persona);
-  ctx.hay_analista = _ruta_existe(p.ruta_analista);
-  ctx.df_credito = _cargar_principal(p.ruta_credito, ctx.hay_credito, columnas_credito, "ICC_Credito", nullptr,
-                                     espec_credito, h.credito);
-  ctx.df_persona = _cargar_principal(p.ruta_persona, ctx.hay_persona, columnas_persona, "ICC_Persona",
-                                     &ALIAS_PERSONA, espec_persona, h.persona);
-  ctx.df_credito_persona =
-      _cargar_principal(p.ruta_credito_persona, ctx.hay_credito_persona, columnas_relacion, "ICC_Credito_Persona",
-                        nullptr, espec_relacion, h.cruces);
-  ctx.df_analista = _cargar_principal(p.ruta_analista, ctx.hay_analista, columnas_analista, "ICC_Analista", nullptr,
-                                      espec_analista, h.cruces);
-
+  // 3-4. The four main files; meanwhile the previous period's credits load on a second thread.
+  const std::array<Principal, 4> principales = _principales(ctx);
+  EnSegundoPlano<ResultadoCarga> credito_anterior = _iniciar_credito_anterior(p, principales[0]);
+  for (const Principal& a : principales) _cargar_principal(ctx, p, a, h);
   marcar_fase("cuatro archivos principales");
-  // 5. Additional files.
-  for (const auto& [clave, ruta] : p.rutas_adicionales) {
-    if (!_ruta_existe(ruta)) continue;
-    const auto* espec = _especificacion(ctx.especificaciones_icc, clave);
-    if (!espec) {
-      h.agregar(Lista::otras, clave, "archivo", ESTRUCTURA_CONFIG, {.valor = ruta});
-      continue;
-    }
-    const std::string etiqueta = _mayusculas_ascii(clave);
-    ResultadoCarga carga = cargar_tabla(ruta, _nombres(*espec), etiqueta, &ALIAS_CAMPOS, true, espec, true);
-    auto campos = validar_datos_genericos_archivo(carga.tabla, *espec, etiqueta);
-    h.otras.anexar(std::move(carga.inconsistencias));
-    h.otras.anexar(std::move(campos));
-    ctx.dfs_adicionales.emplace_back(clave, std::move(carga.tabla));
-  }
 
+  // 5. Additional files.
+  _cargar_adicionales(ctx, p, h);
   marcar_fase("archivos adicionales");
+
   // 9. Field checks of the main files, done while the previous period's credits may
   // still be loading on the other thread (their findings go to other lists).
-  if (ctx.hay_credito && espec_credito)
-    validar_datos_genericos_archivo(ctx.df_credito, *espec_credito, "ICC_Credito", h.credito);
-  if (ctx.hay_persona && espec_persona)
-    validar_datos_genericos_archivo(ctx.df_persona, *espec_persona, "ICC_Persona", h.persona);
-  if (ctx.hay_credito_persona && espec_relacion)
-    validar_datos_genericos_archivo(ctx.df_credito_persona, *espec_relacion, "ICC_Credito_Persona", h.cruces);
-  if (ctx.hay_analista && espec_analista)
-    validar_datos_genericos_archivo(ctx.df_analista, *espec_analista, "ICC_Analista", h.cruces);
-
+  for (const Principal& a : principales)
+    if (ctx.*a.hay && a.especificacion)
+      validar_datos_genericos_archivo(ctx.*a.tabla, *a.especificacion, std::string(a.etiqueta), h.lista(a.lista));
   marcar_fase("validación de campos");
-  // 6. Previous period.
-  if (hay_periodo_anterior) {
-    if (carga_credito_anterior.valid()) {
-      ResultadoCarga carga = carga_credito_anterior.get();
-      h.otras.anexar(std::move(carga.inconsistencias));
-      ctx.df_credito_anterior = std::move(carga.tabla);
-    }
-    const std::string ruta_obligacion = buscar_archivo_icc(*p.ruta_periodo_anterior, "icc_obligacion");
-    if (!ruta_obligacion.empty()) {
-      // Without a layout the previous file cannot be read column by column: say so
-      // as for a current additional file without one.
-      const auto* espec = _especificacion(ctx.especificaciones_icc, "icc_obligacion");
-      if (!espec) {
-        h.agregar(Lista::otras, "icc_obligacion", "archivo", ESTRUCTURA_CONFIG, {.valor = ruta_obligacion});
-      } else {
-        ResultadoCarga carga = cargar_tabla(ruta_obligacion, _nombres(*espec), "ICC_Obligacion_Periodo_Anterior",
-                                            &ALIAS_CAMPOS, true, espec, true);
-        h.otras.anexar(std::move(carga.inconsistencias));
-        ctx.df_obligacion_anterior = std::move(carga.tabla);
-      }
-    }
-  }
 
+  // 6-7. The previous period, and its obligations that disappeared with the current file.
+  _cargar_periodo_anterior(ctx, p, credito_anterior, h);
   marcar_fase("período anterior");
-  // 7. Obligations of the previous period that disappeared with the current file.
   if (ctx.df_obligacion_anterior && !ctx.tabla_adicional("icc_obligacion"))
     validar_obligaciones_sin_archivo_actual(*ctx.df_obligacion_anterior, h);
 
   // 10-11. Typed view of the credit table, classification base and contagion,
   // and the other indexes of the record rules.
-  EntradasReglas entradas;
-  entradas.credito = &ctx.df_credito;
-  entradas.persona = &ctx.df_persona;
-  entradas.credito_persona = &ctx.df_credito_persona;
-  entradas.analista = &ctx.df_analista;
-  entradas.linea_credito = ctx.tabla_adicional("icc_linea_credito");
-  entradas.credito_anterior = ctx.df_credito_anterior ? &*ctx.df_credito_anterior : nullptr;
-  entradas.hay_credito = ctx.hay_credito;
-  entradas.hay_persona = ctx.hay_persona;
-  entradas.hay_credito_persona = ctx.hay_credito_persona;
-  entradas.hay_analista = ctx.hay_analista;
-  entradas.fecha_corte = ctx.fecha_corte;
-  entradas.fecha_ejecucion = fecha_ejecucion(p);
-  entradas.tipo_cambio_oficial_corte = ctx.tipo_cambio_oficial_corte;
-  entradas.edad_minima_nacimiento_anios = ctx.edad_minima_nacimiento_anios;
-  entradas.catalogos_locales = &ctx.catalogos_locales;
-  entradas.etiquetas = &ctx.etiquetas_catalogos_locales;
-  entradas.municipios = &ctx.catalogo_municipios_validos;
-  entradas.actividades = &ctx.catalogo_actividades;
-  entradas.porcentajes = &ctx.porcentajes_provision;
-  entradas.especificacion_credito = espec_credito;
-  const EntornoReglas entorno(entradas);
-
+  const EntornoReglas entorno(_entradas_reglas(ctx, p, principales[0].especificacion));
   marcar_fase("índices y contagio");
+
   // 12. Record rules, appended after the loader and field-check findings of each list.
   if (ctx.tabla_adicional("icc_adjudicaciones")) ctx.departamentos = cargar_departamentos_validos();
   ejecutar_reglas_registro(entorno, h);
-
   marcar_fase("reglas de registro");
+
   // 13. Validators of the additional files.
   _validar_archivos_adicionales(ctx, entorno.cruces, h);
   // Nothing reads the previous period's credits after the record rules (the sheets
   // use the current table and the classification base): their memory goes before
   // the sheets are built.
   ctx.df_credito_anterior.reset();
-
   marcar_fase("validadores adicionales");
+
   // 14. Coverage marks, from the rules' declarations.
   _marcar_cobertura(ctx, h, cobertura);
 
@@ -407,8 +434,8 @@ ResultadoValidacion validar_icc(const Seleccion& p, SeguimientoCobertura* seguim
   for (ListaHallazgos* lista : {&h.credito, &h.persona, &h.cruces, &h.otras})
     filtrar_validaciones_desactivadas(*lista, ctx.validaciones_excluidas);
   cobertura.marcar_excluidas_icc(ctx.validaciones_excluidas);
-
   marcar_fase("cobertura y filtro");
+
   // 17. The summary, the classification and state rows, coverage and the loaded tables.
   std::map<std::string, std::string> descripciones(redaccion.begin(), redaccion.end());
   ResultadoValidacion r;

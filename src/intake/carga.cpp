@@ -9,7 +9,7 @@
 #include "nucleo/error.h"
 #include "nucleo/conversiones.h"
 #include "intake/lector_xlsx.h"
-#include "nucleo/segundo_plano.h"
+#include "nucleo/hilos.h"
 #include "nucleo/texto.h"
 
 namespace zema {
@@ -50,17 +50,18 @@ Tabla tabla_desde_cuadricula_xlsx(Tabla cuadricula, const std::vector<std::strin
   // The header row gives the names; the other rows keep their cells, which
   // stay views into the grid's buffer once it moves to the new table.
   Tabla tabla(std::vector<std::string>(primera.begin(), primera.end()));
-  tabla.reservar_filas(filas - 1);
-  const char* base = cuadricula.buffer().data();
+  Tabla::Llenado llenado(tabla);
+  llenado.reservar_filas(filas - 1);
+  const char* base = Tabla::Llenado(cuadricula).buffer().data();
   std::vector<std::pair<size_t, size_t>> refs(num_columnas);
   for (size_t f = 1; f < filas; ++f) {
     for (size_t j = 0; j < num_columnas; ++j) {
       const std::string_view v = cuadricula.celda(f, j);
       refs[j] = {static_cast<size_t>(v.data() - base), v.size()};
     }
-    tabla.agregar_fila_refs(refs);
+    llenado.agregar_fila_refs(refs);
   }
-  tabla.buffer() = std::move(cuadricula.buffer());
+  llenado.buffer() = std::move(Tabla::Llenado(cuadricula).buffer());
   return tabla;
 }
 
@@ -71,11 +72,12 @@ void limpiar_celdas(Tabla& tabla) {
     tabla.transformar_celdas(limpiar);
     return;
   }
-  tabla.separar_columnas();  // the two halves then touch disjoint data
+  Tabla::Llenado(tabla).separar_columnas();  // the two halves then touch disjoint data
   const size_t mitad = columnas / 2;
-  auto otra = en_segundo_plano([&] { tabla.transformar_columnas(mitad, columnas, limpiar); });
-  tabla.transformar_columnas(0, mitad, limpiar);
-  otra.get();
+  repartir_tareas(2, 2, [&](size_t i) {
+    if (i == 0) tabla.transformar_columnas(0, mitad, limpiar);
+    else tabla.transformar_columnas(mitad, columnas, limpiar);
+  });
 }
 
 void revisar_columnas(ResultadoCarga& carga, const std::vector<std::string>& columnas_esperadas,
@@ -91,9 +93,10 @@ void revisar_columnas(ResultadoCarga& carga, const std::vector<std::string>& col
 
   auto& hallazgos = carga.inconsistencias;
   if (faltantes.empty() && extras.empty() && columnas != columnas_esperadas)
-    hallazgos.push_back(fila_inconsistencia(archivo, "encabezado", std::string(ESTRUCTURA_COLUMNAS.codigo), "columnas",
-                                            unir_nombres(columnas, "|"), unir_nombres(columnas_esperadas, "|"),
-                                            "El orden de columnas no coincide exactamente con la estructura del manual."));
+    hallazgos.push_back(hallazgo(archivo, "encabezado", ESTRUCTURA_COLUMNAS,
+                                 {.valor = unir_nombres(columnas, "|"),
+                                  .esperado = unir_nombres(columnas_esperadas, "|"),
+                                  .detalle = "El orden de columnas no coincide exactamente con la estructura del manual."}));
   agregar_faltantes_y_extras(hallazgos, archivo, "archivo", faltantes, extras);
   for (const auto& f : faltantes)
     if (!tabla.tiene_columna(f)) tabla.agregar_columna(f);

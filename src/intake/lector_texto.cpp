@@ -1,4 +1,5 @@
 #include "intake/lector_texto.h"
+#include "intake/lector_texto_interno.h"
 #include "intake/reglas_estructura.h"
 
 #if defined(__SSE2__)
@@ -138,126 +139,104 @@ private:
   size_t fin_;
 };
 
-// ---------------------------------------------------------------- fields
+// ---------------------------------------------------------------- reference split
 
-// Calls `f(i)` for each position of the line that stands outside double quotes
-// (quote characters excluded); inside quotes a doubled quote does not switch.
-template <typename F>
-void _recorrer_fuera_de_comillas(std::string_view linea, F&& f) {
-  bool fuera = true;
-  for (size_t i = 0; i < linea.size(); ++i) {
-    if (linea[i] == COMILLA) {
-      if (fuera) {
-        fuera = false;
-      } else if (i + 1 < linea.size() && linea[i + 1] == COMILLA) {
-        ++i;
-      } else {
-        fuera = true;
-      }
-    } else if (fuera) {
-      f(i);
+// States of the reference split. A double quote opens a quoted field at the
+// field's start; inside, a doubled quote stands for one and a lone one closes
+// the quotes; text after the closing quote still belongs to the field.
+enum class Estado { inicio_campo, en_campo, en_comillas, comilla_en_comillas };
+
+// Where the reference split stands, also from one line of a record to the next.
+struct Particion {
+  Estado estado = Estado::inicio_campo;
+  bool entre_comillas = false;  // the current field began with a double quote
+};
+
+// The reference split of the `n` bytes at `q`, going on from `p`; it takes any
+// line of any file. It reads in one of two ways:
+// - values (CRUDOS false): `byte(i)` gets each byte of the current field's
+//   value in order, the enclosing quotes left out and a doubled quote once; a
+//   quote inside an unquoted field is a plain byte. A line that ends inside
+//   quotes (p.estado == en_comillas) leaves the field open for the next one.
+// - raw fields (CRUDOS true), as the quote check sees a line: any quote
+//   outside quotes opens them, no byte is reported and the line stands alone.
+// Either way `fin(i, entre_comillas)` is called at each delimiter i that ends
+// a field; the last field of a record is the caller's to close.
+template <bool CRUDOS, typename Byte, typename Fin>
+void _partir_referencia(const char* q, size_t n, char d, Particion& p, Byte&& byte, Fin&& fin) {
+  for (size_t i = 0; i < n; ++i) {
+    const char c = q[i];
+    switch (p.estado) {
+      case Estado::inicio_campo:
+      case Estado::en_campo:
+        if (c == d) {
+          fin(i, p.entre_comillas);
+          p = Particion{};
+        } else if (c == COMILLA && (CRUDOS || p.estado == Estado::inicio_campo)) {
+          p.estado = Estado::en_comillas;
+          p.entre_comillas = true;
+        } else {
+          if constexpr (!CRUDOS) byte(i);
+          p.estado = Estado::en_campo;
+        }
+        break;
+      case Estado::en_comillas:
+        if (c == COMILLA) {
+          p.estado = Estado::comilla_en_comillas;
+        } else {
+          if constexpr (!CRUDOS) byte(i);
+        }
+        break;
+      case Estado::comilla_en_comillas:
+        if (c == d) {
+          fin(i, p.entre_comillas);
+          p = Particion{};
+        } else {
+          if constexpr (!CRUDOS) byte(i);
+          p.estado = c == COMILLA ? Estado::en_comillas : Estado::en_campo;
+        }
+        break;
     }
   }
 }
 
-// Calls `f(inicio, fin)` for each raw field of the line: split at delimiters
-// outside double quotes.
+// Calls `f(inicio, fin)` for each raw field of the line (the raw reading of
+// the reference split): quotes and spaces stay in the fields.
 template <typename F>
-void _recorrer_crudos(std::string_view linea, char delimitador, F&& f) {
+void _campos_crudos(std::string_view linea, char d, F&& f) {
+  Particion p;
   size_t inicio = 0;
-  _recorrer_fuera_de_comillas(linea, [&](size_t i) {
-    if (linea[i] == delimitador) {
-      f(inicio, i);
-      inicio = i + 1;
-    }
+  _partir_referencia<true>(linea.data(), linea.size(), d, p, [](size_t) {}, [&](size_t i, bool) {
+    f(inicio, i);
+    inicio = i + 1;
   });
   f(inicio, linea.size());
 }
 
-// One field found by the quick parser of a single line.
-struct Campo {
-  size_t crudo_inicio;  // raw field, quotes included
-  size_t inicio;        // value before undoing doubled quotes
-  size_t fin;
-  bool entre_comillas;  // the field began with a double quote
-  bool reescribir;      // the value holds doubled quotes to undo
-};
-
-// The field-by-field split of LectorRegistros::_partir_rapido over the `n`
-// bytes of a line at `q`, whose first byte lies at `base` in the text.
-// `comilla(j)` gives the first quote at or after j (n when none);
-// `fin_campo(i, regular)` the end of an unquoted field starting at i, clearing
-// `regular` when the field holds a quote.
-template <typename Comilla, typename FinCampo>
-bool _partir_campos(const char* q, size_t n, size_t base, char d, std::vector<Campo>& campos, bool& regular,
-                    Comilla&& comilla, FinCampo&& fin_campo) {
-  campos.clear();
-  regular = true;
-  size_t i = 0;
-  for (;;) {
-    const size_t s = i;
-    if (i < n && q[i] == COMILLA) {
-      size_t j = i + 1;
-      bool reescribir = false;
-      for (;;) {
-        j = comilla(j);
-        if (j >= n) return false;  // the quoted field runs on to the next line
-        if (j + 1 < n && q[j + 1] == COMILLA) {
-          reescribir = true;
-          j += 2;
-          continue;
-        }
-        break;
-      }
-      i = j + 1;
-      if (i < n && q[i] != d) return false;  // text after the closing quote
-      campos.push_back(Campo{base + s, base + s + 1, base + j, true, reescribir});
-    } else {
-      i = fin_campo(i, regular);
-      campos.push_back(Campo{base + s, base + s, base + i, false, false});
-    }
-    if (i >= n) return true;
-    ++i;  // the delimiter
-  }
-}
-
-// The byte-by-byte form of LectorRegistros::_partir_rapido.
-bool _partir_rapido_bytes(const char* p, Linea linea, char d, std::vector<Campo>& campos, bool& regular) {
-  const char* q = p + linea.inicio;
-  const size_t n = linea.fin - linea.inicio;
-  return _partir_campos(
-      q, n, linea.inicio, d, campos, regular,
-      [&](size_t j) {
-        const void* c = j < n ? std::memchr(q + j, COMILLA, n - j) : nullptr;
-        return c ? static_cast<size_t>(static_cast<const char*>(c) - q) : n;
-      },
-      [&](size_t i, bool& regular_) {
-        while (i < n && q[i] != d) {
-          if (q[i] == COMILLA) regular_ = false;
-          ++i;
-        }
-        return i;
-      });
-}
+// ---------------------------------------------------------------- fast path
 
 #if defined(__SSE2__)
 // Where the delimiters and the double quotes of one line are: bit i of a mask
 // stands for byte i. Fields are then found a word of 64 bytes at a time
-// instead of a test and a branch per byte.
+// instead of a test and a branch per byte. The words are kept from line to
+// line and grow with the longest line.
 struct MascarasLinea {
-  static constexpr size_t MAXIMO = 4096;  // longer lines are split byte by byte
-  uint64_t delimitadores[MAXIMO / 64];
-  uint64_t comillas[MAXIMO / 64];
+  std::vector<uint64_t> delimitadores;
+  std::vector<uint64_t> comillas;
+  std::vector<uint64_t> esperadas;  // room for _partir_por_bits
   size_t palabras = 0;
   size_t largo = 0;
-  bool hay_comillas = false;
 
   // `q` holds the `largo` bytes of the line and `legibles` >= largo bytes may be read from it.
   void calcular(const char* q, size_t n, size_t legibles, char d) {
     largo = n;
     palabras = (n + 63) / 64;
+    if (delimitadores.size() < palabras) {
+      delimitadores.resize(palabras);
+      comillas.resize(palabras);
+      esperadas.resize(palabras);
+    }
     const __m128i vd = _mm_set1_epi8(d), vc = _mm_set1_epi8(COMILLA);
-    uint64_t todas = 0;
     for (size_t w = 0; w < palabras; ++w) {
       uint64_t md = 0, mc = 0;
       for (size_t k = 0; k < 4; ++k) {
@@ -281,9 +260,7 @@ struct MascarasLinea {
       }
       delimitadores[w] = md;
       comillas[w] = mc;
-      todas |= mc;
     }
-    hay_comillas = todas != 0;
   }
 
   // First position at or after `desde` whose bit is set in `m`, or the line's length.
@@ -298,19 +275,19 @@ struct MascarasLinea {
     return (w << 6) + static_cast<size_t>(std::countr_zero(x));
   }
 };
-#endif
 
-#if defined(__SSE2__)
-// The usual line: every double quote opens or closes a quoted field, or is
-// doubled inside one. Its fields are the stretches between the delimiters that
-// lie outside quotes (a doubled quote switches twice and changes nothing),
-// taken from the masks a set bit at a time; `valor(s, e, entre_comillas,
-// reescribir)` gets each field's value, quotes left out, as positions in the
-// line, and whether it holds doubled quotes to undo. False, after any number
-// of calls, for any other line.
+// The fast path's split of the usual line: every double quote opens or closes
+// a quoted field, or is doubled inside one. Its fields are the stretches
+// between the delimiters that lie outside quotes (a doubled quote switches
+// twice and changes nothing), taken from the masks a set bit at a time;
+// `valor(s, e, entre_comillas, reescribir)` gets each field's value, quotes
+// left out, as positions in the line, and whether it holds doubled quotes to
+// undo. False, after any number of calls, for any other line: the reference
+// split then takes it. On such a line the reference split gives the same
+// values, and its raw reading the same fields.
 template <typename F>
-bool _partir_por_bits(const MascarasLinea& m, const char* q, F&& valor) {
-  uint64_t esperadas[MascarasLinea::MAXIMO / 64];  // the quotes a well-formed quoted field holds
+bool _partir_por_bits(MascarasLinea& m, const char* q, F&& valor) {
+  uint64_t* esperadas = m.esperadas.data();  // the quotes a well-formed quoted field holds
   std::memset(esperadas, 0, m.palabras * sizeof(uint64_t));
   const auto marcar = [&](size_t i) { esperadas[i >> 6] |= uint64_t{1} << (i & 63); };
   uint64_t dentro = 0;  // all ones while the previous word ended inside quotes
@@ -320,7 +297,7 @@ bool _partir_por_bits(const MascarasLinea& m, const char* q, F&& valor) {
       marcar(s);
       marcar(e - 1);
       bool reescribir = false;
-      for (size_t j = m.siguiente(m.comillas, s + 1); j < e - 1; j = m.siguiente(m.comillas, j + 2)) {
+      for (size_t j = m.siguiente(m.comillas.data(), s + 1); j < e - 1; j = m.siguiente(m.comillas.data(), j + 2)) {
         if (j + 1 >= e - 1 || q[j + 1] != COMILLA) return false;
         marcar(j);
         marcar(j + 1);
@@ -351,19 +328,14 @@ bool _partir_por_bits(const MascarasLinea& m, const char* q, F&& valor) {
     }
   }
   if (!campo(s, m.largo)) return false;
-  // Any quote besides the two of each quoted field sends the line to the field-by-field split.
+  // Any quote besides the two of each quoted field sends the line to the reference split.
   for (size_t w = 0; w < m.palabras; ++w)
     if (esperadas[w] != m.comillas[w]) return false;
   return true;
 }
 #endif
 
-// Value of a parsed field before cleaning.
-struct ValorCrudo {
-  size_t inicio;
-  size_t largo;
-  bool entre_comillas;  // the field began with a double quote
-};
+// ---------------------------------------------------------------- cleaning
 
 // The reader's cleaning of a value that needs more than a look at its ends.
 std::string_view _limpiar_valor_resto(std::string_view v, bool entre_comillas) {
@@ -372,19 +344,6 @@ std::string_view _limpiar_valor_resto(std::string_view v, bool entre_comillas) {
   if (!t.empty() && t.front() == '"' && t.back() == '"') t = t.size() == 1 ? t.substr(0, 0) : t.substr(1, t.size() - 2);
   return recortar(t);
 }
-
-// The reader's cleaning of a parsed value. A field that was enclosed in quotes
-// is cleaned as written, quotes included, so its digits keep a trailing ".0"
-// ("12.0" in quotes stays 12.0; unquoted 12.0 becomes 12).
-inline std::string_view _limpiar_valor(std::string_view v, bool entre_comillas) {
-  // Most values need nothing: empty, or clean at a glance.
-  if (v.empty() || limpio_a_simple_vista(v)) return v;
-  return _limpiar_valor_resto(v, entre_comillas);
-}
-
-// Parser states of a delimited record (double quote as quote character,
-// doubled quotes inside quoted fields, lenient about text after a closing quote).
-enum class Estado { inicio_campo, en_campo, en_comillas, comilla_en_comillas };
 
 // ---------------------------------------------------------------- reader
 
@@ -397,12 +356,14 @@ struct Registro {
 };
 
 // Reads the records of the kept lines, pairing record k with kept line k for
-// the raw-field analysis. Values are unescaped over their own raw bytes when no
-// pending line can be harmed, otherwise appended to the end of the buffer.
+// the raw-field analysis. A record of one line goes through the fast path
+// when that takes it (and `via_rapida`), any other through the reference
+// split. Values are unescaped over their own raw bytes when no pending line
+// can be harmed, otherwise appended to the end of the buffer.
 class LectorRegistros {
 public:
-  LectorRegistros(std::string& texto, FuenteLineas& fuente, char delimitador, bool analizar_crudos)
-      : b_(texto), fuente_(fuente), d_(delimitador), analizar_(analizar_crudos) {}
+  LectorRegistros(std::string& texto, FuenteLineas& fuente, char delimitador, bool analizar_crudos, bool via_rapida)
+      : b_(texto), fuente_(fuente), d_(delimitador), analizar_(analizar_crudos), via_rapida_(via_rapida) {}
 
   // Start of the first line read ahead for a later record's raw-field
   // analysis; bytes from there on must stay as read. SIZE_MAX when none.
@@ -412,97 +373,36 @@ public:
   bool siguiente(Registro& reg) {
     Linea primera;
     if (!fuente_.siguiente(primera)) return false;
-    ++contador_;
-    reg.numero = contador_;
-    if (pendientes_.empty() && _usual(primera, reg)) return true;
-    reg.limpio = false;
-    pendientes_.push_back(primera);
-    bool regular = false;
-    const bool rapido = _partir_rapido(primera, regular);
-    size_t num_valores = 0;
-    if (rapido) {
-      num_valores = campos_.size();
-    } else {
-      lineas_registro_.clear();
-      lineas_registro_.push_back(primera);
-      num_valores = _general(nullptr);
-    }
-    // Line k is the front of the pending lines (record k pairs with it).
-    const Linea pareada = pendientes_.front();
-    pendientes_.pop_front();
-    const bool misma_linea = rapido && pareada.inicio == primera.inicio;
-    if (analizar_) _analizar(reg, pareada, misma_linea && regular, num_valores);
-    const bool en_sitio = pendientes_.empty() || (!rapido && fuente_.agotada());
-
-    reg.valores.clear();
-    if (rapido) {
-      for (const Campo& c : campos_) {
-        const auto [inicio, largo] = !c.reescribir ? std::pair<size_t, size_t>(c.inicio, c.fin - c.inicio)
-                                     : en_sitio       ? _deshacer_en_sitio(c.inicio, c.fin)
-                                                      : _deshacer_al_final(c);
-        const char* base = b_.data();  // undoing quotes at the end may have moved the buffer
-        const std::string_view limpio = _limpiar_valor(std::string_view(base + inicio, largo), c.entre_comillas);
-        reg.valores.emplace_back(static_cast<size_t>(limpio.data() - base), limpio.size());
+    reg.numero = ++contador_;
+    // Without lines read ahead, the record's line is its paired line too.
+    const bool propia = pendientes_.empty();
+    if (via_rapida_ && _rapido(primera, reg, propia)) {
+      if (!propia) {
+        pendientes_.push_back(primera);
+        _emparejar(reg, reg.valores.size());
       }
       return true;
     }
-    valores_crudos_.clear();
-    _general(en_sitio ? &primera.inicio : nullptr, true);
-    const char* base = b_.data();
-    for (const ValorCrudo& v : valores_crudos_) {
-      const std::string_view limpio = _limpiar_valor(std::string_view(base + v.inicio, v.largo), v.entre_comillas);
-      reg.valores.emplace_back(static_cast<size_t>(limpio.data() - base), limpio.size());
-    }
+    pendientes_.push_back(primera);
+    lineas_registro_.assign(1, primera);
+    _emparejar(reg, _contar_referencia());
+    _valores_referencia(reg, pendientes_.empty() || fuente_.agotada());
     return true;
   }
 
 private:
-  // Parses a line whose quoted fields all close on it and are followed by a
-  // delimiter or the end into `campos_`. Returns false when the general parser
-  // is needed. `regular` tells whether every quote of the line sits where the
-  // raw split sees the same fields (no quote inside an unquoted field).
-  bool _partir_rapido(Linea linea, bool& regular) {
+  // The fast path: a line that _partir_por_bits splits, of any length, is a
+  // whole record. Its values go straight to `reg`, most of them seen to need no
+  // cleaning at all; doubled quotes are undone over their own bytes when
+  // `propia` (the line pairs with this record), otherwise at the end of the
+  // buffer, as the line is still needed. False, with `reg` in any state and
+  // the text untouched, for any other line.
+  bool _rapido(Linea linea, Registro& reg, bool propia) {
 #if defined(__SSE2__)
     const size_t n = linea.fin - linea.inicio;
-    if (n > MascarasLinea::MAXIMO) return _partir_rapido_bytes(b_.data(), linea, d_, campos_, regular);
-    const MascarasLinea& m = mascaras_;
-    const char* q = b_.data() + linea.inicio;
-    const size_t base = linea.inicio;
-    // _usual may have left this line's masks, with the bit split known to fail on them.
-    if (mascaras_de_ != linea.inicio) {
-      mascaras_.calcular(q, n, b_.size() - linea.inicio, d_);
-      mascaras_de_ = linea.inicio;
-      campos_.clear();
-      regular = true;
-      if (_partir_por_bits(m, q, [&](size_t a, size_t z, bool comillas, bool reescribir) {
-            campos_.push_back(Campo{base + a - comillas, base + a, base + z, comillas, reescribir});
-          }))
-        return true;
-    }
-    return _partir_campos(
-        q, n, base, d_, campos_, regular, [&](size_t j) { return m.siguiente(m.comillas, j); },
-        [&](size_t i, bool& regular_) {
-          const size_t fin = m.siguiente(m.delimitadores, i);
-          if (m.hay_comillas && regular_ && m.siguiente(m.comillas, i) < fin) regular_ = false;
-          return fin;
-        });
-#else
-    return _partir_rapido_bytes(b_.data(), linea, d_, campos_, regular);
-#endif
-  }
-
-  // The usual record: one line of at most MascarasLinea::MAXIMO bytes, paired
-  // with itself, split by _partir_por_bits. Its values go straight to `reg`,
-  // most of them seen to need no cleaning at all. False, with `reg` in any
-  // state, leaves the line to the other ways.
-  bool _usual(Linea linea, Registro& reg) {
-#if defined(__SSE2__)
-    const size_t n = linea.fin - linea.inicio;
-    if (n > MascarasLinea::MAXIMO) return false;
     const char* base = b_.data();
     const char* q = base + linea.inicio;
     mascaras_.calcular(q, n, b_.size() - linea.inicio, d_);
-    mascaras_de_ = linea.inicio;
     // Room for one field more than there are delimiters, written by position.
     size_t cota = 1;
     for (size_t w = 0; w < mascaras_.palabras; ++w)
@@ -534,12 +434,12 @@ private:
     if (!_partir_por_bits(mascaras_, q, valor)) return false;
     reg.valores.resize(k);
     if (analizar_) reg.crudo_ok.resize(k);
-    // Doubled quotes are undone over the values' own bytes only now that the
-    // whole line is known to split so: until then the line may still be split
-    // another way.
+    // Doubled quotes are undone only now that the whole line is known to
+    // split so: until then the reference split may still take the line.
     for (const size_t i : a_reescribir_) {
       const auto [o, l] = reg.valores[i];
-      const auto [inicio, largo] = _deshacer_en_sitio(o, o + l);
+      const auto [inicio, largo] = propia ? _deshacer_en_sitio(o, o + l) : _deshacer_al_final(o, o + l);
+      base = b_.data();  // appending may have moved the buffer
       const std::string_view v = limpiar(std::string_view(base + inicio, largo), true);
       reg.valores[i] = {static_cast<size_t>(v.data() - base), v.size()};
     }
@@ -548,6 +448,7 @@ private:
 #else
     (void)linea;
     (void)reg;
+    (void)propia;
     return false;
 #endif
   }
@@ -564,136 +465,124 @@ private:
   }
 
   // Undoes doubled quotes into new bytes at the end of the buffer.
-  std::pair<size_t, size_t> _deshacer_al_final(const Campo& c) {
-    const size_t inicio = b_.size();
-    for (size_t r = c.inicio; r < c.fin; ++r) {
+  std::pair<size_t, size_t> _deshacer_al_final(size_t inicio, size_t fin) {
+    const size_t nuevo = b_.size();
+    for (size_t r = inicio; r < fin; ++r) {
       b_.push_back(b_[r]);
       if (b_[r] == COMILLA) ++r;
     }
-    return {inicio, b_.size() - inicio};
+    return {nuevo, b_.size() - nuevo};
   }
 
-  // General parser of one record over `lineas_registro_`, pulling further kept
-  // lines while a quoted field stays open. Without `escribir` it only counts
-  // the fields (and collects the record's lines); with it, it stores the values
-  // in `valores_crudos_`, written from `*destino` in place, or at the end of
-  // the buffer when `destino` is null.
-  size_t _general(const size_t* destino, bool escribir = false) {
-    size_t num_campos = 0;
-    size_t w = destino ? *destino : 0;
-    size_t inicio_valor = 0;
-    bool entre_comillas = false;
-    auto agregar = [&](char c) {
-      if (!escribir) return;
-      if (destino) {
-        b_[w++] = c;
-      } else {
-        b_.push_back(c);
-      }
-    };
-    auto abrir = [&] {
-      entre_comillas = false;
-      if (escribir) inicio_valor = destino ? w : b_.size();
-    };
-    auto guardar = [&] {
-      ++num_campos;
-      if (escribir)
-        valores_crudos_.push_back(ValorCrudo{inicio_valor, (destino ? w : b_.size()) - inicio_valor, entre_comillas});
-      abrir();
-    };
-    abrir();
-    Estado estado = Estado::inicio_campo;
-    for (size_t n = 0;; ++n) {
+  // Pairs the record with the front pending line, analysing that line's raw
+  // fields against the record's `num_valores` values.
+  void _emparejar(Registro& reg, size_t num_valores) {
+    const Linea pareada = pendientes_.front();
+    pendientes_.pop_front();
+    if (analizar_) _analizar(reg, pareada, num_valores);
+  }
+
+  // Counts the fields of the record that begins with lineas_registro_[0],
+  // pulling further kept lines (pending too) while a quoted field stays open.
+  size_t _contar_referencia() {
+    size_t campos = 1;
+    Particion p;
+    for (size_t k = 0;; ++k) {
       Linea linea;
-      if (n < lineas_registro_.size()) {
-        linea = lineas_registro_[n];
-      } else if (!escribir && fuente_.siguiente(linea)) {
+      if (k < lineas_registro_.size()) {
+        linea = lineas_registro_[k];
+      } else if (fuente_.siguiente(linea)) {
         lineas_registro_.push_back(linea);
         pendientes_.push_back(linea);
       } else {
-        guardar();  // the quoted field stays open to the end of the text
-        return num_campos;
+        return campos;  // the quoted field stays open to the end of the text
       }
-      for (size_t i = linea.inicio; i < linea.fin; ++i) {
-        const char c = b_[i];
-        switch (estado) {
-          case Estado::inicio_campo:
-            if (c == COMILLA) {
-              estado = Estado::en_comillas;
-              entre_comillas = true;
-            } else if (c == d_) {
-              guardar();
+      _partir_referencia<false>(b_.data() + linea.inicio, linea.fin - linea.inicio, d_, p, [](size_t) {},
+                                [&](size_t, bool) { ++campos; });
+      if (p.estado != Estado::en_comillas) return campos;
+    }
+  }
+
+  // Writes the values of the record over `lineas_registro_` (its lines joined
+  // with nothing) and stores them cleaned in `reg`: from the start of its first
+  // line over its own bytes when `en_sitio`, otherwise at the end of the buffer.
+  void _valores_referencia(Registro& reg, bool en_sitio) {
+    char* p = b_.data();
+    size_t w = lineas_registro_.front().inicio;  // where the next byte goes in place
+    salida_.clear();
+    const auto escritos = [&] { return en_sitio ? w : salida_.size(); };
+    // (start, length, began with a quote) of each value; starts in `salida_` unless in place.
+    valores_.clear();
+    size_t inicio = escritos();
+    const auto cerrar = [&](bool comillas) {
+      valores_.push_back({inicio, escritos() - inicio, comillas});
+      inicio = escritos();
+    };
+    Particion estado;
+    for (const Linea linea : lineas_registro_) {
+      const char* q = p + linea.inicio;
+      _partir_referencia<false>(
+          q, linea.fin - linea.inicio, d_, estado,
+          [&](size_t i) {
+            if (en_sitio) {
+              p[w++] = q[i];
             } else {
-              agregar(c);
-              estado = Estado::en_campo;
+              salida_.push_back(q[i]);
             }
-            break;
-          case Estado::en_campo:
-            if (c == d_) {
-              guardar();
-              estado = Estado::inicio_campo;
-            } else {
-              agregar(c);
-            }
-            break;
-          case Estado::en_comillas:
-            if (c == COMILLA) {
-              estado = Estado::comilla_en_comillas;
-            } else {
-              agregar(c);
-            }
-            break;
-          case Estado::comilla_en_comillas:
-            if (c == COMILLA) {
-              agregar(c);
-              estado = Estado::en_comillas;
-            } else if (c == d_) {
-              guardar();
-              estado = Estado::inicio_campo;
-            } else {
-              agregar(c);
-              estado = Estado::en_campo;
-            }
-            break;
-        }
+          },
+          [&](size_t, bool comillas) { cerrar(comillas); });
+    }
+    cerrar(estado.entre_comillas);
+    size_t desplazamiento = 0;
+    if (!en_sitio) {
+      desplazamiento = b_.size();
+      b_.append(salida_);
+    }
+    const char* base = b_.data();
+    reg.valores.clear();
+    reg.limpio = true;
+    for (const ValorEscrito& v : valores_) {
+      std::string_view t(base + desplazamiento + v.inicio, v.largo);
+      if (!t.empty() && !limpio_a_simple_vista(t)) {
+        reg.limpio = false;
+        t = _limpiar_valor_resto(t, v.entre_comillas);
       }
-      if (estado != Estado::en_comillas) {
-        guardar();
-        return num_campos;
-      }
+      reg.valores.emplace_back(static_cast<size_t>(t.data() - base), t.size());
     }
   }
 
   // Records, for each raw field of the paired line, whether it is enclosed in
   // double quotes, and keeps the trimmed text of raw fields beyond the values.
-  void _analizar(Registro& reg, Linea pareada, bool desde_campos, size_t num_valores) {
+  void _analizar(Registro& reg, Linea pareada, size_t num_valores) {
     reg.crudo_ok.clear();
     reg.crudo_sobrante.clear();
-    if (desde_campos) {
-      for (const Campo& c : campos_) reg.crudo_ok.push_back(c.entre_comillas);
-      return;
-    }
     const std::string_view linea(b_.data() + pareada.inicio, pareada.fin - pareada.inicio);
-    _recorrer_crudos(linea, d_, [&](size_t a, size_t z) {
+    _campos_crudos(linea, d_, [&](size_t a, size_t z) {
       const std::string_view t = recortar(linea.substr(a, z - a));
       reg.crudo_ok.push_back(t.size() >= 2 && t.front() == COMILLA && t.back() == COMILLA);
       if (reg.crudo_ok.size() > num_valores) reg.crudo_sobrante.emplace_back(t);
     });
   }
 
+  struct ValorEscrito {
+    size_t inicio;
+    size_t largo;
+    bool entre_comillas;
+  };
+
   std::string& b_;
   FuenteLineas& fuente_;
   const char d_;
   const bool analizar_;
+  const bool via_rapida_;
   size_t contador_ = 0;
   std::deque<Linea> pendientes_;  // kept lines read but not yet paired with a record
   std::vector<Linea> lineas_registro_;
-  std::vector<Campo> campos_;
-  std::vector<ValorCrudo> valores_crudos_;
+  std::vector<ValorEscrito> valores_;
+  std::string salida_;
 #if defined(__SSE2__)
   MascarasLinea mascaras_;
-  size_t mascaras_de_ = SIZE_MAX;     // start of the line `mascaras_` were computed for
-  std::vector<size_t> a_reescribir_;  // values of the usual line with doubled quotes
+  std::vector<size_t> a_reescribir_;  // values of the fast path's line with doubled quotes
 #endif
 };
 
@@ -713,9 +602,10 @@ void _hallazgos_encabezado(const std::vector<std::string>& encabezado, const std
                            const std::string& archivo, std::vector<FilaInconsistencia>& hallazgos) {
   const std::vector<std::string> enc_min = _minusculas(encabezado), esp_min = _minusculas(esperadas);
   if (enc_min != esp_min)
-    hallazgos.push_back(fila_inconsistencia(archivo, "encabezado", std::string(ESTRUCTURA_COLUMNAS.codigo), "columnas",
-                                            unir_nombres(encabezado, "|"), unir_nombres(esperadas, "|"),
-                                            "El encabezado no coincide exactamente con la estructura del manual."));
+    hallazgos.push_back(hallazgo(archivo, "encabezado", ESTRUCTURA_COLUMNAS,
+                                 {.valor = unir_nombres(encabezado, "|"),
+                                  .esperado = unir_nombres(esperadas, "|"),
+                                  .detalle = "El encabezado no coincide exactamente con la estructura del manual."}));
   std::vector<std::string> faltantes, extras;
   for (size_t i = 0; i < esperadas.size(); ++i)
     if (!_contiene(enc_min, esp_min[i])) faltantes.push_back(esperadas[i]);
@@ -801,8 +691,7 @@ std::optional<FilaInconsistencia> hallazgo_codificacion(const LecturaCodificacio
       detalle = "El archivo se leyó como UTF-8; se descartaron los bytes que no forman caracteres UTF-8 válidos.";
       break;
   }
-  return fila_inconsistencia(archivo, "archivo", std::string(CODIFICACION_ARCHIVO.codigo), "archivo", std::move(valor),
-                             "UTF-8", std::move(detalle));
+  return hallazgo(archivo, "archivo", CODIFICACION_ARCHIVO, {.valor = std::move(valor), .detalle = std::move(detalle)});
 }
 
 }  // namespace
@@ -820,22 +709,17 @@ void agregar_faltantes_y_extras(std::vector<FilaInconsistencia>& hallazgos, cons
                                 const std::string& registro, const std::vector<std::string>& faltantes,
                                 const std::vector<std::string>& extras) {
   if (!faltantes.empty())
-    hallazgos.push_back(fila_inconsistencia(archivo, registro, std::string(ESTRUCTURA_FALTANTES.codigo), "columnas",
-                                            unir_nombres(faltantes, ", "), "Sin columnas faltantes",
-                                            "Faltan columnas requeridas por el manual."));
+    hallazgos.push_back(hallazgo(archivo, registro, ESTRUCTURA_FALTANTES, {.valor = unir_nombres(faltantes, ", ")}));
   if (!extras.empty())
-    hallazgos.push_back(fila_inconsistencia(archivo, registro, std::string(ESTRUCTURA_EXTRAS.codigo), "columnas",
-                                            unir_nombres(extras, ", "), "Sin columnas extra",
-                                            "El archivo contiene columnas no definidas en el manual."));
+    hallazgos.push_back(hallazgo(archivo, registro, ESTRUCTURA_EXTRAS, {.valor = unir_nombres(extras, ", ")}));
 }
 
 char detectar_delimitador(std::string_view linea) {
+  // The quotes switch alike whatever the delimiter: each candidate counts the
+  // fields the raw reading finds with it.
   static constexpr char candidatos[] = {'|', '\t', ';', ','};
   size_t cuentas[4] = {0, 0, 0, 0};
-  _recorrer_fuera_de_comillas(linea, [&](size_t i) {
-    for (int k = 0; k < 4; ++k)
-      if (linea[i] == candidatos[k]) ++cuentas[k];
-  });
+  for (int k = 0; k < 4; ++k) _campos_crudos(linea, candidatos[k], [&](size_t, size_t) { ++cuentas[k]; });
   int mejor = 0;
   for (int k = 1; k < 4; ++k)
     if (cuentas[k] > cuentas[mejor]) mejor = k;
@@ -844,8 +728,7 @@ char detectar_delimitador(std::string_view linea) {
 
 std::vector<std::string> separar_campos_crudos(std::string_view linea, char delimitador) {
   std::vector<std::string> campos;
-  _recorrer_crudos(linea, delimitador,
-                   [&](size_t a, size_t z) { campos.emplace_back(linea.substr(a, z - a)); });
+  _campos_crudos(linea, delimitador, [&](size_t a, size_t z) { campos.emplace_back(linea.substr(a, z - a)); });
   return campos;
 }
 
@@ -929,7 +812,7 @@ public:
       }
       total += l;
     }
-    if (total > Tabla::LARGO_MAXIMO_FILA_CONTIGUA) {
+    if (total > Tabla::Llenado::LARGO_MAXIMO_FILA) {
       fuera_de_orden_ = true;
       return false;
     }
@@ -994,6 +877,30 @@ private:
   std::vector<uint16_t> fines_;
 };
 
+// Structure findings of one record: a field count other than the columns',
+// and varchar columns whose raw field is not enclosed in quotes.
+void _hallazgos_registro(const Registro& reg, const std::string& b, const std::vector<std::string>& columnas,
+                         const std::vector<char>& con_comillas, const std::string& archivo,
+                         std::vector<FilaInconsistencia>& hallazgos) {
+  const size_t num_valores = reg.valores.size();
+  const size_t esperados = columnas.size();
+  if (num_valores != esperados) {
+    hallazgos.push_back(hallazgo(archivo, std::to_string(reg.numero), ESTRUCTURA_CANTIDAD_CAMPOS,
+                                 {.valor = std::to_string(num_valores), .esperado = std::to_string(esperados)}));
+  }
+  const size_t comunes = std::min(reg.crudo_ok.size(), esperados);
+  // One pass without branches finds the rare row with a varchar out of quotes.
+  bool sin_comillas = false;
+  for (size_t j = 0; j < comunes; ++j) sin_comillas |= con_comillas[j] & !reg.crudo_ok[j];
+  for (size_t j = 0; sin_comillas && j < comunes; ++j) {
+    if (!con_comillas[j] || reg.crudo_ok[j]) continue;
+    std::string valor = j < num_valores ? std::string(b.data() + reg.valores[j].first, reg.valores[j].second)
+                                        : reg.crudo_sobrante[j - num_valores];
+    hallazgos.push_back(
+        hallazgo(archivo, std::to_string(reg.numero), ESTRUCTURA_VARCHAR_COMILLAS, {.campo = columnas[j], .valor = std::move(valor)}));
+  }
+}
+
 }  // namespace
 
 ResultadoCarga leer_tabla_texto(const std::string& ruta, const std::vector<std::string>& columnas_esperadas,
@@ -1034,10 +941,35 @@ ResultadoCarga leer_texto_delimitado(std::string contenido, const std::vector<st
                                      const std::string& archivo, bool allow_empty,
                                      const EspecificacionesArchivo* especificaciones, const std::string& ruta,
                                      bool limpiar_celdas) {
+  return leer_texto_delimitado_por(ViaParticion::rapida, std::move(contenido), columnas_esperadas, archivo, allow_empty,
+                                   especificaciones, ruta, limpiar_celdas);
+}
+
+std::vector<RegistroPartido> partir_registros(std::string texto, ViaParticion via) {
+  std::vector<RegistroPartido> registros;
+  FuenteLineas fuente(texto, 0, texto.size());
+  Linea primera;
+  if (!FuenteLineas(fuente).siguiente(primera)) return registros;
+  const char d = detectar_delimitador(std::string_view(texto).substr(primera.inicio, primera.fin - primera.inicio));
+  LectorRegistros lector(texto, fuente, d, true, via == ViaParticion::rapida);
+  Registro reg;
+  while (lector.siguiente(reg)) {
+    RegistroPartido r{reg.numero, {}, reg.crudo_ok, reg.crudo_sobrante};
+    for (const auto& [o, l] : reg.valores) r.valores.push_back(texto.substr(o, l));
+    registros.push_back(std::move(r));
+  }
+  return registros;
+}
+
+ResultadoCarga leer_texto_delimitado_por(ViaParticion via, std::string contenido,
+                                         const std::vector<std::string>& columnas_esperadas, const std::string& archivo,
+                                         bool allow_empty, const EspecificacionesArchivo* especificaciones,
+                                         const std::string& ruta, bool limpiar_celdas) {
   ResultadoCarga resultado;
   Tabla& tabla = resultado.tabla;
   auto& hallazgos = resultado.inconsistencias;
-  std::string& b = tabla.buffer();
+  Tabla::Llenado llenado(tabla);
+  std::string& b = llenado.buffer();
   b = std::move(contenido);
 
   const LecturaCodificacion lectura = decodificar_texto(b);
@@ -1051,14 +983,13 @@ ResultadoCarga leer_texto_delimitado(std::string contenido, const std::vector<st
     if (!prueba.siguiente(primera)) {
       for (const auto& c : columnas_esperadas) tabla.agregar_columna(c);
       if (!allow_empty)
-        hallazgos.push_back(fila_inconsistencia(archivo, "archivo", std::string(ESTRUCTURA_ARCHIVO.codigo), "archivo", "vacío",
-                                                "Archivo con registros", "El archivo no contiene registros."));
+        hallazgos.push_back(hallazgo(archivo, "archivo", ESTRUCTURA_ARCHIVO, {.valor = "vacío"}));
       return resultado;
     }
   }
   const char delimitador = detectar_delimitador(std::string_view(b.data() + primera.inicio, primera.fin - primera.inicio));
 
-  LectorRegistros lector(b, fuente, delimitador, _hay_campos_texto(especificaciones));
+  LectorRegistros lector(b, fuente, delimitador, _hay_campos_texto(especificaciones), via == ViaParticion::rapida);
   Registro reg;
   lector.siguiente(reg);
 
@@ -1076,7 +1007,7 @@ ResultadoCarga leer_texto_delimitado(std::string contenido, const std::vector<st
   const uint64_t necesaria = uint64_t{filas} * (columnas.size() * 2 + 8);
   if (const uint64_t disponible = memoria_disponible(); necesaria > disponible)
     throw ErrorZema(mensaje_memoria_insuficiente(archivo, ruta, b.size() + necesaria, disponible));
-  tabla.reservar_filas(filas);
+  llenado.reservar_filas(filas);
   if (hay_encabezado) _hallazgos_encabezado(columnas, columnas_esperadas, archivo, hallazgos);
 
   JuntarValores juntar(b, inicio);
@@ -1084,29 +1015,12 @@ ResultadoCarga leer_texto_delimitado(std::string contenido, const std::vector<st
   const std::vector<char> con_comillas = _columnas_con_comillas(columnas, especificaciones);
   bool hay_registro = !hay_encabezado || lector.siguiente(reg);
   while (hay_registro) {
-    const size_t num_valores = reg.valores.size();
-    if (num_valores != esperados) {
-      hallazgos.push_back(fila_inconsistencia(
-          archivo, std::to_string(reg.numero), std::string(ESTRUCTURA_CANTIDAD_CAMPOS.codigo), "registro", std::to_string(num_valores),
-          std::to_string(esperados), "La cantidad de campos del registro TXT/CSV no coincide con la estructura esperada."));
-    }
-    const size_t comunes = std::min(reg.crudo_ok.size(), esperados);
-    // One pass without branches finds the rare row with a varchar out of quotes.
-    bool sin_comillas = false;
-    for (size_t j = 0; j < comunes; ++j) sin_comillas |= con_comillas[j] & !reg.crudo_ok[j];
-    for (size_t j = 0; sin_comillas && j < comunes; ++j) {
-      if (!con_comillas[j] || reg.crudo_ok[j]) continue;
-      std::string valor = j < num_valores ? std::string(b.data() + reg.valores[j].first, reg.valores[j].second)
-                                          : reg.crudo_sobrante[j - num_valores];
-      hallazgos.push_back(fila_inconsistencia(archivo, std::to_string(reg.numero), std::string(ESTRUCTURA_VARCHAR_COMILLAS.codigo),
-                                              columnas[j], std::move(valor), "Valor varchar entre comillas dobles",
-                                              "Campo varchar en TXT/CSV debe venir entre comillas dobles."));
-    }
+    _hallazgos_registro(reg, b, columnas, con_comillas, archivo, hallazgos);
     if (juntar.fila(reg.valores, lector.primera_pendiente(), limpiar_celdas && !reg.limpio, esperados) &&
-        tabla.celdas_contiguas() && esperados > 0)
-      tabla.agregar_fila_contigua(juntar.inicio_fila(), juntar.fines());
+        llenado.contigua() && esperados > 0)
+      llenado.agregar_fila_contigua(juntar.inicio_fila(), juntar.fines());
     else
-      tabla.agregar_fila_refs(reg.valores);
+      llenado.agregar_fila_refs(reg.valores);
     hay_registro = lector.siguiente(reg);
   }
   juntar.terminar();

@@ -21,10 +21,6 @@ struct ResultadoCarga {
 // double quotes; ties go to the earlier one; none at all gives '|'.
 char detectar_delimitador(std::string_view linea);
 
-// Splits a line at the delimiters outside double quotes. Quotes stay in the
-// fields and nothing is trimmed; an empty line gives one empty field.
-std::vector<std::string> separar_campos_crudos(std::string_view linea, char delimitador);
-
 // True when the values look like a header: the cleaned, lower-cased values that
 // equal a lower-cased expected name number at least 1 and at least min(5, values).
 bool parece_encabezado(const std::vector<std::string_view>& valores,

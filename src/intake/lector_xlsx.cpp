@@ -706,7 +706,7 @@ public:
   ReceptorHoja(Tabla& tabla, const std::vector<Trozo>& cadenas, const std::vector<Clase>& clases, bool fecha1904,
                const Presupuesto& presupuesto)
       : tabla_(tabla),
-        bufer_(tabla.buffer()),
+        bufer_(Tabla::Llenado(tabla).buffer()),
         cadenas_(cadenas),
         clases_(clases),
         fecha1904_(fecha1904),
@@ -809,9 +809,9 @@ public:
           const std::string_view v = tabla_.celda(orden[i], c);
           if (!v.empty()) refs[c] = {static_cast<size_t>(v.data() - base), v.size()};
         }
-      ordenada.agregar_fila_refs(refs);
+      Tabla::Llenado(ordenada).agregar_fila_refs(refs);
     }
-    ordenada.buffer() = std::move(bufer_);
+    Tabla::Llenado(ordenada).buffer() = std::move(bufer_);
     tabla_ = std::move(ordenada);
   }
 
@@ -895,7 +895,7 @@ private:
                           fila_ + 1, _letras_columna(refs_.size() - 1), necesaria >> 20, presupuesto_.disponible >> 20));
     while (tabla_.num_columnas() < refs_.size()) tabla_.agregar_columna("");
     if (!filas_hoja_.empty() && fila_ <= filas_hoja_.back()) desordenada_ = true;
-    tabla_.agregar_fila_refs(refs_);
+    Tabla::Llenado(tabla_).agregar_fila_refs(refs_);
     filas_hoja_.push_back(static_cast<uint32_t>(fila_));
   }
 
@@ -952,7 +952,7 @@ Tabla _leer_libro(const Zip& zip) {
   std::vector<Trozo> cadenas;
   const std::string parte_cadenas = parte_de("/sharedStrings", "xl/sharedStrings.xml");
   if (const zip_int64_t i = zip.buscar(parte_cadenas); i >= 0) {
-    ReceptorCadenas receptor(tabla.buffer(), cadenas);
+    ReceptorCadenas receptor(Tabla::Llenado(tabla).buffer(), cadenas);
     _leer_parte(zip, i, parte_cadenas, receptor, presupuesto);
   }
   std::vector<Clase> clases;

@@ -8,27 +8,29 @@ namespace zema {
 
 // A file without records.
 inline constexpr Regla ESTRUCTURA_ARCHIVO = propia(
-    {"ESTRUCTURA_ARCHIVO"}, "Estructura",
+    {"ESTRUCTURA_ARCHIVO", "archivo", "Archivo con registros", "El archivo no contiene registros."}, "Estructura",
     "El archivo debe contener registros.");
 // Header columns out of the declared order.
 inline constexpr Regla ESTRUCTURA_COLUMNAS = propia(
-    {"ESTRUCTURA_COLUMNAS"}, "Estructura",
+    {"ESTRUCTURA_COLUMNAS", "columnas"}, "Estructura",
     "Las columnas deben respetar el orden definido en estructura.json.");
 // Declared columns the file lacks.
 inline constexpr Regla ESTRUCTURA_FALTANTES = propia(
-    {"ESTRUCTURA_FALTANTES"}, "Estructura",
+    {"ESTRUCTURA_FALTANTES", "columnas", "Sin columnas faltantes", "Faltan columnas requeridas por el manual."}, "Estructura",
     "El archivo debe contener todas las columnas requeridas.");
 // Columns the layout does not declare.
 inline constexpr Regla ESTRUCTURA_EXTRAS = propia(
-    {"ESTRUCTURA_EXTRAS"}, "Estructura",
+    {"ESTRUCTURA_EXTRAS", "columnas", "Sin columnas extra",
+     "El archivo contiene columnas no definidas en el manual."}, "Estructura",
     "El archivo no debe incluir columnas adicionales.");
 // A record with more or fewer fields than the header.
 inline constexpr Regla ESTRUCTURA_CANTIDAD_CAMPOS = propia(
-    {"ESTRUCTURA_CANTIDAD_CAMPOS"}, "Estructura",
+    {"ESTRUCTURA_CANTIDAD_CAMPOS", "registro", {},
+     "La cantidad de campos del registro TXT/CSV no coincide con la estructura esperada."}, "Estructura",
     "Cada registro debe contener la cantidad esperada de campos.");
 // An empty value of a field that may not be empty.
 inline constexpr Regla ESTRUCTURA_CAMPO_REQUERIDO = propia(
-    {"ESTRUCTURA_CAMPO_REQUERIDO"}, "Estructura",
+    {"ESTRUCTURA_CAMPO_REQUERIDO", {}, "No vacío", "Campo obligatorio vacío."}, "Estructura",
     "Los campos obligatorios no pueden estar vacíos.");
 // A value outside its declared type, length or precision.
 inline constexpr Regla ESTRUCTURA_TIPO_DATO = propia(
@@ -36,12 +38,13 @@ inline constexpr Regla ESTRUCTURA_TIPO_DATO = propia(
     "Los valores deben cumplir el tipo, longitud y precisión definidos.");
 // A text field of a delimited file outside double quotes.
 inline constexpr Regla ESTRUCTURA_VARCHAR_COMILLAS = propia(
-    {"ESTRUCTURA_VARCHAR_COMILLAS"}, "Estructura",
+    {"ESTRUCTURA_VARCHAR_COMILLAS", {}, "Valor varchar entre comillas dobles",
+     "Campo varchar en TXT/CSV debe venir entre comillas dobles."}, "Estructura",
     "Los campos varchar de TXT y CSV deben estar entre comillas dobles.",
     "Campos varchar en TXT/CSV deben venir entre comillas dobles");
 // A text file not read as plain UTF-8: how it was read.
 inline constexpr Regla CODIFICACION_ARCHIVO = propia(
-    {"CODIFICACION_ARCHIVO"}, "Estructura",
+    {"CODIFICACION_ARCHIVO", "archivo", "UTF-8"}, "Estructura",
     "Los archivos TXT y CSV deben estar en UTF-8; otra codificación se convierte y se informa.",
     "TXT/CSV se leen en UTF-8 (con o sin BOM); UTF-16 con BOM y Windows-1252 sin caracteres UTF-8 "
     "se convierten sin perder letras y se informan; en UTF-8 con bytes rotos se descartan esos "

@@ -4,19 +4,14 @@
 #include <fmt/format.h>
 
 #include <chrono>
-#include <future>
 
-#include "nucleo/segundo_plano.h"
+#include "nucleo/hilos.h"
 #include "nucleo/texto.h"
 
 namespace zema {
 
 namespace {
 
-const std::string REGLA_REQUERIDO(ESTRUCTURA_CAMPO_REQUERIDO.codigo);
-const std::string REGLA_TIPO(ESTRUCTURA_TIPO_DATO.codigo);
-const std::string NO_VACIO = "No vacío";
-const std::string CAMPO_VACIO = "Campo obligatorio vacío.";
 const std::string FORMATO_NUMERICO = "Dato numérico no contiene un formato válido";
 const std::string ENTERO_NO_NUMERICO = "Dato entero no contiene solo números";
 const std::string FECHA_FORMATO = "Fecha debe tener formato yyyymmdd";
@@ -195,22 +190,23 @@ void _validar_filas(const Tabla& tabla, const std::vector<Campo>& campos, const 
   for (size_t fila = desde; fila < hasta; ++fila) {
     // The row's identifier is worded only when the row has a finding.
     bool registro_listo = false;
-    auto agregar = [&](const Campo& c, std::string_view valor, const std::string& regla,
-                       const std::string& esperado, const std::string& detalle) {
+    auto agregar = [&](const Campo& c, std::string_view valor, const Regla& regla, Textos textos) {
       if (!registro_listo) {
         registro = id_registro(tabla, fila, columnas_id, fila + 1);
         registro_listo = true;
       }
-      hallazgos.push_back(fila_inconsistencia(archivo, registro, regla, c.especificacion->nombre,
-                                              std::string(valor), esperado, detalle));
+      textos.campo = c.especificacion->nombre;
+      textos.valor = valor;
+      hallazgos.push_back(hallazgo(archivo, registro, regla, std::move(textos)));
     };
     for (const Campo& c : campos) {
       const std::string_view valor = limpiar_texto(tabla.celda(fila, c.columna));
       if (_es_nulo(valor)) {
-        if (c.requerido) agregar(c, valor, REGLA_REQUERIDO, NO_VACIO, CAMPO_VACIO);
+        if (c.requerido) agregar(c, valor, ESTRUCTURA_CAMPO_REQUERIDO, {});
         continue;
       }
-      if (const std::string* falla = _falla_tipo(c, valor)) agregar(c, valor, REGLA_TIPO, c.esperado, *falla);
+      if (const std::string* falla = _falla_tipo(c, valor))
+        agregar(c, valor, ESTRUCTURA_TIPO_DATO, {.esperado = c.esperado, .detalle = *falla});
     }
   }
 }
@@ -227,11 +223,10 @@ void validar_datos_genericos_archivo(const Tabla& tabla, const EspecificacionesA
   // findings follow the first's, as one pass in row order gives them.
   const size_t mitad = n < 20'000 ? n : n / 2;
   ListaHallazgos primera_mitad, segunda_mitad;
-  std::future<void> segunda;
-  if (mitad < n)
-    segunda = en_segundo_plano([&] { _validar_filas(tabla, campos, columnas_id, archivo, mitad, n, segunda_mitad); });
-  _validar_filas(tabla, campos, columnas_id, archivo, 0, mitad, primera_mitad);
-  if (segunda.valid()) segunda.get();
+  repartir_tareas(mitad < n ? 2 : 1, 2, [&](size_t i) {
+    if (i == 0) _validar_filas(tabla, campos, columnas_id, archivo, 0, mitad, primera_mitad);
+    else _validar_filas(tabla, campos, columnas_id, archivo, mitad, n, segunda_mitad);
+  });
   destino.anexar(std::move(primera_mitad));
   destino.anexar(std::move(segunda_mitad));
 }

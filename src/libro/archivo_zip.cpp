@@ -1,21 +1,19 @@
 #include "libro/archivo_zip.h"
 
 #include <isa-l/crc.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 #include "libro/deflate_trozos.h"
+#include "nucleo/hilos.h"
+#include "plataforma/archivos.h"
 
 namespace zema {
 
@@ -39,31 +37,6 @@ void _poner_u32(char* p, uint32_t v) {
 }
 void _poner_u64(char* p, uint64_t v) {
   for (int i = 0; i < 8; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-void _escribir_todo(int fd, const char* datos, size_t n) {
-  while (n > 0) {
-    const ssize_t r = ::write(fd, datos, n);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category());
-    }
-    datos += r;
-    n -= static_cast<size_t>(r);
-  }
-}
-
-void _escribir_en(int fd, const char* datos, size_t n, uint64_t desplazamiento) {
-  while (n > 0) {
-    const ssize_t r = ::pwrite(fd, datos, n, static_cast<off_t>(desplazamiento));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category());
-    }
-    datos += r;
-    n -= static_cast<size_t>(r);
-    desplazamiento += static_cast<uint64_t>(r);
-  }
 }
 
 // What the central directory says of one entry.
@@ -210,7 +183,7 @@ private:
   }
 
   void _vaciar() {
-    _escribir_todo(fd_, pendiente_.data(), pendiente_.size());
+    escribir_todo(fd_, pendiente_.data(), pendiente_.size());
     escritos_ += pendiente_.size();
     pendiente_.clear();
   }
@@ -220,7 +193,7 @@ private:
     if (desplazamiento >= escritos_)
       std::copy(p, p + n, pendiente_.begin() + static_cast<std::ptrdiff_t>(desplazamiento - escritos_));
     else
-      _escribir_en(fd_, p, n, desplazamiento);
+      escribir_en(fd_, p, n, desplazamiento);
   }
 
   int fd_;
@@ -341,18 +314,12 @@ void escribir_zip(int fd, const std::vector<EntradaZip>& entradas, const Opcione
   Archivo archivo(fd, opciones.limite_32_bits);
   for (const EntradaZip& e : entradas)
     if (e.trozos.empty()) throw std::invalid_argument("entrada zip sin contenido: " + e.nombre);
-  unsigned hilos = opciones.hilos ? opciones.hilos : std::max(1u, std::thread::hardware_concurrency());
+  unsigned hilos = opciones.hilos ? opciones.hilos : hilos_del_equipo();
   Canal canal(entradas, archivo, 2 * size_t{hilos} + 2, opciones.nivel);
   hilos = static_cast<unsigned>(std::min<size_t>(hilos, std::max<size_t>(1, canal.tareas())));
-  {
-    std::vector<std::jthread> ayudantes;
-    try {
-      for (unsigned i = 1; i < hilos; ++i) ayudantes.emplace_back([&] { canal.trabajar(); });
-    } catch (const std::system_error&) {
-      // Fewer threads than asked for: the ones running share the work.
-    }
-    canal.trabajar();
-  }
+  // Each thread works until the archive is written; a thread whose turn comes
+  // after that finds nothing left.
+  repartir_tareas(hilos, hilos, [&](size_t) { canal.trabajar(); });
   canal.relanzar();
   archivo.terminar();
 }

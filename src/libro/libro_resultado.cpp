@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "libro/archivo_temporal.h"
+#include "plataforma/archivo_temporal.h"
 #include "libro/archivo_zip.h"
 #include "libro/formato_libro.h"
 #include "libro/hoja_xml.h"

@@ -1,18 +1,14 @@
 #include "nucleo/sha256.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <memory>
-#include <system_error>
 
 #if defined(__x86_64__)
 #include <cpuid.h>
 #include <immintrin.h>
 #endif
+
+#include "plataforma/archivos.h"
 
 namespace zema {
 
@@ -186,24 +182,12 @@ std::string sha256_hex(std::string_view datos) {
 }
 
 HuellaArchivo huella_archivo(const std::filesystem::path& ruta) {
-  const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw std::system_error(errno, std::generic_category());
-  const auto cerrar = [](const int* f) { ::close(*f); };
-  std::unique_ptr<const int, decltype(cerrar)> guardia(&fd, cerrar);
-  constexpr size_t BLOQUE = size_t{1} << 20;
-  auto buffer = std::make_unique<uint8_t[]>(BLOQUE);
   Sha256 h;
   HuellaArchivo r;
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer.get(), BLOQUE);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category());
-    }
-    if (n == 0) break;
-    h.agregar(buffer.get(), static_cast<size_t>(n));
-    r.tamano += static_cast<uint64_t>(n);
-  }
+  leer_en_bloques(ruta, size_t{1} << 20, [&](const uint8_t* datos, size_t n) {
+    h.agregar(datos, n);
+    r.tamano += n;
+  });
   r.sha256 = h.terminar_hex();
   return r;
 }

@@ -41,7 +41,7 @@ void Tabla::_ensanchar(Columna& col) {
   col.compacta.liberar();
 }
 
-void Tabla::separar_columnas() {
+void Tabla::_separar_columnas() {
   if (!contigua_) return;
   const size_t filas = base_fila_.size();
   for (size_t c = 0; c < datos_.size(); ++c) {
@@ -71,7 +71,7 @@ bool Tabla::_agregar_contigua(const std::vector<std::pair<size_t, size_t>>& refs
       return false;
     }
     fin += largo;
-    if (fin - base > LARGO_MAXIMO_FILA_CONTIGUA) return false;
+    if (fin - base > Llenado::LARGO_MAXIMO_FILA) return false;
   }
   uint8_t* p = fines_.ampliar(n * 2);
   uint16_t pos = 0;
@@ -87,7 +87,7 @@ void Tabla::_poner(size_t fila, size_t columna, uint64_t inicio, uint64_t largo)
   if (contigua_) {
     const std::string_view actual = celda(fila, columna);
     if (largo == actual.size() && (largo == 0 || inicio == _posicion(actual))) return;
-    separar_columnas();
+    _separar_columnas();
   }
   Columna& col = datos_[columna];
   if (largo == 0) inicio = 0;
@@ -165,18 +165,18 @@ void Tabla::agregar_fila(const std::vector<std::string_view>& valores) {
   std::vector<std::pair<size_t, size_t>> refs;
   refs.reserve(columnas_.size());
   for (size_t c = 0; c < columnas_.size() && c < valores.size(); ++c) refs.push_back(_guardar(valores[c]));
-  agregar_fila_refs(refs);
+  _agregar_fila_refs(refs);
 }
 
 void Tabla::agregar_columna(const std::string& nombre) {
-  if (!base_fila_.empty()) separar_columnas();
+  if (!base_fila_.empty()) _separar_columnas();
   columnas_.push_back(nombre);
   Columna col;
   if (!contigua_) col.compacta.asignar_ceros(base_fila_.size() * 5);
   datos_.push_back(std::move(col));
 }
 
-void Tabla::reservar_filas(size_t n) {
+void Tabla::_reservar_filas(size_t n) {
   base_fila_.reserve(n);
   if (contigua_) {
     fines_.reserve(n * columnas_.size() * 2);
@@ -188,10 +188,10 @@ void Tabla::reservar_filas(size_t n) {
   }
 }
 
-void Tabla::agregar_fila_refs(const std::vector<std::pair<size_t, size_t>>& refs) {
+void Tabla::_agregar_fila_refs(const std::vector<std::pair<size_t, size_t>>& refs) {
   if (contigua_) {
     if (_agregar_contigua(refs)) return;
-    separar_columnas();
+    _separar_columnas();
   }
   const size_t num_columnas = columnas_.size(), comunes = std::min(num_columnas, refs.size());
   uint64_t base = UINT64_MAX;

@@ -71,9 +71,9 @@ public:
   void transformar_celdas(F&& f) {
     transformar_columnas(0, datos_.size(), f);
   }
-  // The same over the columns [desde, hasta). After separar_columnas, calls on
-  // disjoint column ranges touch disjoint data, so they may run on different
-  // threads at once.
+  // The same over the columns [desde, hasta). After Llenado::separar_columnas,
+  // calls on disjoint column ranges touch disjoint data, so they may run on
+  // different threads at once.
   template <typename F>
   void transformar_columnas(size_t desde, size_t hasta, F&& f) {
     for (size_t c = desde; c < hasta && c < datos_.size(); ++c)
@@ -84,31 +84,44 @@ public:
       }
   }
 
-  // Stores the cells column by column from now on (see transformar_columnas).
-  void separar_columnas();
   // True while every row's cells lie one after another in the buffer (2 bytes a cell).
   bool celdas_contiguas() const { return contigua_; }
 
-  // Low-level access for readers that fill the buffer themselves.
-  std::string& buffer() { return texto_; }
-  const std::string& buffer() const { return texto_; }
-  void reservar_filas(size_t n);
-  // Appends a row whose cells are (offset, length) pairs into the buffer; a row
-  // whose non-empty cells follow one another, within 64 KiB, keeps the table's
-  // two-byte cells.
-  void agregar_fila_refs(const std::vector<std::pair<size_t, size_t>>& refs);
-  // Appends a row whose cells lie one after another from buffer offset `base`:
-  // `fines` holds, for each column, where its cell ends counted from `base`
-  // (an empty cell ends where the one before it does). Only while
-  // celdas_contiguas(), for a row of at most LARGO_MAXIMO_FILA_CONTIGUA bytes.
-  void agregar_fila_contigua(uint64_t base, const uint16_t* fines) {
-    std::memcpy(fines_.ampliar(columnas_.size() * 2), fines, columnas_.size() * 2);
-    base_fila_.push_back(base);
-  }
-  // Longest row text kept in two-byte cells.
-  static constexpr size_t LARGO_MAXIMO_FILA_CONTIGUA = UINT16_MAX;
+  // What a reader that fills the table's text itself may do: write the buffer and
+  // add rows as references into it. The cell layout stays inside the table.
+  class Llenado {
+  public:
+    explicit Llenado(Tabla& tabla) : t_(tabla) {}
+
+    std::string& buffer() { return t_.texto_; }
+    void reservar_filas(size_t n) { t_._reservar_filas(n); }
+    // Appends a row whose cells are (offset, length) pairs into the buffer; a row
+    // whose non-empty cells follow one another, within 64 KiB, keeps the table's
+    // two-byte cells.
+    void agregar_fila_refs(const std::vector<std::pair<size_t, size_t>>& refs) { t_._agregar_fila_refs(refs); }
+    bool contigua() const { return t_.contigua_; }
+    // Appends a row whose cells lie one after another from buffer offset `base`:
+    // `fines` holds, for each column, where its cell ends counted from `base`
+    // (an empty cell ends where the one before it does). Only while contigua(),
+    // for a row of at most LARGO_MAXIMO_FILA bytes.
+    void agregar_fila_contigua(uint64_t base, const uint16_t* fines) {
+      std::memcpy(t_.fines_.ampliar(t_.columnas_.size() * 2), fines, t_.columnas_.size() * 2);
+      t_.base_fila_.push_back(base);
+    }
+    // Stores the cells column by column from now on (see transformar_columnas).
+    void separar_columnas() { t_._separar_columnas(); }
+    // Longest row text kept in two-byte cells.
+    static constexpr size_t LARGO_MAXIMO_FILA = UINT16_MAX;
+
+  private:
+    Tabla& t_;
+  };
 
 private:
+  void _reservar_filas(size_t n);
+  void _agregar_fila_refs(const std::vector<std::pair<size_t, size_t>>& refs);
+  void _separar_columnas();
+
   struct Ref {
     uint64_t inicio : 38;
     uint64_t largo : 26;

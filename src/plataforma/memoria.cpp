@@ -1,5 +1,7 @@
 #include "plataforma/memoria.h"
 
+#include <malloc.h>
+
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -76,6 +78,12 @@ uint64_t memoria_disponible() {
   if (const char* v = std::getenv(VARIABLE_MEMORIA_DISPONIBLE); v && *v)
     if (const auto mb = _numero(v)) r = std::min(r, *mb << 20);
   return r;
+}
+
+void preparar_memoria() {
+  // Blocks below 32 MiB (the largest threshold the library takes) come from the
+  // heap; setting it also stops the library from moving it on its own.
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
 }
 
 std::string mensaje_memoria_insuficiente(const std::string& archivo, const std::string& ruta, uint64_t necesaria,

@@ -1,6 +1,7 @@
 #pragma once
 // How much memory the process can still take, so that a file too large for
-// the machine stops the run with a message instead of the system killing it.
+// the machine stops the run with a message instead of the system killing it;
+// and how the C library serves the program's memory.
 #include <cstdint>
 #include <string>
 
@@ -18,5 +19,11 @@ uint64_t memoria_disponible();
 // naming it by `archivo` (and `ruta` when not empty).
 std::string mensaje_memoria_insuficiente(const std::string& archivo, const std::string& ruta, uint64_t necesaria,
                                          uint64_t disponible);
+
+// Called once at the start of main, before the work allocates. A large month
+// allocates gigabytes in blocks of a few megabytes (columns of a loaded table,
+// sheet pieces): they come from the heap, which is reused, instead of fresh
+// mappings that fault in 4 KiB at a time and go back to the system on release.
+void preparar_memoria();
 
 }  // namespace zema

@@ -1,11 +1,5 @@
 #include "reference/catalogos.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -23,9 +17,9 @@
 #include "nucleo/conversiones.h"
 #include "nucleo/error.h"
 #include "nucleo/texto.h"
+#include "plataforma/archivos.h"
+#include "plataforma/proceso.h"
 #include "reference/recursos.h"
-
-extern char** environ;
 
 namespace zema {
 
@@ -141,16 +135,7 @@ void _agregar_lineas(std::string_view texto, std::vector<std::string>& lineas) {
 // An empty temporary file with the suffix ".txt", removed when the object goes away.
 class ArchivoTemporal {
 public:
-  ArchivoTemporal() {
-    std::error_code ec;
-    fs::path carpeta = fs::temp_directory_path(ec);
-    if (ec) carpeta = "/tmp";
-    std::string plantilla = (carpeta / "zema_manual_XXXXXX.txt").string();
-    const int fd = ::mkostemps(plantilla.data(), 4, O_CLOEXEC);
-    if (fd < 0) return;
-    ::close(fd);
-    ruta_ = plantilla;
-  }
+  ArchivoTemporal() : ruta_(crear_temporal_vacio("zema_manual_", ".txt")) {}
   ~ArchivoTemporal() {
     if (ruta_.empty()) return;
     std::error_code ec;
@@ -164,33 +149,10 @@ private:
   fs::path ruta_;
 };
 
-// Runs a program found on PATH with the given arguments (no shell), its output
-// discarded; true when it ends with status 0.
-bool _ejecutar(const std::vector<std::string>& argumentos) {
-  std::vector<char*> argv;
-  std::vector<std::string> copias = argumentos;
-  for (auto& a : copias) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t acciones;
-  if (posix_spawn_file_actions_init(&acciones) != 0) return false;
-  posix_spawn_file_actions_addopen(&acciones, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&acciones, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int r = posix_spawnp(&pid, argv[0], &acciones, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&acciones);
-  if (r != 0) return false;
-  int estado = 0;
-  while (::waitpid(pid, &estado, 0) < 0)
-    if (errno != EINTR) return false;
-  return WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
-}
-
 std::optional<std::vector<std::string>> _lineas_pdftotext(const fs::path& manual) {
   ArchivoTemporal temporal;
   if (temporal.ruta().empty()) return std::nullopt;
-  if (!_ejecutar({"pdftotext", "-layout", manual.string(), temporal.ruta().string()})) return std::nullopt;
+  if (!ejecutar_programa({"pdftotext", "-layout", manual.string(), temporal.ruta().string()})) return std::nullopt;
   std::ifstream entrada(temporal.ruta(), std::ios::binary);
   if (!entrada) return std::nullopt;
   const std::string bytes((std::istreambuf_iterator<char>(entrada)), std::istreambuf_iterator<char>());

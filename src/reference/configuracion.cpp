@@ -2,20 +2,16 @@
 
 #include "reference/configuracion.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <system_error>
 
 #include "nucleo/conversiones.h"
 #include "nucleo/error.h"
 #include "nucleo/texto.h"
+#include "plataforma/archivos.h"
 #include "reference/recursos.h"
 
 namespace zema {
@@ -64,46 +60,6 @@ std::string _motivo(int error) {
     default: return "error del sistema " + std::to_string(error);
   }
 }
-
-// Writes every byte to the descriptor and flushes it to disk; 0 or the errno.
-int _escribir_todo(int fd, const std::string& contenido) {
-  size_t escrito = 0;
-  while (escrito < contenido.size()) {
-    const ssize_t n = ::write(fd, contenido.data() + escrito, contenido.size() - escrito);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    escrito += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) return errno;
-  return 0;
-}
-
-// Writes a new file at `ruta` with the exact content; 0 or the errno. Leaves no file behind on failure.
-int _crear_con_contenido(const std::string& ruta, const std::string& contenido, int banderas, mode_t modo) {
-  const int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | banderas, modo);
-  if (fd < 0) return errno;
-  int error = _escribir_todo(fd, contenido);
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) ::unlink(ruta.c_str());
-  return error;
-}
-
-// Removes a temporary file when the scope ends, whatever happened.
-class TemporalBorrado {
-public:
-  explicit TemporalBorrado(fs::path ruta) : ruta_(std::move(ruta)) {}
-  ~TemporalBorrado() {
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(ruta_, ec))) fs::remove(ruta_, ec);
-  }
-  TemporalBorrado(const TemporalBorrado&) = delete;
-  TemporalBorrado& operator=(const TemporalBorrado&) = delete;
-
-private:
-  fs::path ruta_;
-};
 
 fs::path _absoluta(const fs::path& ruta) {
   std::error_code ec;
@@ -249,25 +205,10 @@ fs::path crear_configuracion_provision_predeterminada(const fs::path& ruta_desti
     if (ec) throw ErrorZema("No se pudo crear la carpeta " + carpeta.string() + ": " + _motivo(ec.value()) + ".");
   }
 
-  // The complete content goes to a private temporary file that is then linked
-  // under the final name: the link fails when the name exists, so nothing is
+  // The complete content takes the name only when it is free: nothing is
   // overwritten and no reader ever sees a half-written file.
-  std::string temporal = nombre + ".XXXXXX";
-  const int fd = ::mkostemp(temporal.data(), O_CLOEXEC);
-  int error = 0;
-  if (fd >= 0) {
-    TemporalBorrado borrado{fs::path(temporal)};
-    ::fchmod(fd, 0644);
-    error = _escribir_todo(fd, contenido);
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::link(temporal.c_str(), nombre.c_str()) != 0) error = errno;
-    if (error == 0) return destino;
-    if (error != EPERM && error != ENOTSUP && error != EXDEV && error != EMLINK && error != ENOSYS)
-      throw ErrorZema("No se pudo crear " + nombre + ": " + _motivo(error) + ".");
-  }
-  // File systems without hard links: exclusive creation of the final name.
-  error = _crear_con_contenido(nombre, contenido, O_EXCL, 0644);
-  if (error != 0) throw ErrorZema("No se pudo crear " + nombre + ": " + _motivo(error) + ".");
+  if (const int error = crear_con_contenido(destino, contenido); error != 0)
+    throw ErrorZema("No se pudo crear " + nombre + ": " + _motivo(error) + ".");
   return destino;
 }
 
@@ -327,13 +268,7 @@ fs::path guardar_validaciones_excluidas(const std::set<std::string>& validacione
   documento["validaciones_excluidas"] = std::move(lista);
   const std::string contenido = texto_configuracion(documento);
 
-  const fs::path temporal = fs::path(ruta.string() + ".tmp");
-  TemporalBorrado borrado{temporal};
-  struct stat datos{};
-  const mode_t modo = ::stat(ruta.c_str(), &datos) == 0 ? (datos.st_mode & 07777) : 0644;
-  int error = _crear_con_contenido(temporal.string(), contenido, O_TRUNC | O_NOFOLLOW, modo);
-  if (error == 0 && std::rename(temporal.c_str(), ruta.c_str()) != 0) error = errno;
-  if (error != 0)
+  if (const int error = reemplazar_con_contenido(ruta, contenido); error != 0)
     throw ErrorZema("No se pudo guardar la configuración en " + ruta.string() + ": " + _motivo(error) + ".");
   return ruta;
 }

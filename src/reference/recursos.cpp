@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "nucleo/error.h"
+#include "plataforma/proceso.h"
 
 namespace zema {
 
@@ -64,9 +65,8 @@ bool _carpeta_del_sistema(const fs::path& carpeta) {
 
 fs::path directorio_ejecutable() {
   if (auto v = _variable(VARIABLE_DIR_EJECUTABLE); !v.empty()) return v;
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return fs::current_path();
+  const fs::path exe = ruta_ejecutable();
+  if (exe.empty()) return fs::current_path();
   return exe.parent_path();
 }
 

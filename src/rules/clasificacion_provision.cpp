@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "nucleo/conversiones.h"
-#include "nucleo/segundo_plano.h"
+#include "nucleo/hilos.h"
 #include "rules/entorno.h"
 #include "rules/tabla_hash.h"
 
@@ -617,13 +617,8 @@ void construir_tablas_clasificacion(const EntornoReglas& e, TablaDiferida& clasi
   auto datos = std::make_shared<DatosHojas>();
   const size_t mitad = n < 20'000 ? n : n / 2;
   datos->partes.resize(mitad < n ? 2 : 1);
-  std::future<void> segunda;
-  if (mitad < n) {
-    datos->partes[1].desde = mitad;
-    segunda = en_segundo_plano([&] { llenar(datos->partes[1], n); });
-  }
-  llenar(datos->partes[0], mitad);
-  if (segunda.valid()) segunda.get();
+  if (mitad < n) datos->partes[1].desde = mitad;
+  repartir_tareas(datos->partes.size(), 2, [&](size_t i) { llenar(datos->partes[i], i == 0 ? mitad : n); });
   clasificacion.filas = std::make_shared<FilasHojas>(datos, &_llenar_clasificacion, COLUMNAS_CLASIFICACION.size());
   situacion.filas = std::make_shared<FilasHojas>(std::move(datos), &_llenar_situacion, COLUMNAS_SITUACION.size());
 }

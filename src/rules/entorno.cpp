@@ -1,7 +1,7 @@
 #include "rules/entorno.h"
 
 #include "nucleo/conversiones.h"
-#include "nucleo/segundo_plano.h"
+#include "nucleo/hilos.h"
 
 namespace zema {
 
@@ -29,7 +29,7 @@ EntornoReglas::EntornoReglas(const EntradasReglas& e)
   auto base = en_segundo_plano([&] { return calcular_base_clasificacion(credito, credito_persona(), porcentajes); });
   periodo = construir_indice_periodo_anterior(credito, entradas.credito_anterior, entradas.especificacion_credito);
   cruces = construir_indices_cruce(*this);
-  clasificacion = base.get();
+  clasificacion = base.obtener();
 }
 
 std::string EntornoReglas::descrito(std::string_view catalogo, std::string_view valor) const {

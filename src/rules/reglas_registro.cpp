@@ -1,14 +1,12 @@
 #include "rules/reglas_registro.h"
 
-#include <atomic>
-#include <exception>
 #include <functional>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "nucleo/error.h"
-#include "nucleo/segundo_plano.h"
+#include "nucleo/hilos.h"
 #include "rules/campos_credito.h"
 #include "rules/ciclo_vida.h"
 #include "rules/clasificacion_provision.h"
@@ -102,22 +100,7 @@ void ejecutar_reglas_registro(const EntornoReglas& e, Hallazgos& h) {
   };
   constexpr size_t num_pasadas = std::size(pasadas);
   std::vector<Hallazgos> salidas(num_pasadas, h.vacia());
-  std::vector<std::exception_ptr> errores(num_pasadas);
-  std::atomic<size_t> siguiente{0};
-  const auto trabajar = [&] {
-    for (size_t i; (i = siguiente.fetch_add(1)) < num_pasadas;) {
-      try {
-        pasadas[i](salidas[i]);
-      } catch (...) {
-        errores[i] = std::current_exception();
-      }
-    }
-  };
-  auto otro = en_segundo_plano(trabajar);
-  trabajar();
-  otro.get();
-  for (size_t i = 0; i < num_pasadas; ++i)
-    if (errores[i]) std::rethrow_exception(errores[i]);
+  repartir_tareas(num_pasadas, 2, [&](size_t i) { pasadas[i](salidas[i]); });
   for (size_t i = 0; i < num_pasadas; ++i) h.anexar(std::move(salidas[i]));
 }
 

@@ -1,4 +1,5 @@
 #include "intake/lector_texto.h"
+#include "intake/lector_texto_interno.h"
 
 #include <gtest/gtest.h>
 
@@ -419,10 +420,10 @@ TEST(LeerTablaTexto, RowsMovedTogetherReadBackWhateverTheirShape) {
   }
 }
 
-// Lines up to 4 KiB are split from masks of their delimiters and quotes, longer
-// ones byte by byte: the same fields with a long fifth one appended must read
-// the same four values and give the same quote findings, whatever the quoting
-// (doubled quotes, delimiters inside quotes, stray quotes).
+// A line's length does not change its split: the same fields with a long fifth
+// one appended (lines of more than 4 KiB, many words of delimiter and quote
+// masks) must read the same four values and give the same quote findings,
+// whatever the quoting (doubled quotes, delimiters inside quotes, stray quotes).
 TEST(LeerTablaTexto, ShortAndLongLinesSplitAlike) {
   static const char* const kCampos[] = {
       "abc", "", " a b ", "\"q\"", "\"\"", "\"a|b\"", "\"a\"\"b\"", "a\"b", "\"ab\"cd", " \"x\" ", "12.0", "\"12.0\"",
@@ -457,6 +458,47 @@ TEST(LeerTablaTexto, ShortAndLongLinesSplitAlike) {
     for (size_t f = 0; f < cortas_r.tabla.num_filas(); ++f)
       ASSERT_EQ(_fila(cortas_r.tabla, f), _fila(largas_r.tabla, f)) << f << " limpiar " << limpiar;
     EXPECT_EQ(sin_cantidad(cortas_r.inconsistencias), sin_cantidad(largas_r.inconsistencias)) << limpiar;
+  }
+}
+
+// The reader's fast path takes the lines it can and leaves the rest to the
+// reference split; on lines of every shape, before and after a record that
+// runs over several lines (whose lines are then read ahead of their records),
+// the records, raw fields, table and findings are those of the reference
+// split alone.
+TEST(LeerTablaTexto, FastPathSplitsAsTheReferenceSplit) {
+  static const char* const kCampos[] = {
+      "abc", "", " a b ", "\"q\"", "\"\"", "\"a|b\"", "\"a\"\"b\"", "a\"b", "\"ab\"cd", " \"x\" ", "12.0", "\"12.0\"",
+      "\"a\"\"|b\"", "\"\"\"\"", "\"x\"\"\"", "\"\"\"y\"", "a\"\"b", "\" 7.0 \"\"\"", "\"\xC3\xB1\"", "\"p\nq\"",
+  };
+  uint64_t x = 0x9E3779B97F4A7C15ull;
+  const auto azar = [&x](size_t n) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    return static_cast<size_t>(x % n);
+  };
+  std::string texto;
+  for (int linea = 0; linea < 2000; ++linea) {
+    const int campos = 1 + static_cast<int>(azar(6));
+    for (int c = 0; c < campos; ++c) texto += (c ? "|" : "") + std::string(kCampos[azar(std::size(kCampos))]);
+    if (azar(50) == 0) texto += "|" + std::string(4100, 'z');
+    texto += azar(10) == 0 ? "\r" : "\n";
+  }
+  const auto rapida = partir_registros(texto, ViaParticion::rapida);
+  const auto referencia = partir_registros(texto, ViaParticion::referencia);
+  ASSERT_EQ(rapida.size(), referencia.size());
+  for (size_t k = 0; k < rapida.size(); ++k) {
+    EXPECT_EQ(rapida[k].valores, referencia[k].valores) << k;
+    EXPECT_EQ(rapida[k].crudo_entre_comillas, referencia[k].crudo_entre_comillas) << k;
+    EXPECT_EQ(rapida[k].crudo_sobrante, referencia[k].crudo_sobrante) << k;
+  }
+  for (const bool limpiar : {false, true}) {
+    const auto leer = [&](ViaParticion via) {
+      return leer_texto_delimitado_por(via, texto, kCuatro, "ICC_Credito_Persona", false, &kDefiniciones, "", limpiar);
+    };
+    const auto a = leer(ViaParticion::rapida), b = leer(ViaParticion::referencia);
+    ASSERT_EQ(a.tabla.num_filas(), b.tabla.num_filas());
+    for (size_t f = 0; f < a.tabla.num_filas(); ++f) ASSERT_EQ(_fila(a.tabla, f), _fila(b.tabla, f)) << f;
+    EXPECT_EQ(a.inconsistencias, b.inconsistencias);
   }
 }
 

@@ -160,6 +160,24 @@ TEST_F(ValidarDatosGenericos, ReportsEachFaultInRowThenDefinitionOrder) {
   EXPECT_EQ(validar_datos_genericos_archivo(t, esp, "ICC_Credito").a_vector(), esperado);
 }
 
+// A file large enough to be checked in two halves on two threads gives its
+// findings in row order, as one pass would.
+TEST_F(ValidarDatosGenericos, LargeFileFindingsKeepRowOrderAcrossTheHalves) {
+  constexpr size_t FILAS = 50'000;
+  std::vector<std::string> ids(FILAS);
+  std::vector<std::vector<std::string_view>> filas;
+  filas.reserve(FILAS);
+  for (size_t i = 0; i < FILAS; ++i) {
+    ids[i] = "C" + std::to_string(i);
+    filas.push_back({ids[i], i % 997 == 5 ? std::string_view("x") : std::string_view("7")});
+  }
+  const Tabla t = _tabla({"id_credito", "plazo"}, filas);
+  std::vector<FilaInconsistencia> esperado;
+  for (size_t i = 5; i < FILAS; i += 997)
+    esperado.push_back(tipo(ids[i], "plazo", "x", "int(3,0)", "Dato entero no contiene solo números"));
+  EXPECT_EQ(validar_datos_genericos_archivo(t, {campo("plazo", "int", 3, 0, 0)}, "ICC_Credito").a_vector(), esperado);
+}
+
 TEST_F(ValidarDatosGenericos, RequiredEmptyValuesAndOtherNullSpellings) {
   // Only empty, NULL and null count as empty; Null and N/D are type-checked.
   const Tabla t = _tabla({"codigo"}, {{""}, {"Null"}, {"N/D"}, {"7"}});

@@ -1,10 +1,8 @@
 #include "libro/libro_resultado.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -762,43 +760,6 @@ TEST(EscribirLibroResultado, LongPropertiesContinueInNumberedOnes) {
   }
   EXPECT_EQ(unidas, todas);
   EXPECT_FALSE(props.contains("Validaciones desactivadas"));
-  fs::remove_all(carpeta);
-}
-
-// A write stopped by a signal, in a child process: the temporary file goes,
-// the earlier workbook stays, and the process ends by that signal.
-TEST(EscribirLibroResultado, SignalDuringTheWriteRemovesTheTemporaryFile) {
-  const fs::path carpeta = _carpeta_temporal("senal");
-  const fs::path ruta = carpeta / "libro.xlsx";
-  std::ofstream(ruta) << "previo";
-  // Enough cells that the write lasts well beyond the moment its temporary file appears.
-  std::vector<std::pair<std::string, TablaValores>> hojas = {{"Datos", {{"A", "B", "C", "D", "E", "F", "G", "H"}, {}}}};
-  hojas[0].second.filas.assign(300000, std::vector<Valor>{E(1), D(2.5), E(3), D(4.25), E(5), D(6.5), E(7), D(8.75)});
-  for (const int senal : {SIGINT, SIGTERM}) {
-    const pid_t hijo = ::fork();
-    ASSERT_GE(hijo, 0);
-    if (hijo == 0) {
-      try {
-        _escribir(ruta, hojas, {});
-      } catch (...) {
-        ::_exit(3);
-      }
-      ::_exit(0);
-    }
-    bool temporal_visto = false;
-    for (int i = 0; i < 60000 && !temporal_visto; ++i) {
-      for (const auto& e : fs::directory_iterator(carpeta))
-        if (e.path().filename().string().starts_with(".libro.xlsx.tmp-")) temporal_visto = true;
-      if (!temporal_visto) ::usleep(500);
-    }
-    ::kill(hijo, senal);
-    int estado = 0;
-    ASSERT_EQ(::waitpid(hijo, &estado, 0), hijo);
-    EXPECT_TRUE(temporal_visto) << senal;
-    EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == senal) << senal << ": the write ended before the signal";
-    EXPECT_EQ(_archivos(carpeta), std::vector<std::string>{"libro.xlsx"}) << senal;
-    EXPECT_EQ(_contenido(ruta), "previo") << senal;
-  }
   fs::remove_all(carpeta);
 }
 

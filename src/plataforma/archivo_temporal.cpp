@@ -1,4 +1,4 @@
-#include "libro/archivo_temporal.h"
+#include "plataforma/archivo_temporal.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,6 +12,8 @@
 #include <system_error>
 
 #include <fmt/format.h>
+
+#include "plataforma/archivos.h"
 
 namespace zema {
 
@@ -141,7 +143,8 @@ void ArchivoTemporal::confirmar() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) fallar(errno);
-  if (::rename(ruta_.c_str(), destino_.c_str()) != 0) fallar(errno == ENOENT && g_interrumpida ? EINTR : errno);
+  if (const int error = reemplazar_archivo(ruta_, destino_); error != 0)
+    fallar(error == ENOENT && g_interrumpida ? EINTR : error);
   ruta_.clear();
   _liberar_ranura(ranura_);
   ranura_ = -1;

@@ -1,0 +1,56 @@
+#include "plataforma/proceso.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace zema {
+
+namespace fs = std::filesystem;
+
+fs::path ruta_ejecutable() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return exe;
+}
+
+UsoProceso uso_proceso() {
+  rusage uso{};
+  ::getrusage(RUSAGE_SELF, &uso);
+  const auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  UsoProceso r;
+  r.cpu_segundos = s(uso.ru_utime) + s(uso.ru_stime);
+  r.pico_memoria_bytes = static_cast<uint64_t>(uso.ru_maxrss) * 1024;  // KiB on Linux
+  return r;
+}
+
+bool ejecutar_programa(const std::vector<std::string>& argumentos) {
+  if (argumentos.empty()) return false;
+  std::vector<char*> argv;
+  std::vector<std::string> copias = argumentos;
+  for (auto& a : copias) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t acciones;
+  if (posix_spawn_file_actions_init(&acciones) != 0) return false;
+  posix_spawn_file_actions_addopen(&acciones, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&acciones, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int r = posix_spawnp(&pid, argv[0], &acciones, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&acciones);
+  if (r != 0) return false;
+  int estado = 0;
+  while (::waitpid(pid, &estado, 0) < 0)
+    if (errno != EINTR) return false;
+  return WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
+}
+
+}  // namespace zema

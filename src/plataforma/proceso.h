@@ -1,0 +1,25 @@
+#pragma once
+// The running process as the operating system sees it: where its executable is,
+// what it has used, and other programs started from it.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zema {
+
+// Path of the running executable; empty when the system does not tell.
+std::filesystem::path ruta_ejecutable();
+
+struct UsoProceso {
+  double cpu_segundos = 0.0;         // user and system time of every thread so far
+  uint64_t pico_memoria_bytes = 0;   // largest resident size reached so far
+};
+UsoProceso uso_proceso();
+
+// Runs the program `argumentos[0]`, found on the PATH, with the other arguments
+// (no shell), its input and output discarded, and waits for it; true when it
+// ends with status 0.
+bool ejecutar_programa(const std::vector<std::string>& argumentos);
+
+}  // namespace zema
