@@ -1,6 +1,7 @@
 #include "plataforma/proceso.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,6 +20,17 @@ fs::path ruta_ejecutable() {
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return {};
   return exe;
+}
+
+fs::path carpeta_de_la_cuenta() {
+  passwd entrada{};
+  passwd* resultado = nullptr;
+  std::vector<char> memoria(16384);
+  if (::getpwuid_r(::geteuid(), &entrada, memoria.data(), memoria.size(), &resultado) != 0 || !resultado ||
+      !resultado->pw_dir)
+    return {};
+  fs::path carpeta(resultado->pw_dir);
+  return carpeta.is_absolute() ? carpeta : fs::path();
 }
 
 UsoProceso uso_proceso() {

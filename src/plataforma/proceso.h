@@ -11,6 +11,10 @@ namespace zema {
 // Path of the running executable; empty when the system does not tell.
 std::filesystem::path ruta_ejecutable();
 
+// Home folder of the account running the process, from the system's account
+// list (not the environment); empty when unknown or not absolute.
+std::filesystem::path carpeta_de_la_cuenta();
+
 struct UsoProceso {
   double cpu_segundos = 0.0;         // user and system time of every thread so far
   uint64_t pico_memoria_bytes = 0;   // largest resident size reached so far

@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 #include <fstream>
 #include <iterator>
@@ -15,6 +12,7 @@
 #include <utility>
 
 #include "nucleo/error.h"
+#include "plataforma/archivos.h"
 #include "plataforma/proceso.h"
 
 namespace zema {
@@ -41,13 +39,7 @@ fs::path _absoluta(const fs::path& ruta) {
 // The home folder: $HOME when absolute, else the account's entry.
 fs::path _directorio_casa() {
   if (fs::path casa = _variable("HOME"); casa.is_absolute()) return casa;
-  struct passwd entrada{};
-  struct passwd* resultado = nullptr;
-  std::vector<char> memoria(16384);
-  if (::getpwuid_r(::geteuid(), &entrada, memoria.data(), memoria.size(), &resultado) == 0 && resultado &&
-      resultado->pw_dir && fs::path(resultado->pw_dir).is_absolute())
-    return fs::path(resultado->pw_dir);
-  return {};
+  return carpeta_de_la_cuenta();
 }
 
 // A folder programs are installed into: where this build installs its
@@ -101,7 +93,7 @@ bool directorio_ejecutable_escribible() {
   const fs::path exe = directorio_ejecutable();
   std::error_code ec;
   if (!fs::is_directory(exe, ec) || _carpeta_del_sistema(exe)) return false;
-  return ::access(exe.c_str(), W_OK) == 0;
+  return carpeta_escribible(exe);
 }
 
 std::vector<fs::path> directorios_personales() {

@@ -15,6 +15,7 @@
 #include "reference/estructura.h"
 #include "reference/lectura_referencia.h"
 #include "nucleo/error.h"
+#include "plataforma/proceso.h"
 
 #include <unistd.h>
 
@@ -75,6 +76,10 @@ TEST(DirectoriosPersonales, ExecutableFolderWhenWritableElseTheUserFolderFirst) 
   {
     prueba::VariableEntorno vacia("XDG_CONFIG_HOME", "");
     EXPECT_EQ(directorio_usuario(), entorno.raiz / "casa" / ".config" / "validador-zema");
+    // Without an absolute $HOME, the account's home folder.
+    prueba::VariableEntorno relativa("HOME", "casa");
+    ASSERT_TRUE(carpeta_de_la_cuenta().is_absolute());
+    EXPECT_EQ(directorio_usuario(), carpeta_de_la_cuenta() / ".config" / "validador-zema");
   }
 
   static const struct {
@@ -153,7 +158,10 @@ TEST(CopiasQueReemplazan, EachCopyReplacesOnlyItsShippedFileInEveryLayout) {
     bool escribible;                 // the executable's folder exists and can be written
     const char* carpeta_copias;      // "bin" or "usuario"
     std::vector<const char*> copias;  // files written there
+    bool portatil = false;           // the shipped data sits in bin/ too, without share/
   } casos[] = {
+      {"portátil, una copia en la carpeta del programa", true, "bin", {"cuentas_muc.json"}, true},
+      {"portátil, dos copias en la carpeta del programa", true, "bin", {"cuentas_muc.json", "reglas_isc.json"}, true},
       {"instalado, una copia junto al ejecutable", true, "bin", {"cuentas_muc.json"}},
       {"instalado, las tres copias junto al ejecutable", true, "bin",
        {"cuentas_muc.json", "reglas_icc.json", "reglas_isc.json"}},
@@ -163,23 +171,28 @@ TEST(CopiasQueReemplazan, EachCopyReplacesOnlyItsShippedFileInEveryLayout) {
   const fs::path entregados = fs::path(ZEMA_DIR_FUENTES) / "ValidadorZEMA";
   for (const auto& caso : casos) {
     Disposicion d;
-    fs::create_directories(d.instalados);
-    fs::copy(entregados, d.instalados / "ValidadorZEMA", fs::copy_options::recursive);
+    // In the portable folder the copies take the place of the shipped files beside them.
+    const fs::path instalados = caso.portatil ? d.ejecutable : d.instalados;
+    fs::create_directories(instalados);
+    fs::copy(entregados, instalados / "ValidadorZEMA", fs::copy_options::recursive);
     if (!caso.escribible) fs::remove(d.ejecutable);
     const fs::path copias = std::string(caso.carpeta_copias) == "bin" ? d.ejecutable : d.entorno.usuario;
     fs::create_directories(copias / "ValidadorZEMA");
     for (const std::string nombre : caso.copias) {
+      const fs::path copia = copias / "ValidadorZEMA" / nombre;
+      fs::remove(copia);
       // A chart of accounts of its own shows which copy was read.
       if (nombre == "cuentas_muc.json")
-        escribir(copias / "ValidadorZEMA" / nombre, R"({"cuentas": [{"cuenta": "14050101"}], "cuentas_isc": []})");
-      else fs::copy_file(entregados / nombre, copias / "ValidadorZEMA" / nombre);
+        escribir(copia, R"({"cuentas": [{"cuenta": "14050101"}], "cuentas_isc": []})");
+      else fs::copy_file(entregados / nombre, copia);
     }
+    ASSERT_EQ(directorio_recursos(), instalados) << caso.nombre;
     reiniciar_cache_cuentas_para_pruebas();
     reiniciar_cache_reglas_isc_para_pruebas();
 
     for (const std::string nombre : {"cuentas_muc.json", "reglas_icc.json", "reglas_isc.json"}) {
       const bool copiada = std::find(caso.copias.begin(), caso.copias.end(), nombre) != caso.copias.end();
-      EXPECT_EQ(ubicar_referencia(nombre), (copiada ? copias : d.instalados) / "ValidadorZEMA" / nombre)
+      EXPECT_EQ(ubicar_referencia(nombre), (copiada ? copias : instalados) / "ValidadorZEMA" / nombre)
           << caso.nombre << ": " << nombre;
     }
     const bool cuentas_propias = caso.copias.front() == std::string("cuentas_muc.json");
@@ -188,8 +201,8 @@ TEST(CopiasQueReemplazan, EachCopyReplacesOnlyItsShippedFileInEveryLayout) {
     EXPECT_EQ(cargar_reglas_icc().size(), CANTIDAD_REGLAS_ICC) << caso.nombre;
     EXPECT_FALSE(cargar_reglas_isc().empty()) << caso.nombre;
     // The files no user overrides always come from the installation.
-    EXPECT_EQ(ruta_estructura(), d.instalados / "ValidadorZEMA" / "estructura.json") << caso.nombre;
-    EXPECT_EQ(ruta_catalogos(), d.instalados / "ValidadorZEMA" / "catalogos.json") << caso.nombre;
+    EXPECT_EQ(ruta_estructura(), instalados / "ValidadorZEMA" / "estructura.json") << caso.nombre;
+    EXPECT_EQ(ruta_catalogos(), instalados / "ValidadorZEMA" / "catalogos.json") << caso.nombre;
     EXPECT_FALSE(cargar_catalogos_locales().empty()) << caso.nombre;
   }
   reiniciar_cache_cuentas_para_pruebas();
