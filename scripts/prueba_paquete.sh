@@ -60,6 +60,20 @@ trabajo="$(mktemp -d)"
 dpkg-deb -c "$deb" | awk '{print substr($6, 2)}' | sed 's#/$##' | sort >"$trabajo/rutas"
 while read -r ruta; do [ -e "$ruta" ] && echo "$ruta"; done <"$trabajo/rutas" >"$trabajo/existian"
 
+# On a fresh machine apt brings every dependency from Debian's archive: the install is simulated
+# against an empty list of installed packages (the package lists are refreshed once when stale).
+echo "== Dependencias en una máquina sin nada instalado =="
+: >"$trabajo/estado_vacio"
+simular() {
+  apt-get -s -o Dir::State::status="$trabajo/estado_vacio" install --no-install-recommends "$(realpath "$deb")" \
+    >"$trabajo/simulacion" 2>&1
+}
+simular || { apt-get update -qq && simular; } || { cat "$trabajo/simulacion" >&2; exit 1; }
+for dependencia in libqt6widgets6 qt6-qpa-plugins libpoppler-cpp0v5 libisal2; do
+  grep -q "^Inst $dependencia " "$trabajo/simulacion" || { echo "apt no instalaría $dependencia" >&2; exit 1; }
+done
+echo "$(grep -c '^Inst ' "$trabajo/simulacion") paquetes: $(dpkg-deb -f "$deb" Depends)"
+
 echo "== apt-get install ./$(basename "$deb") =="
 instalar "$(realpath "$deb")"
 dpkg --verify "$PAQUETE"
