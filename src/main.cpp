@@ -18,15 +18,9 @@ namespace {
 int argc_ventana = 1;
 char** argv_ventana = nullptr;
 
-// Opens the window; a job given up on closing may still be computing on its
-// thread, so the process then ends at once instead of running exit handlers under it.
+// Opens the window; it closes only once its job has ended.
 int abrir_ventana(const zema::ValoresVentana& valores) {
-  const zema::gui::SalidaVentana salida = zema::gui::ejecutar_gui(argc_ventana, argv_ventana, valores);
-  if (salida.trabajo_abandonado) {
-    std::fflush(nullptr);
-    std::quick_exit(salida.estado);
-  }
-  return salida.estado;
+  return zema::gui::ejecutar_gui(argc_ventana, argv_ventana, valores).estado;
 }
 
 }  // namespace

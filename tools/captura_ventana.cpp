@@ -50,13 +50,13 @@ public:
   std::deque<QString> carpetas;
   QMessageBox* ultima_caja = nullptr;
 
-  QString elegir_carpeta(QWidget*, const QString&) override {
+  QString elegir_carpeta(QWidget*, const QString&, const QString&) override {
     if (carpetas.empty()) return {};
     QString c = carpetas.front();
     carpetas.pop_front();
     return c;
   }
-  QString elegir_archivo(QWidget*, const QString&, const QStringList&) override { return {}; }
+  QString elegir_archivo(QWidget*, const QString&, const QStringList&, const QString&) override { return {}; }
   void mostrar_error(QWidget* padre, const QString& titulo, const QString& texto) override {
     mostrar(QMessageBox::Critical, padre, titulo, texto);
     std::fprintf(stderr, "%s: %s\n", titulo.toUtf8().constData(), texto.toUtf8().constData());
@@ -64,8 +64,17 @@ public:
   void mostrar_informacion(QWidget* padre, const QString& titulo, const QString& texto) override {
     mostrar(QMessageBox::Information, padre, titulo, texto);
   }
+  zema::gui::AccionResultado mostrar_resultado(QWidget* padre, const QString& titulo, const QString& texto,
+                                               const QString& ruta) override {
+    delete ultima_caja;
+    ultima_caja = zema::gui::crear_caja_resultado(padre, titulo, texto, ruta).release();
+    ultima_caja->move(980, 720);
+    ultima_caja->show();
+    return zema::gui::AccionResultado::cerrar;
+  }
   bool preguntar(QWidget*, const QString&, const QString&) override { return true; }
   void abrir_direccion(const QString&) override {}
+  void abrir_ruta(const QString&) override {}
 
 private:
   void mostrar(QMessageBox::Icon icono, QWidget* padre, const QString& titulo, const QString& texto) {

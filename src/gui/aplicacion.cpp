@@ -55,7 +55,7 @@ SalidaVentana ejecutar_gui(int& argc, char** argv, const ValoresVentana& valores
   ventana->aplicar_valores_iniciales(valores);
   ventana->show();
   const int estado = QApplication::exec();
-  return {estado, ventana->trabajo_abandonado()};
+  return {estado};
 }
 
 }  // namespace zema::gui

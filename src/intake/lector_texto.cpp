@@ -18,6 +18,7 @@
 #include <set>
 
 #include "intake/codificacion.h"
+#include "nucleo/control.h"
 #include "nucleo/conversiones.h"
 #include "nucleo/error.h"
 #include "plataforma/memoria.h"
@@ -1014,7 +1015,9 @@ ResultadoCarga leer_texto_delimitado_por(ViaParticion via, std::string contenido
   const size_t esperados = columnas.size();
   const std::vector<char> con_comillas = _columnas_con_comillas(columnas, especificaciones);
   bool hay_registro = !hay_encabezado || lector.siguiente(reg);
+  size_t leidos = 0;
   while (hay_registro) {
+    avance_en_curso(leidos++, filas);
     _hallazgos_registro(reg, b, columnas, con_comillas, archivo, hallazgos);
     if (juntar.fila(reg.valores, lector.primera_pendiente(), limpiar_celdas && !reg.limpio, esperados) &&
         llenado.contigua() && esperados > 0)
