@@ -2,11 +2,14 @@
 // positional arguments for one command-line run, or the window when there are none.
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <exception>
+#include <optional>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/consola.h"
 #include "app/linea_comandos.h"
 #include "app/linea_comandos_completa.h"
 #include "gui/aplicacion.h"
@@ -29,13 +32,20 @@ int main(int argc, char** argv) {
   zema::preparar_memoria();
   argv_ventana = argv;
   const std::vector<std::string> argumentos(argv + 1, argv + argc);
-  if (zema::usa_opciones(argumentos)) return zema::ejecutar_opciones(argumentos, std::cout, std::cerr, abrir_ventana);
+  // A run on the command line stops on Ctrl-C and shows its progress on a terminal.
+  std::optional<zema::ControlConsola> consola;
+  if (zema::usa_opciones(argumentos)) {
+    if (std::find(argumentos.begin(), argumentos.end(), "--completa") != argumentos.end()) consola.emplace(std::cout, std::cerr);
+    if (!consola) return zema::ejecutar_opciones(argumentos, std::cout, std::cerr, abrir_ventana);
+    return zema::ejecutar_opciones(argumentos, consola->salida(), consola->error(), abrir_ventana);
+  }
   if (!argumentos.empty()) {
+    consola.emplace(std::cout, std::cerr);
     try {
-      zema::ejecutar_linea_comandos(argumentos, std::cout);
+      zema::ejecutar_linea_comandos(argumentos, consola->salida());
       return 0;
     } catch (const std::exception& e) {
-      std::cerr << e.what() << "\n";
+      consola->error() << e.what() << "\n";
       return 1;
     }
   }

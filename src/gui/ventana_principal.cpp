@@ -614,8 +614,8 @@ void VentanaPrincipal::al_validar() {
     cola_resultados_->tomar_avance();  // a line a former job left
     control_ = std::make_shared<ControlEjecucion>(
         [cola = cola_resultados_, observador = observador_avance_](const std::string& linea) {
-          if (observador) observador(linea);
           cola->avisar(linea);
+          if (observador) observador(linea);
         });
     iniciar_validacion_en_segundo_plano(std::move(trabajo), cola_resultados_, control_);
     sondeo_->start();

@@ -76,8 +76,8 @@ public:
   bool procesando() const { return procesando_; }
   // True when the window was asked to close during a job: it closes once the job has ended.
   bool cierre_pendiente() const { return cierre_pendiente_; }
-  // For tests: called on the job's thread with each progress line before the window
-  // receives it (a test may hold the job there at a chosen phase).
+  // For tests: called on the job's thread with each progress line once the window
+  // has it (a test may hold the job there at a chosen phase).
   void establecer_observador_avance(std::function<void(const std::string&)> observador) {
     observador_avance_ = std::move(observador);
   }

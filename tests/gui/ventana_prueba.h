@@ -220,6 +220,18 @@ protected:
     while (ventana->procesando() && std::chrono::steady_clock::now() < limite) QTest::qWait(20);
     return !ventana->procesando();
   }
+  // The sample period `actual` selected and its parameters typed; the folder holds the
+  // workbook of an earlier run of the same cut-off date, whose path is returned.
+  fs::path preparar_ejemplo(const fs::path& actual) {
+    dialogos.carpetas = {actual.string()};
+    QTest::mouseClick(boton("boton_carpeta_actual"), Qt::LeftButton);
+    escribir_campo(campo("fecha_corte"), "20261130");
+    escribir_campo(campo("tipo_cambio"), "36.6243");
+    const fs::path libro = actual / "Resultado_Validacion_ICC_20261130.xlsx";
+    zema::prueba::escribir(libro, "libro de una validación anterior");
+    return libro;
+  }
+
   // The next job of the window will be held at its first progress line starting with `prefijo`.
   Retencion& retener_en(const std::string& prefijo) {
     retencion = std::make_shared<Retencion>(prefijo);
