@@ -131,7 +131,7 @@ DialogoValidaciones::DialogoValidaciones(std::vector<EntradaCatalogo> catalogo, 
     encabezado->setTextAlignment(i, COLUMNAS[i].alineacion | Qt::AlignVCenter);
     tabla_->setColumnWidth(i, COLUMNAS[i].ancho);
   }
-  tabla_->header()->setStretchLastSection(true);
+  tabla_->header()->setStretchLastSection(false);
   tabla_->header()->setSectionsMovable(false);
   tabla_->header()->setFont(fuente(9, true));
   // The code column fits the longest code of the whole catalogue (filtering never narrows it).
@@ -142,16 +142,18 @@ DialogoValidaciones::DialogoValidaciones(std::vector<EntradaCatalogo> catalogo, 
   tabla_->header()->setSectionResizeMode(QHeaderView::Interactive);
   tabla_->header()->setSectionResizeMode(0, QHeaderView::Fixed);
   tabla_->header()->setSectionResizeMode(1, QHeaderView::Fixed);
-  tabla_->header()->setSectionResizeMode(4, QHeaderView::Stretch);
+  tabla_->header()->setSectionResizeMode(4, QHeaderView::Fixed);
   int fijas = 0;
   for (int i = 0; i < 4; ++i) fijas += tabla_->columnWidth(i);
   setMinimumWidth(std::max(minimumWidth(), fijas + COLUMNAS[4].minimo + 2 * 18 + 40));
   if (width() < minimumWidth()) resize(minimumWidth(), height());
   // Each column keeps its own minimum width when the user drags its edge.
   connect(tabla_->header(), &QHeaderView::sectionResized, this, [this](int seccion, int, int nuevo) {
-    if (seccion >= 2 && seccion < 4 && nuevo < COLUMNAS[seccion].minimo)
-      tabla_->setColumnWidth(seccion, COLUMNAS[seccion].minimo);
+    if (seccion < 2 || seccion >= 4) return;
+    if (nuevo < COLUMNAS[seccion].minimo) tabla_->setColumnWidth(seccion, COLUMNAS[seccion].minimo);
+    ajustar_descripcion();
   });
+  tabla_->viewport()->installEventFilter(this);
   connect(tabla_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* fila, int columna_clic) {
     if (columna_clic != COLUMNA_ACTIVA) return;
     const std::string codigo = fila->data(0, Qt::UserRole).toString().toStdString();
@@ -273,7 +275,14 @@ std::vector<std::string> DialogoValidaciones::codigos_seleccionados() const {
 
 std::vector<std::string> DialogoValidaciones::todos_los_codigos() const { return orden_; }
 
+void DialogoValidaciones::ajustar_descripcion() {
+  int otras = 0;
+  for (int i = 0; i < 4; ++i) otras += tabla_->columnWidth(i);
+  tabla_->setColumnWidth(4, std::max(COLUMNAS[4].minimo, tabla_->viewport()->width() - otras));
+}
+
 bool DialogoValidaciones::eventFilter(QObject* objeto, QEvent* evento) {
+  if (objeto == tabla_->viewport() && evento->type() == QEvent::Resize) ajustar_descripcion();
   if (objeto == tabla_ && evento->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Space) {
     alternar_seleccionados();
