@@ -44,6 +44,7 @@ constexpr const char* TITULO_VENTANA = "Validador ZEMA ICC e ISC";
 constexpr int ANCHO_VENTANA = 960;
 constexpr int ALTO_VENTANA = 910;
 constexpr int INTERVALO_SONDEO_MS = 100;
+constexpr int ANCHO_BARRA = 110;
 constexpr const char* TEXTO_VALIDAR = "Validar archivos";
 constexpr const char* TEXTO_PROCESANDO = "Procesando...";
 constexpr const char* TEXTO_CANCELANDO = "Cancelando la validación...";
@@ -361,17 +362,18 @@ QWidget* VentanaPrincipal::crear_acciones() {
 
   auto* soporte = new QWidget(banda);
   soporte->setObjectName("soporte_progreso");
-  soporte->setFixedSize(150, 12);
+  soporte->setFixedSize(ANCHO_BARRA, 12);
   barra_ = new BarraIndeterminada(soporte);
   barra_->setObjectName("barra_progreso");
-  barra_->setGeometry(0, 3, 150, 6);
+  barra_->setGeometry(0, 3, ANCHO_BARRA, 6);
   barra_->hide();
   fila_estado->addWidget(soporte);
   fila_estado->addStretch(1);
   columna_estado->addLayout(fila_estado);
   avance_ = _etiqueta("", fuente(8), color("texto_secundario"), banda);
   avance_->setObjectName("avance");
-  avance_->setFixedWidth(ancho_caracteres(avance_->font(), 48));
+  // As wide as the status row leaves it; a longer line is cut at its end, never widening the row.
+  avance_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   avance_->setMinimumHeight(QFontMetrics(avance_->font()).height());
   columna_estado->addWidget(avance_);
   fila->addLayout(columna_estado, 1);
@@ -382,15 +384,14 @@ QWidget* VentanaPrincipal::crear_acciones() {
   salir->setFont(fuente(10, true));
   salir->setStyleSheet(estilo_boton(color("blanco"), color("tinta"), color("celeste"), true));
   salir->setCursor(Qt::PointingHandCursor);
-  salir->setMinimumWidth(ancho_caracteres(salir->font(), 12));
+  salir->setMinimumWidth(ancho_caracteres(salir->font(), 10));
   connect(salir, &QPushButton::clicked, this, [this] { close(); });
 
   boton_cancelar_ = new QPushButton("Cancelar validación", banda);
   boton_cancelar_->setObjectName("boton_cancelar");
-  boton_cancelar_->setFont(fuente(10, true));
+  boton_cancelar_->setFont(fuente(9, true));
   boton_cancelar_->setStyleSheet(estilo_boton(color("blanco"), color("rojo"), color("rojo_fondo"), true));
   boton_cancelar_->setCursor(Qt::PointingHandCursor);
-  boton_cancelar_->setMinimumWidth(ancho_caracteres(boton_cancelar_->font(), 20));
   boton_cancelar_->hide();
   connect(boton_cancelar_, &QPushButton::clicked, this, [this] { cancelar_validacion(); });
 
