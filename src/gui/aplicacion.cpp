@@ -53,11 +53,11 @@ SalidaVentana ejecutar_gui(int& argc, char** argv, const ValoresVentana& valores
 
   DialogosEscritorio dialogos;
   std::unique_ptr<VentanaPrincipal> ventana = crear_ventana_principal(dialogos);
-  if (!ventana) return {1, false};
+  if (!ventana) return {1};
   ventana->aplicar_valores_iniciales(valores);
   ventana->show();
   const int estado = QApplication::exec();
-  return {estado, ventana->trabajo_abandonado()};
+  return {estado};
 }
 
 }  // namespace zema::gui

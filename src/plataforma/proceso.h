@@ -26,4 +26,21 @@ UsoProceso uso_proceso();
 // ends with status 0.
 bool ejecutar_programa(const std::vector<std::string>& argumentos);
 
+// While it lives, an interrupt from the terminal (Ctrl-C, SIGINT) calls `aviso`
+// instead of ending the process; a second one ends it as before. `aviso` runs in
+// a signal handler: it may only touch lock-free atomics. One at a time.
+class InterrupcionAtendida {
+public:
+  explicit InterrupcionAtendida(void (*aviso)() noexcept);
+  ~InterrupcionAtendida();
+  InterrupcionAtendida(const InterrupcionAtendida&) = delete;
+  InterrupcionAtendida& operator=(const InterrupcionAtendida&) = delete;
+
+private:
+  bool instalada_ = false;
+};
+
+// True when standard error is a terminal (a person reads it, not a script).
+bool error_estandar_es_terminal();
+
 }  // namespace zema
