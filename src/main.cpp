@@ -9,6 +9,7 @@
 
 #include "app/linea_comandos.h"
 #include "app/linea_comandos_completa.h"
+#include "app/mensaje_error.h"
 #include "gui/aplicacion.h"
 #include "plataforma/memoria.h"
 
@@ -35,20 +36,15 @@ int main(int argc, char** argv) {
   zema::preparar_memoria();
   argv_ventana = argv;
   const std::vector<std::string> argumentos(argv + 1, argv + argc);
-  if (zema::usa_opciones(argumentos)) return zema::ejecutar_opciones(argumentos, std::cout, std::cerr, abrir_ventana);
-  if (!argumentos.empty()) {
-    try {
+  try {
+    if (zema::usa_opciones(argumentos)) return zema::ejecutar_opciones(argumentos, std::cout, std::cerr, abrir_ventana);
+    if (!argumentos.empty()) {
       zema::ejecutar_linea_comandos(argumentos, std::cout);
       return 0;
-    } catch (const std::exception& e) {
-      std::cerr << e.what() << "\n";
-      return 1;
     }
-  }
-  try {
     return abrir_ventana({});
-  } catch (const std::exception& e) {
-    std::cerr << e.what() << "\n";
+  } catch (...) {
+    std::cerr << zema::mensaje_de_error(std::current_exception()) << "\n";
     return 1;
   }
 }

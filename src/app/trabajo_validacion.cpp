@@ -3,6 +3,7 @@
 #include <new>
 #include <thread>
 
+#include "app/mensaje_error.h"
 #include "ejecucion/diseno_libro.h"
 #include "ejecucion/ejecucion.h"
 #include "ejecucion/tiempos_fase.h"
@@ -61,12 +62,12 @@ void ejecutar_validacion_en_segundo_plano(const ParametrosTrabajo& parametros, C
   try {
     r.detalle = ejecutar_validacion_completa(parametros, cancelacion).string();
     r.estado = ResultadoTrabajo::Estado::completado;
-  } catch (const std::bad_alloc&) {
-    r.detalle = "No hay memoria suficiente para completar la validación.";
-  } catch (const std::exception& e) {
-    r.detalle = e.what();
   } catch (...) {
-    r.detalle = "Error inesperado durante la validación.";
+    try {
+      r.detalle = mensaje_de_error(std::current_exception());
+    } catch (...) {
+      r.detalle = MENSAJE_MEMORIA_INSUFICIENTE;  // not even the message's text fits: keep the fixed one
+    }
   }
   try {
     cola.poner(std::move(r));

@@ -3,9 +3,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "nucleo/hilos.h"
+#include "nucleo/presupuesto_memoria.h"
 #include "nucleo/texto.h"
 
 namespace zema {
@@ -172,7 +175,8 @@ std::vector<size_t> columnas_id_registro(const Tabla& tabla) {
 std::string id_registro(const Tabla& tabla, size_t fila, std::span<const size_t> columnas_id, size_t respaldo) {
   for (const size_t c : columnas_id) {
     const std::string_view v = limpiar_texto(tabla.celda(fila, c));
-    if (!v.empty()) return std::string(v);
+    // Every finding of the record repeats it: never more than a cell shows.
+    if (!v.empty()) return std::string(inicio_para_hallazgo(v));
   }
   return std::to_string(respaldo);
 }
@@ -183,9 +187,17 @@ std::string id_registro(const Tabla& tabla, size_t fila, size_t respaldo) {
 
 namespace {
 
+// What the findings of one file hold, charged from both halves against one budget.
+struct CargaHallazgos {
+  const PresupuestoMemoria& presupuesto;
+  std::atomic<uint64_t> bytes{0};
+  std::atomic<uint64_t> cantidad{0};
+};
+
 // Findings of the rows [desde, hasta), in row order.
 void _validar_filas(const Tabla& tabla, const std::vector<Campo>& campos, const std::vector<size_t>& columnas_id,
-                    const std::string& archivo, size_t desde, size_t hasta, ListaHallazgos& hallazgos) {
+                    const std::string& archivo, size_t desde, size_t hasta, ListaHallazgos& hallazgos,
+                    CargaHallazgos& carga) {
   std::string registro;
   for (size_t fila = desde; fila < hasta; ++fila) {
     // The row's identifier is worded only when the row has a finding.
@@ -196,7 +208,13 @@ void _validar_filas(const Tabla& tabla, const std::vector<Campo>& campos, const 
         registro_listo = true;
       }
       textos.campo = c.especificacion->nombre;
-      textos.valor = valor;
+      poner_valor_hallazgo(textos, valor, regla.detalle);
+      const uint64_t bytes = sizeof(FilaInconsistencia) + registro.size() + textos.campo.size() + textos.valor.size() +
+                             textos.esperado.size() + std::max(textos.detalle.size(), regla.detalle.size()) + 64;
+      const uint64_t total = carga.bytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+      const uint64_t cuantos = carga.cantidad.fetch_add(1, std::memory_order_relaxed) + 1;
+      if (total > carga.presupuesto.disponible())
+        carga.presupuesto.comprobar(total, fmt::format("guardar las inconsistencias de sus campos (más de {})", cuantos));
       hallazgos.push_back(hallazgo(archivo, registro, regla, std::move(textos)));
     };
     for (const Campo& c : campos) {
@@ -223,9 +241,11 @@ void validar_datos_genericos_archivo(const Tabla& tabla, const EspecificacionesA
   // findings follow the first's, as one pass in row order gives them.
   const size_t mitad = n < 20'000 ? n : n / 2;
   ListaHallazgos primera_mitad, segunda_mitad;
+  const PresupuestoMemoria presupuesto(archivo, "");
+  CargaHallazgos carga{presupuesto};
   repartir_tareas(mitad < n ? 2 : 1, 2, [&](size_t i) {
-    if (i == 0) _validar_filas(tabla, campos, columnas_id, archivo, 0, mitad, primera_mitad);
-    else _validar_filas(tabla, campos, columnas_id, archivo, mitad, n, segunda_mitad);
+    if (i == 0) _validar_filas(tabla, campos, columnas_id, archivo, 0, mitad, primera_mitad, carga);
+    else _validar_filas(tabla, campos, columnas_id, archivo, mitad, n, segunda_mitad, carga);
   });
   destino.anexar(std::move(primera_mitad));
   destino.anexar(std::move(segunda_mitad));

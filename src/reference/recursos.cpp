@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "nucleo/archivo_regular.h"
 #include "nucleo/error.h"
 #include "plataforma/proceso.h"
 
@@ -62,6 +63,8 @@ bool es_ejecutable_instalado() {
 fs::path ruta_recurso(std::string_view ruta_relativa) { return directorio_recursos() / fs::path(ruta_relativa); }
 
 std::string leer_texto_referencia(const fs::path& ruta) {
+  if (const auto motivo = motivo_no_regular(ruta))
+    throw ErrorZema("No se pudo leer el archivo " + ruta.string() + ": " + *motivo + ".");
   std::error_code ec;
   const uintmax_t tamano = fs::file_size(ruta, ec);
   if (!ec && tamano > TAMANO_MAXIMO_REFERENCIA)

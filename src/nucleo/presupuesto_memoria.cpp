@@ -1,0 +1,29 @@
+#include "nucleo/presupuesto_memoria.h"
+
+#include <fmt/format.h>
+
+#include "nucleo/error.h"
+#include "plataforma/memoria.h"
+
+namespace zema {
+
+PresupuestoMemoria::PresupuestoMemoria(std::string archivo, std::string ruta)
+    : PresupuestoMemoria(std::move(archivo), std::move(ruta), memoria_disponible()) {}
+
+PresupuestoMemoria::PresupuestoMemoria(std::string archivo, std::string ruta, uint64_t disponible)
+    : archivo_(std::move(archivo)), ruta_(std::move(ruta)), disponible_(disponible) {}
+
+void PresupuestoMemoria::_agotado(uint64_t bytes, std::string_view para) const {
+  throw ErrorZema(mensaje_presupuesto_agotado(archivo_, ruta_, para, bytes, disponible_));
+}
+
+std::string mensaje_presupuesto_agotado(std::string_view archivo, std::string_view ruta, std::string_view para,
+                                        uint64_t necesaria, uint64_t disponible) {
+  return fmt::format(
+      "Memoria insuficiente para completar la validación; el archivo {}{} necesita más de {} MB de memoria para {} y "
+      "el equipo solo tiene {} MB disponibles. Cierre otros programas o divida el archivo.",
+      archivo, ruta.empty() ? std::string() : fmt::format(" ({})", ruta), necesaria >> 20, para,
+      disponible >> 20);
+}
+
+}  // namespace zema
