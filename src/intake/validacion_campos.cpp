@@ -213,7 +213,7 @@ void _validar_filas(const Tabla& tabla, const std::vector<Campo>& campos, const 
                              textos.esperado.size() + std::max(textos.detalle.size(), regla.detalle.size()) + 64;
       const uint64_t total = carga.bytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
       const uint64_t cuantos = carga.cantidad.fetch_add(1, std::memory_order_relaxed) + 1;
-      if (total > carga.presupuesto.disponible())
+      if (total > carga.presupuesto.limite())
         carga.presupuesto.comprobar(total, fmt::format("guardar las inconsistencias de sus campos (más de {})", cuantos));
       hallazgos.push_back(hallazgo(archivo, registro, regla, std::move(textos)));
     };

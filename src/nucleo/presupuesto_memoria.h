@@ -16,12 +16,17 @@ public:
   PresupuestoMemoria(std::string archivo, std::string ruta);
   PresupuestoMemoria(std::string archivo, std::string ruta, uint64_t disponible);
 
+  // The memory available when the budget was made.
   uint64_t disponible() const { return disponible_; }
+  // What the charges may reach: the memory available less an eighth for what
+  // the estimates leave out: the allocator's own bookkeeping and blocks, the
+  // threads' stacks, the rest of the run.
+  uint64_t limite() const { return limite_; }
 
   // Throws ErrorZema when holding `bytes` passes the budget; `para` says what
   // for ("guardar sus registros", "las inconsistencias de sus campos", ...).
   void comprobar(uint64_t bytes, std::string_view para) const {
-    if (bytes > disponible_) _agotado(bytes, para);
+    if (bytes > limite_) _agotado(bytes, para);
   }
 
 private:
@@ -30,10 +35,11 @@ private:
   std::string archivo_;
   std::string ruta_;
   uint64_t disponible_;
+  uint64_t limite_;
 };
 
-// Spanish message of a file that needs more than `disponible` bytes for `para`.
+// Spanish message of a file that needs more than the `disponible` bytes for `para`.
 std::string mensaje_presupuesto_agotado(std::string_view archivo, std::string_view ruta, std::string_view para,
-                                        uint64_t necesaria, uint64_t disponible);
+                                        uint64_t disponible);
 
 }  // namespace zema

@@ -255,12 +255,13 @@ TEST_F(ValidarDatosGenericos, FindingsBeyondTheMemoryLeftStopNamingTheFile) {
     mensaje = e.what();
   }
   ::unsetenv(VARIABLE_MEMORIA_DISPONIBLE);
-  EXPECT_EQ(mensaje.rfind("Memoria insuficiente para completar la validación; el archivo ICC_Credito necesita más de 4 MB "
-                          "de memoria para guardar las inconsistencias de sus campos (más de ",
+  EXPECT_EQ(mensaje.rfind("Memoria insuficiente para completar la validación; para guardar las inconsistencias de sus "
+                          "campos (más de ",
                           0),
             0u)
       << mensaje;
-  EXPECT_NE(mensaje.find("y el equipo solo tiene 4 MB disponibles. Cierre otros programas o divida el archivo."),
+  EXPECT_NE(mensaje.find("), el archivo ICC_Credito necesita más memoria de la que el equipo tiene disponible (4 MB). "
+                         "Cierre otros programas o divida el archivo."),
             std::string::npos)
       << mensaje;
 }

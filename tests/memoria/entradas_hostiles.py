@@ -140,7 +140,7 @@ def caso_mes_con_tilde(carpeta, generador):
     """A generated month of about 43 MB whose delimiter is '~'."""
     origen = os.path.join(carpeta, "mes")
     if not os.path.isdir(origen):
-        subprocess.run([generador, origen, "60000", "7"], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run([generador, origen, "85000", "7"], check=True, stdout=subprocess.DEVNULL)
     rutas = []
     for nombre in ("ICC_Credito", "ICC_Persona", "ICC_Credito_Persona", "ICC_Analista"):
         for ext in (".txt", ".csv"):
@@ -183,7 +183,8 @@ def main():
         orden = ["prlimit", f"--as={limite << 20}", "/usr/bin/time", "-f", "PICO_KB %M", programa] + argumentos
         r = subprocess.run(orden, capture_output=True, text=True, errors="replace", timeout=1800)
         pico = [l for l in r.stderr.splitlines() if l.startswith("PICO_KB ")]
-        mensaje = "\n".join(l for l in r.stderr.splitlines() if not l.startswith("PICO_KB ")).strip()
+        mensaje = "\n".join(l for l in r.stderr.splitlines() if not l.startswith(("PICO_KB ", "Command exited")))
+        mensaje = mensaje.strip()
         if r.returncode == 0:
             mensaje = r.stdout.strip()
         bien = r.returncode in (0, 1) and mensaje != ""
