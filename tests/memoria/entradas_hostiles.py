@@ -8,6 +8,7 @@ The limit is on the address space (prlimit --as), 1536 MB unless given.
 """
 import json
 import os
+import shutil
 import subprocess
 import sys
 import zipfile
@@ -165,6 +166,9 @@ CASOS = {
 
 
 def main():
+    if shutil.which("prlimit") is None:
+        print("sin prlimit: no se puede limitar la memoria")
+        sys.exit(77)
     programa, trabajo = sys.argv[1], sys.argv[2]
     limite = int(sys.argv[3]) if len(sys.argv) > 3 else 1536
     elegidos = sys.argv[4:] or list(CASOS)
@@ -180,14 +184,16 @@ def main():
         tamano = sum(os.path.getsize(r) for r in rutas)
         # Credit, person, credit-person, analyst, manual, additional files' folder, age, cut-off.
         argumentos = (rutas[:4] + ["-"] * 6)[:6] + ["18", "20250131"]
-        orden = ["prlimit", f"--as={limite << 20}", "/usr/bin/time", "-f", "PICO_KB %M", programa] + argumentos
+        medir = ["/usr/bin/time", "-f", "PICO_KB %M"] if os.path.exists("/usr/bin/time") else []
+        orden = ["prlimit", f"--as={limite << 20}"] + medir + [programa] + argumentos
         r = subprocess.run(orden, capture_output=True, text=True, errors="replace", timeout=1800)
         pico = [l for l in r.stderr.splitlines() if l.startswith("PICO_KB ")]
         mensaje = "\n".join(l for l in r.stderr.splitlines() if not l.startswith(("PICO_KB ", "Command exited")))
         mensaje = mensaje.strip()
         if r.returncode == 0:
             mensaje = r.stdout.strip()
-        bien = r.returncode in (0, 1) and mensaje != ""
+        # Ended by itself, with its workbook or a Spanish message (no text of the C++ library).
+        bien = r.returncode in (0, 1) and mensaje != "" and "std::" not in mensaje and "bad_alloc" not in mensaje
         fallos += not bien
         print(json.dumps({"caso": nombre, "bytes_entrada": tamano, "estado": r.returncode,
                           "pico_mb": int(pico[0].split()[1]) // 1024 if pico else None,
