@@ -199,6 +199,16 @@ void _validar_filas(const Tabla& tabla, const std::vector<Campo>& campos, const 
                     const std::string& archivo, size_t desde, size_t hasta, ListaHallazgos& hallazgos,
                     CargaHallazgos& carga) {
   std::string registro;
+  // Charged to the shared total every few hundred findings, not each one, so the
+  // two halves seldom touch the same counters.
+  uint64_t bytes_propios = 0, cantidad_propia = 0;
+  const auto cargar = [&] {
+    const uint64_t total = carga.bytes.fetch_add(bytes_propios, std::memory_order_relaxed) + bytes_propios;
+    const uint64_t cuantos = carga.cantidad.fetch_add(cantidad_propia, std::memory_order_relaxed) + cantidad_propia;
+    bytes_propios = cantidad_propia = 0;
+    if (total > carga.presupuesto.limite())
+      carga.presupuesto.comprobar(total, fmt::format("guardar las inconsistencias de sus campos (más de {})", cuantos));
+  };
   for (size_t fila = desde; fila < hasta; ++fila) {
     // The row's identifier is worded only when the row has a finding.
     bool registro_listo = false;
@@ -209,12 +219,9 @@ void _validar_filas(const Tabla& tabla, const std::vector<Campo>& campos, const 
       }
       textos.campo = c.especificacion->nombre;
       poner_valor_hallazgo(textos, valor, regla.detalle);
-      const uint64_t bytes = sizeof(FilaInconsistencia) + registro.size() + textos.campo.size() + textos.valor.size() +
-                             textos.esperado.size() + std::max(textos.detalle.size(), regla.detalle.size()) + 64;
-      const uint64_t total = carga.bytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
-      const uint64_t cuantos = carga.cantidad.fetch_add(1, std::memory_order_relaxed) + 1;
-      if (total > carga.presupuesto.limite())
-        carga.presupuesto.comprobar(total, fmt::format("guardar las inconsistencias de sus campos (más de {})", cuantos));
+      bytes_propios += sizeof(FilaInconsistencia) + registro.size() + textos.campo.size() + textos.valor.size() +
+                       textos.esperado.size() + std::max(textos.detalle.size(), regla.detalle.size()) + 64;
+      if (++cantidad_propia == 256 || bytes_propios > (uint64_t{1} << 20)) cargar();
       hallazgos.push_back(hallazgo(archivo, registro, regla, std::move(textos)));
     };
     for (const Campo& c : campos) {
