@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/mensaje_error.h"
 #include "coverage/documentacion.h"
 #include "ejecucion/reglas_sistema.h"
 #include "gui/controles.h"
@@ -514,9 +515,9 @@ void VentanaPrincipal::al_validar() {
     cancelacion_ = std::make_shared<CancelacionTrabajo>();
     iniciar_validacion_en_segundo_plano(std::move(trabajo), cola_resultados_, cancelacion_);
     sondeo_->start();
-  } catch (const std::exception& e) {
+  } catch (...) {
     if (procesando_) finalizar_estado_procesando("La validación no pudo completarse", color("rojo"));
-    error("Error", e);
+    dialogos_.mostrar_error(this, "Error", QString::fromStdString(mensaje_de_error(std::current_exception())));
   }
 }
 
