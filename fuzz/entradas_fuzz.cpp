@@ -3,7 +3,10 @@
 #include <stdlib.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -216,9 +219,13 @@ void entrada_lector_texto(std::string_view datos) {
 }
 
 void entrada_lector_texto_vias(std::string_view datos) {
-  // The records as split, every value and raw field included.
-  const auto rapida = partir_registros(std::string(datos), ViaParticion::rapida);
-  const auto referencia = partir_registros(std::string(datos), ViaParticion::referencia);
+  // The records as split, every value and raw field included; a record of too
+  // many fields stops both alike.
+  std::vector<RegistroPartido> rapida, referencia;
+  const bool parte_rapida = _tolerar([&] { rapida = partir_registros(std::string(datos), ViaParticion::rapida); });
+  const bool parte_referencia =
+      _tolerar([&] { referencia = partir_registros(std::string(datos), ViaParticion::referencia); });
+  if (parte_rapida != parte_referencia) _fallar("una sola de las vías se detiene");
   if (rapida.size() != referencia.size()) _fallar("las vías dan otra cantidad de registros");
   for (size_t k = 0; k < rapida.size(); ++k)
     if (rapida[k] != referencia[k]) _fallar("las vías parten distinto el registro " + std::to_string(rapida[k].numero));
@@ -267,6 +274,57 @@ void entrada_lector_xlsx_partes(std::string_view datos) {
     partes.emplace_back(nombre, datos.substr(inicio, fin - inicio));
     inicio = fin + SEPARADOR_PARTES.size();
   }
+  entrada_lector_xlsx(_zip(partes));
+}
+
+void entrada_lector_xlsx_crecimiento(std::string_view datos) {
+  if (datos.size() < 5) return;
+  const bool hoja = static_cast<unsigned char>(datos[0]) & 1;
+  uint32_t veces = 0;
+  for (int k = 0; k < 4; ++k) veces |= uint32_t{static_cast<unsigned char>(datos[1 + k])} << (8 * k);
+  std::string_view trozos[3];
+  size_t inicio = 5;
+  for (auto& t : trozos) {
+    if (inicio > datos.size()) break;
+    size_t fin = datos.find(SEPARADOR_PARTES, inicio);
+    if (fin == std::string_view::npos) fin = datos.size();
+    t = datos.substr(inicio, fin - inicio);
+    inicio = fin + SEPARADOR_PARTES.size();
+  }
+  const auto& [comienzo, unidad, final_] = trozos;
+  if (!unidad.empty())
+    veces = static_cast<uint32_t>(std::min<size_t>(veces, BYTES_MAXIMOS_CRECIMIENTO / unidad.size()));
+  std::string crecida;
+  crecida.reserve(comienzo.size() + unidad.size() * veces + final_.size());
+  crecida += comienzo;
+  for (uint32_t i = 0; i < veces && !unidad.empty(); ++i) crecida += unidad;
+  crecida += final_;
+
+  static const std::string LIBRO =
+      "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+      "<sheet name=\"H\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+  // Without a sheet that uses them the strings are still read; with a grown sheet a few strings are at hand.
+  static const std::string HOJA =
+      "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>0</v></c>"
+      "</row></sheetData></worksheet>";
+  static const std::string CADENAS = "<sst><si><t>id_credito</t></si></sst>";
+  const std::vector<std::pair<std::string, std::string_view>> partes = {
+      {"xl/workbook.xml", LIBRO},
+      {"xl/sharedStrings.xml", hoja ? std::string_view(CADENAS) : std::string_view(crecida)},
+      {"xl/worksheets/sheet1.xml", hoja ? std::string_view(crecida) : std::string_view(HOJA)},
+  };
+  // The budget of this target only; whatever the process had is put back.
+  const char* previo = std::getenv("ZEMA_MEMORIA_DISPONIBLE_MB");
+  const std::optional<std::string> guardado = previo ? std::optional<std::string>(previo) : std::nullopt;
+  ::setenv("ZEMA_MEMORIA_DISPONIBLE_MB", PRESUPUESTO_CRECIMIENTO_MB, 1);
+  struct Reponer {
+    const std::optional<std::string>& valor;
+    ~Reponer() {
+      if (valor) ::setenv("ZEMA_MEMORIA_DISPONIBLE_MB", valor->c_str(), 1);
+      else ::unsetenv("ZEMA_MEMORIA_DISPONIBLE_MB");
+    }
+  } reponer{guardado};
   entrada_lector_xlsx(_zip(partes));
 }
 

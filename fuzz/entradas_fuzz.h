@@ -29,6 +29,10 @@ void entrada_lector_texto(std::string_view datos);
 void entrada_lector_texto_vias(std::string_view datos);
 void entrada_lector_xlsx(std::string_view datos);
 void entrada_lector_xlsx_partes(std::string_view datos);
+// A workbook whose shared strings or sheet grow from a few bytes to megabytes
+// (a unit repeated), read under a small memory budget: the reading ends with
+// its table or a message, never beyond the budget (run with -rss_limit_mb).
+void entrada_lector_xlsx_crecimiento(std::string_view datos);
 void entrada_configuracion(std::string_view datos);
 void entrada_estructura(std::string_view datos);
 void entrada_catalogos(std::string_view datos);
@@ -37,11 +41,12 @@ void entrada_reglas_isc(std::string_view datos);
 void entrada_cuentas_muc(std::string_view datos);
 void entrada_conversiones(std::string_view datos);
 
-inline constexpr std::array<ObjetivoFuzz, 11> OBJETIVOS_FUZZ = {{
+inline constexpr std::array<ObjetivoFuzz, 12> OBJETIVOS_FUZZ = {{
     {"lector_texto", entrada_lector_texto},
     {"lector_texto_vias", entrada_lector_texto_vias},
     {"lector_xlsx", entrada_lector_xlsx},
     {"lector_xlsx_partes", entrada_lector_xlsx_partes},
+    {"lector_xlsx_crecimiento", entrada_lector_xlsx_crecimiento},
     {"configuracion", entrada_configuracion},
     {"estructura", entrada_estructura},
     {"catalogos", entrada_catalogos},
@@ -55,5 +60,13 @@ inline constexpr std::array<ObjetivoFuzz, 11> OBJETIVOS_FUZZ = {{
 // package relationships, workbook, workbook relationships, shared strings,
 // styles, first sheet. A missing part is left out of the package.
 inline constexpr std::string_view SEPARADOR_PARTES = "\n--parte--\n";
+
+// An input of lector_xlsx_crecimiento: one byte (even: the shared strings grow,
+// odd: the sheet grows), four bytes of a repetition count (little-endian), then
+// the grown part's beginning, the unit repeated and its end, separated by
+// SEPARADOR_PARTES. The part grows to at most BYTES_MAXIMOS_CRECIMIENTO.
+inline constexpr size_t BYTES_MAXIMOS_CRECIMIENTO = size_t{24} << 20;
+// The memory budget of the reading in that target, in MB.
+inline constexpr const char* PRESUPUESTO_CRECIMIENTO_MB = "48";
 
 }  // namespace zema::fuzz

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one fuzz target for a bounded time under AddressSanitizer and
 # UndefinedBehaviorSanitizer: scripts/fuzz.sh OBJETIVO SEGUNDOS
-# Targets: lector_texto lector_texto_vias lector_xlsx lector_xlsx_partes configuracion
+# Targets: lector_texto lector_texto_vias lector_xlsx lector_xlsx_partes lector_xlsx_crecimiento configuracion
 # estructura catalogos reglas_icc reglas_isc cuentas_muc conversiones.
 # The committed seeds (tests/fuzz/corpus/OBJETIVO) are read, never written; new
 # inputs go to build-fuzz/corpus/OBJETIVO and faults to build-fuzz/hallazgos/OBJETIVO.
@@ -36,7 +36,7 @@ cmake --build build-fuzz --target "fuzz_$objetivo"
 
 case "$objetivo" in
   lector_texto|lector_texto_vias) diccionario=fuzz/diccionarios/texto.dict ;;
-  lector_xlsx|lector_xlsx_partes) diccionario=fuzz/diccionarios/xml.dict ;;
+  lector_xlsx|lector_xlsx_partes|lector_xlsx_crecimiento) diccionario=fuzz/diccionarios/xml.dict ;;
   configuracion|estructura|catalogos|reglas_icc|reglas_isc|cuentas_muc) diccionario=fuzz/diccionarios/json.dict ;;
   *) diccionario="" ;;
 esac
@@ -44,8 +44,12 @@ esac
 corpus="build-fuzz/corpus/$objetivo"
 hallazgos="build-fuzz/hallazgos/$objetivo"
 mkdir -p "$corpus" "$hallazgos"
-opciones=(-max_total_time="$segundos" -timeout=20 -rss_limit_mb=2560 -max_len=65536 -print_final_stats=1
-          -artifact_prefix="$hallazgos/")
+# The growing workbooks are read under a budget of a few tens of MB: their
+# memory stays far below the usual limit, so they get a tight one.
+limite_mb=2560
+if [ "$objetivo" = lector_xlsx_crecimiento ]; then limite_mb=768; fi
+opciones=(-max_total_time="$segundos" -timeout=20 -rss_limit_mb="$limite_mb" -malloc_limit_mb="$limite_mb" -max_len=65536
+          -print_final_stats=1 -artifact_prefix="$hallazgos/")
 if [ -n "$diccionario" ]; then opciones+=(-dict="$diccionario"); fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

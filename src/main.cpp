@@ -12,6 +12,7 @@
 #include "app/consola.h"
 #include "app/linea_comandos.h"
 #include "app/linea_comandos_completa.h"
+#include "app/mensaje_error.h"
 #include "gui/aplicacion.h"
 #include "plataforma/memoria.h"
 
@@ -34,25 +35,21 @@ int main(int argc, char** argv) {
   const std::vector<std::string> argumentos(argv + 1, argv + argc);
   // A run on the command line stops on Ctrl-C and shows its progress on a terminal.
   std::optional<zema::ControlConsola> consola;
-  if (zema::usa_opciones(argumentos)) {
-    if (std::find(argumentos.begin(), argumentos.end(), "--completa") != argumentos.end()) consola.emplace(std::cout, std::cerr);
-    if (!consola) return zema::ejecutar_opciones(argumentos, std::cout, std::cerr, abrir_ventana);
-    return zema::ejecutar_opciones(argumentos, consola->salida(), consola->error(), abrir_ventana);
-  }
-  if (!argumentos.empty()) {
-    consola.emplace(std::cout, std::cerr);
-    try {
+  try {
+    if (zema::usa_opciones(argumentos)) {
+      if (std::find(argumentos.begin(), argumentos.end(), "--completa") != argumentos.end()) consola.emplace(std::cout, std::cerr);
+      if (!consola) return zema::ejecutar_opciones(argumentos, std::cout, std::cerr, abrir_ventana);
+      return zema::ejecutar_opciones(argumentos, consola->salida(), consola->error(), abrir_ventana);
+    }
+    if (!argumentos.empty()) {
+      consola.emplace(std::cout, std::cerr);
       zema::ejecutar_linea_comandos(argumentos, consola->salida());
       return 0;
-    } catch (const std::exception& e) {
-      consola->error() << e.what() << "\n";
-      return 1;
     }
-  }
-  try {
     return abrir_ventana({});
-  } catch (const std::exception& e) {
-    std::cerr << e.what() << "\n";
+  } catch (...) {
+    // Whatever stops a run reaches the user as one Spanish message.
+    (consola ? consola->error() : std::cerr) << zema::mensaje_de_error(std::current_exception()) << "\n";
     return 1;
   }
 }

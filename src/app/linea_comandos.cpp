@@ -1,6 +1,7 @@
 #include "app/linea_comandos.h"
 
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 
 #include "ejecucion/diseno_libro.h"
@@ -43,6 +44,8 @@ int _leer_edad(const std::string& texto) {
 double _leer_tipo_cambio(const std::string& texto) {
   const auto v = leer_decimal(recortar(texto));
   if (!v) throw ErrorZema("El tipo de cambio oficial debe ser un número: '" + texto + "'.");
+  if (std::fabs(*v) > TIPO_CAMBIO_MAXIMO)
+    throw ErrorZema("El tipo de cambio oficial no puede ser mayor que 1000000: '" + texto + "'.");
   return *v;
 }
 

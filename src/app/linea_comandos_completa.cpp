@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "app/mensaje_error.h"
 #include "app/seleccion_validacion.h"
 #include "app/trabajo_validacion.h"
 #include "intake/archivos.h"
@@ -180,8 +181,8 @@ int ejecutar_opciones(const std::vector<std::string>& argumentos, std::ostream& 
     valores.edad_minima = _valor(leidas, "--edad-minima");
     try {
       return abrir_ventana(valores);
-    } catch (const std::exception& e) {
-      error << e.what() << "\n";
+    } catch (...) {
+      error << mensaje_de_error(std::current_exception()) << "\n";
       return SALIDA_ERROR;
     }
   }
@@ -189,8 +190,8 @@ int ejecutar_opciones(const std::vector<std::string>& argumentos, std::ostream& 
     const std::string ruta = _validacion_completa(leidas);
     salida << "Resultado guardado en " << ruta << "\n";
     return SALIDA_CORRECTA;
-  } catch (const std::exception& e) {
-    error << e.what() << "\n";
+  } catch (...) {
+    error << mensaje_de_error(std::current_exception()) << "\n";
     return SALIDA_ERROR;
   }
 }

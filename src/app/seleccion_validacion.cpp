@@ -101,6 +101,8 @@ ParametrosInterfaz validar_parametros_interfaz(std::string_view fecha_corte_text
   const std::optional<double> tipo_cambio = leer_decimal(con_punto);
   if (!tipo_cambio || !(*tipo_cambio > 0))
     throw ErrorZema("El tipo de cambio oficial de corte debe ser un número mayor que cero.");
+  if (*tipo_cambio > TIPO_CAMBIO_MAXIMO)
+    throw ErrorZema("El tipo de cambio oficial de corte no puede ser mayor que 1000000.");
   p.tipo_cambio_oficial_corte = *tipo_cambio;
 
   if (!_leer_edad(edad, p.edad_minima_nacimiento_anios))

@@ -3,6 +3,7 @@
 #include <new>
 #include <thread>
 
+#include "app/mensaje_error.h"
 #include "ejecucion/diseno_libro.h"
 #include "ejecucion/ejecucion.h"
 #include "ejecucion/tiempos_fase.h"
@@ -53,12 +54,12 @@ void ejecutar_validacion_en_segundo_plano(const ParametrosTrabajo& parametros, C
   } catch (const EjecucionCancelada& e) {
     r.estado = ResultadoTrabajo::Estado::cancelado;
     r.detalle = e.what();
-  } catch (const std::bad_alloc&) {
-    r.detalle = "No hay memoria suficiente para completar la validación.";
-  } catch (const std::exception& e) {
-    r.detalle = e.what();
   } catch (...) {
-    r.detalle = "Error inesperado durante la validación.";
+    try {
+      r.detalle = mensaje_de_error(std::current_exception());
+    } catch (...) {
+      r.detalle = MENSAJE_MEMORIA_INSUFICIENTE;  // not even the message's text fits: keep the fixed one
+    }
   }
   try {
     cola.poner(std::move(r));

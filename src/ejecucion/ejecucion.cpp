@@ -1,6 +1,7 @@
 #include "ejecucion/ejecucion.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 
 #include "accounting/catalogo_cuentas.h"
@@ -117,7 +118,7 @@ bool hay_archivos_icc(const Seleccion& s) {
 
 Fecha fecha_ejecucion(const Seleccion& s) { return fecha_local(s.momento_ejecucion); }
 
-std::vector<ArchivoEntrada> describir_archivos_entrada(const Seleccion& s) {
+std::vector<ArchivoEntrada> describir_archivos_entrada(const Seleccion& s, const std::atomic<bool>* parar) {
   std::vector<std::pair<std::string, std::string>> rutas;
   const auto agregar = [&](const std::string& etiqueta, const std::optional<std::string>& ruta) {
     if (ruta && !ruta->empty()) rutas.emplace_back(etiqueta, *ruta);
@@ -143,15 +144,21 @@ std::vector<ArchivoEntrada> describir_archivos_entrada(const Seleccion& s) {
   if (!s.ruta_configuracion.empty() && fs::is_regular_file(s.ruta_configuracion, ec))
     agregar("Configuración", s.ruta_configuracion.string());
   std::vector<ArchivoEntrada> archivos;
-  for (const auto& [etiqueta, ruta] : rutas) archivos.push_back(describir_archivo_entrada(etiqueta, ruta));
+  for (const auto& [etiqueta, ruta] : rutas) archivos.push_back(describir_archivo_entrada(etiqueta, ruta, parar));
   return archivos;
 }
 
 Informe ejecutar(const Seleccion& s, ControlEjecucion* control) {
   const ControlEnCurso en_curso(control);
   fase_en_curso("Preparando la validación");
-  // The input files are read again for the workbook's record of them while the run works.
-  auto archivos = en_segundo_plano([&s] { return describir_archivos_entrada(s); });
+  // The input files are read again for the workbook's record of them while the
+  // run works. A run that stops tells why at once: the reading stops with it.
+  std::atomic<bool> parar{false};
+  auto archivos = en_segundo_plano([&s, &parar] { return describir_archivos_entrada(s, &parar); });
+  struct Detener {
+    std::atomic<bool>& parar;
+    ~Detener() { parar = true; }
+  } detener{parar};
   marcar_fase("inicio");
 
   Informe informe;

@@ -20,7 +20,9 @@ namespace zema {
 Informe ejecutar(const Seleccion& seleccion, ControlEjecucion* control = nullptr);
 
 // Every file the run reads (ledgers, manual, previous period and settings
-// included), with its label, name, size and SHA-256, in the order the workbook lists them.
-std::vector<ArchivoEntrada> describir_archivos_entrada(const Seleccion& seleccion);
+// included), with its label, name, size and SHA-256, in the order the workbook
+// lists them. Throws HuellaInterrumpida as soon as `parar` (when given) is true.
+std::vector<ArchivoEntrada> describir_archivos_entrada(const Seleccion& seleccion,
+                                                       const std::atomic<bool>* parar = nullptr);
 
 }  // namespace zema

@@ -14,6 +14,10 @@
 
 namespace zema {
 
+// Largest exchange rate a run takes: far above any real one, and small enough
+// that no amount a report can hold becomes infinite once converted.
+inline constexpr double TIPO_CAMBIO_MAXIMO = 1'000'000;
+
 struct Seleccion {
   // ICC files of the current period (absent or empty: not given).
   std::optional<std::string> ruta_credito;
@@ -32,7 +36,7 @@ struct Seleccion {
 
   // Parameters.
   Fecha fecha_corte;
-  std::optional<double> tipo_cambio_oficial_corte;
+  std::optional<double> tipo_cambio_oficial_corte;  // at most TIPO_CAMBIO_MAXIMO in magnitude
   int edad_minima_nacimiento_anios = 18;
   std::optional<PorcentajesProvision> porcentajes_provision;  // absent: read from the settings file
   std::set<std::string> validaciones_excluidas;

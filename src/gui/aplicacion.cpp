@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QTranslator>
 
+#include "app/mensaje_error.h"
 #include "gui/dialogos.h"
 #include "gui/estilo.h"
 #include "nucleo/error.h"
@@ -24,8 +25,9 @@ std::unique_ptr<VentanaPrincipal> crear_ventana_principal(Dialogos& dialogos) {
     configuracion.porcentajes = std::move(provision.porcentajes);
     configuracion.ruta_configuracion = std::move(provision.ruta);
     configuracion.validaciones_excluidas = std::move(excluidas.codigos);
-  } catch (const std::exception& e) {
-    dialogos.mostrar_error(nullptr, "Configuración inválida", QString::fromUtf8(e.what()));
+  } catch (...) {
+    dialogos.mostrar_error(nullptr, "Configuración inválida",
+                           QString::fromStdString(mensaje_de_error(std::current_exception())));
     return nullptr;
   }
   // A missing or unreadable icon leaves the toolkit's own.

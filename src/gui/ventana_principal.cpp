@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/mensaje_error.h"
 #include "coverage/documentacion.h"
 #include "ejecucion/reglas_sistema.h"
 #include "gui/controles.h"
@@ -620,9 +621,9 @@ void VentanaPrincipal::al_validar() {
         });
     iniciar_validacion_en_segundo_plano(std::move(trabajo), cola_resultados_, control_);
     sondeo_->start();
-  } catch (const std::exception& e) {
+  } catch (...) {
     if (procesando_) finalizar_estado_procesando("La validación no pudo completarse", color("rojo"));
-    error("Error", e);
+    dialogos_.mostrar_error(this, "Error", QString::fromStdString(mensaje_de_error(std::current_exception())));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "intake/codificacion.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -146,12 +147,88 @@ void _decodificar_cp1252(std::string& bytes, size_t inicio) {
   }
 }
 
+// ---------------------------------------------------------------- UTF-32
+
+// Decodes UTF-32 text after its byte-order mark over the same buffer: no
+// character takes more than its four bytes in UTF-8. Values that are no
+// character (surrogates, past U+10FFFF) and a cut last unit become U+FFFD.
+void _decodificar_utf32(std::string& bytes, bool grande) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  char* w = bytes.data();
+  size_t i = 4;
+  for (; i + 4 <= bytes.size(); i += 4) {
+    const uint32_t cp = grande ? (uint32_t{p[i]} << 24 | uint32_t{p[i + 1]} << 16 | uint32_t{p[i + 2]} << 8 | p[i + 3])
+                               : (uint32_t{p[i + 3]} << 24 | uint32_t{p[i + 2]} << 16 | uint32_t{p[i + 1]} << 8 | p[i]);
+    w += _escribir_utf8(w, cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? SUSTITUTO : cp);
+  }
+  // The cut unit's U+FFFD (3 bytes) fits: the mark's four bytes were not written.
+  if (i < bytes.size()) w += _escribir_utf8(w, SUSTITUTO);
+  bytes.resize(static_cast<size_t>(w - bytes.data()));
+}
+
+// ---------------------------------------------------------------- UTF-8 or Windows-1252
+
+// Characters of more than one byte that Spanish text in UTF-8 is made of:
+// accented letters and eñes (Latin-1 and Latin Extended-A), typographic
+// punctuation, the euro and trademark signs. A Windows-1252 file holds a valid
+// two- or three-byte sequence only by chance ("É" then a no-break space is
+// U+0260), and such chance characters fall elsewhere.
+bool _propio_del_espanol(uint32_t cp) {
+  return (cp >= 0xA0 && cp <= 0x17F) || (cp >= 0x2010 && cp <= 0x206F) || cp == 0x20AC || cp == 0x2122;
+}
+
+// Code point of the valid UTF-8 sequence of `l` bytes at `s`.
+uint32_t _codigo_utf8(const unsigned char* s, size_t l) {
+  if (l == 2) return (s[0] & 0x1Fu) << 6 | (s[1] & 0x3Fu);
+  if (l == 3) return (s[0] & 0x0Fu) << 12 | (s[1] & 0x3Fu) << 6 | (s[2] & 0x3Fu);
+  return (s[0] & 0x07u) << 18 | (s[1] & 0x3Fu) << 12 | (s[2] & 0x3Fu) << 6 | (s[3] & 0x3Fu);
+}
+
+bool _continuacion(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Whether text that is not valid UTF-8 reads as Windows-1252, weighing the
+// whole file. Bytes that Windows-1252 explains and UTF-8 does not: a lone
+// 0x80-0xBF (a sign: “ ” ¡ ¿ º, a no-break space), a byte UTF-8 never uses
+// (À Á õ ... ÿ), a lead byte followed by no continuation (an accented letter
+// before plain text). Evidence of UTF-8: each character of Spanish text of
+// more than one byte, and each cut or malformed multi-byte sequence (a lead
+// byte with continuation bytes that do not complete it: UTF-8 damaged). The
+// file is Windows-1252 when the first outnumber the second. A byte-order mark
+// is no evidence either way: a program may put one before Windows-1252 text.
+bool _es_windows1252(const unsigned char* u, size_t inicio, size_t fin) {
+  uint64_t explicadas = 0, de_utf8 = 0;
+  for (size_t i = inicio; i < fin;) {
+    if (fin - i >= 8 && (_palabra(reinterpret_cast<const char*>(u + i)) & ALTOS) == 0) {
+      i += 8;
+      continue;
+    }
+    const size_t l = _largo_utf8(u + i, fin - i);
+    if (l > 0) {
+      if (l > 1 && _propio_del_espanol(_codigo_utf8(u + i, l))) ++de_utf8;
+      i += l;
+      continue;
+    }
+    const unsigned char c = u[i];
+    if (c >= 0xC2 && c <= 0xF4 && i + 1 < fin && _continuacion(u[i + 1])) {
+      ++de_utf8;
+      const size_t hasta = std::min(fin, i + 4);
+      for (i += 2; i < hasta && _continuacion(u[i]);) ++i;
+      continue;
+    }
+    ++explicadas;
+    ++i;
+  }
+  return explicadas > de_utf8;
+}
+
 }  // namespace
 
 std::string_view nombre_codificacion(Codificacion c) {
   switch (c) {
     case Codificacion::utf16le: return "UTF-16 LE";
     case Codificacion::utf16be: return "UTF-16 BE";
+    case Codificacion::utf32le: return "UTF-32 LE";
+    case Codificacion::utf32be: return "UTF-32 BE";
     case Codificacion::windows1252: return "Windows-1252";
     case Codificacion::utf8: break;
   }
@@ -161,6 +238,14 @@ std::string_view nombre_codificacion(Codificacion c) {
 LecturaCodificacion decodificar_texto(std::string& bytes) {
   LecturaCodificacion lectura;
   const auto* u = reinterpret_cast<const unsigned char*>(bytes.data());
+  // UTF-32 first: its little-endian mark begins as UTF-16's does.
+  if (bytes.size() >= 4 && ((u[0] == 0xFF && u[1] == 0xFE && u[2] == 0 && u[3] == 0) ||
+                            (u[0] == 0 && u[1] == 0 && u[2] == 0xFE && u[3] == 0xFF))) {
+    const bool grande = u[0] == 0;
+    _decodificar_utf32(bytes, grande);
+    lectura.codificacion = grande ? Codificacion::utf32be : Codificacion::utf32le;
+    return lectura;
+  }
   if (bytes.size() >= 2 && ((u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF))) {
     const bool grande = u[0] == 0xFE;
     _decodificar_utf16(bytes, grande);
@@ -173,7 +258,6 @@ LecturaCodificacion decodificar_texto(std::string& bytes) {
   // Valid UTF-8, the common case: one pass, 32 then eight ASCII bytes at a time.
   const size_t fin = bytes.size();
   size_t r = lectura.inicio;
-  bool multibyte = con_bom;
   while (r < fin) {
     if (fin - r >= 32) {
       const char* p = bytes.data() + r;
@@ -188,17 +272,11 @@ LecturaCodificacion decodificar_texto(std::string& bytes) {
     }
     const size_t l = _largo_utf8(u + r, fin - r);
     if (l == 0) break;
-    if (l > 1) multibyte = true;
     r += l;
   }
   if (r == fin) return lectura;
 
-  for (size_t i = r; i < fin && !multibyte;) {
-    const size_t l = _largo_utf8(u + i, fin - i);
-    if (l > 1) multibyte = true;
-    i += l ? l : 1;
-  }
-  if (!multibyte) {
+  if (_es_windows1252(u, lectura.inicio, fin)) {
     _decodificar_cp1252(bytes, lectura.inicio);
     lectura.codificacion = Codificacion::windows1252;
     return lectura;

@@ -6,6 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -19,8 +21,10 @@
 
 #include "intake/codificacion.h"
 #include "nucleo/control.h"
+#include "nucleo/archivo_regular.h"
 #include "nucleo/conversiones.h"
 #include "nucleo/error.h"
+#include "nucleo/presupuesto_memoria.h"
 #include "plataforma/memoria.h"
 #include "nucleo/texto.h"
 
@@ -29,6 +33,9 @@ namespace zema {
 namespace {
 
 constexpr char COMILLA = '"';
+// Fields a record may have: a sheet's columns (A to XFD). A line of millions of
+// delimiters would otherwise hold a value and a raw field for each.
+constexpr size_t MAXIMO_CAMPOS_REGISTRO = 16'384;
 constexpr uint64_t ALTOS = 0x8080808080808080ull;
 constexpr uint64_t ESPACIOS = 0x2020202020202020ull;
 
@@ -363,8 +370,15 @@ struct Registro {
 // can be harmed, otherwise appended to the end of the buffer.
 class LectorRegistros {
 public:
-  LectorRegistros(std::string& texto, FuenteLineas& fuente, char delimitador, bool analizar_crudos, bool via_rapida)
-      : b_(texto), fuente_(fuente), d_(delimitador), analizar_(analizar_crudos), via_rapida_(via_rapida) {}
+  // `nombre` names the file in the message of a record with too many fields.
+  LectorRegistros(std::string& texto, FuenteLineas& fuente, char delimitador, bool analizar_crudos, bool via_rapida,
+                  std::string nombre = "")
+      : b_(texto),
+        fuente_(fuente),
+        d_(delimitador),
+        analizar_(analizar_crudos),
+        via_rapida_(via_rapida),
+        nombre_(std::move(nombre)) {}
 
   // Start of the first line read ahead for a later record's raw-field
   // analysis; bytes from there on must stay as read. SIZE_MAX when none.
@@ -386,7 +400,12 @@ public:
     }
     pendientes_.push_back(primera);
     lineas_registro_.assign(1, primera);
-    _emparejar(reg, _contar_referencia());
+    const size_t campos = _contar_referencia();
+    if (campos > MAXIMO_CAMPOS_REGISTRO)
+      throw ErrorZema(fmt::format("El archivo {} tiene un registro (el {}) de {} campos; un registro admite como máximo "
+                                  "{} campos. Revise el delimitador del archivo.",
+                                  nombre_, reg.numero, campos, MAXIMO_CAMPOS_REGISTRO));
+    _emparejar(reg, campos);
     _valores_referencia(reg, pendientes_.empty() || fuente_.agotada());
     return true;
   }
@@ -408,6 +427,8 @@ private:
     size_t cota = 1;
     for (size_t w = 0; w < mascaras_.palabras; ++w)
       cota += static_cast<size_t>(std::popcount(mascaras_.delimitadores[w]));
+    // Delimiters inside quotes count too: the reference split counts the fields.
+    if (cota > MAXIMO_CAMPOS_REGISTRO) return false;
     reg.valores.resize(cota);
     if (analizar_) reg.crudo_ok.resize(cota);
     reg.crudo_sobrante.clear();
@@ -576,6 +597,7 @@ private:
   const char d_;
   const bool analizar_;
   const bool via_rapida_;
+  const std::string nombre_;
   size_t contador_ = 0;
   std::deque<Linea> pendientes_;  // kept lines read but not yet paired with a record
   std::vector<Linea> lineas_registro_;
@@ -685,6 +707,11 @@ std::optional<FilaInconsistencia> hallazgo_codificacion(const LecturaCodificacio
       valor = std::string(nombre_codificacion(lectura.codificacion));
       detalle = "El archivo está en " + valor + " (Texto Unicode de Excel); se convirtió a UTF-8 para leerlo.";
       break;
+    case Codificacion::utf32le:
+    case Codificacion::utf32be:
+      valor = std::string(nombre_codificacion(lectura.codificacion));
+      detalle = "El archivo está en " + valor + "; se convirtió a UTF-8 para leerlo.";
+      break;
     case Codificacion::utf8:
       if (lectura.bytes_descartados == 0) return std::nullopt;
       valor = "UTF-8 con " + std::to_string(lectura.bytes_descartados) +
@@ -758,6 +785,9 @@ std::string leer_bytes_archivo(const std::string& ruta, const std::string& archi
     }
     return ErrorZema("No se pudo leer el archivo " + archivo + " (" + ruta + "): " + motivo + ".");
   };
+  // A folder, a named pipe or a device is refused before it is opened.
+  if (const auto motivo = motivo_no_regular(ruta))
+    throw ErrorZema("No se pudo leer el archivo " + archivo + " (" + ruta + "): " + *motivo + ".");
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(ruta.c_str(), "rb"), &std::fclose);
   if (!f) throw error(errno);
   std::string datos;
@@ -886,11 +916,16 @@ private:
   std::vector<uint16_t> fines_;
 };
 
+// Bytes a finding's short texts hold (record number, field, expected value, text).
+constexpr uint64_t BYTES_TEXTOS_HALLAZGO = 128;
+
 // Structure findings of one record: a field count other than the columns',
-// and varchar columns whose raw field is not enclosed in quotes.
-void _hallazgos_registro(const Registro& reg, const std::string& b, const std::vector<std::string>& columnas,
-                         const std::vector<char>& con_comillas, const std::string& archivo,
-                         std::vector<FilaInconsistencia>& hallazgos) {
+// and varchar columns whose raw field is not enclosed in quotes. Returns the
+// bytes of the values the findings keep.
+uint64_t _hallazgos_registro(const Registro& reg, const std::string& b, const std::vector<std::string>& columnas,
+                             const std::vector<char>& con_comillas, const std::string& archivo,
+                             std::vector<FilaInconsistencia>& hallazgos) {
+  uint64_t bytes = 0;
   const size_t num_valores = reg.valores.size();
   const size_t esperados = columnas.size();
   if (num_valores != esperados) {
@@ -903,11 +938,14 @@ void _hallazgos_registro(const Registro& reg, const std::string& b, const std::v
   for (size_t j = 0; j < comunes; ++j) sin_comillas |= con_comillas[j] & !reg.crudo_ok[j];
   for (size_t j = 0; sin_comillas && j < comunes; ++j) {
     if (!con_comillas[j] || reg.crudo_ok[j]) continue;
-    std::string valor = j < num_valores ? std::string(b.data() + reg.valores[j].first, reg.valores[j].second)
-                                        : reg.crudo_sobrante[j - num_valores];
-    hallazgos.push_back(
-        hallazgo(archivo, std::to_string(reg.numero), ESTRUCTURA_VARCHAR_COMILLAS, {.campo = columnas[j], .valor = std::move(valor)}));
+    const std::string_view valor = j < num_valores ? std::string_view(b.data() + reg.valores[j].first, reg.valores[j].second)
+                                                   : std::string_view(reg.crudo_sobrante[j - num_valores]);
+    Textos textos{.campo = columnas[j]};
+    poner_valor_hallazgo(textos, valor, ESTRUCTURA_VARCHAR_COMILLAS.detalle);
+    bytes += textos.valor.size() + textos.detalle.size();
+    hallazgos.push_back(hallazgo(archivo, std::to_string(reg.numero), ESTRUCTURA_VARCHAR_COMILLAS, std::move(textos)));
   }
+  return bytes;
 }
 
 }  // namespace
@@ -930,7 +968,7 @@ void comprobar_texto_delimitado(std::string_view bytes, const std::string& archi
     motivo = "es un libro de Excel antiguo (.xls) u otro documento de Office; guárdelo como CSV o como libro .xlsx";
   } else if (empieza("%PDF-")) {
     motivo = "es un documento PDF";
-  } else if (!empieza("\xFF\xFE") && !empieza("\xFE\xFF")) {
+  } else if (!empieza("\xFF\xFE") && !empieza("\xFE\xFF") && !empieza(std::string_view("\0\0\xFE\xFF", 4))) {
     // Control bytes other than tabs and line breaks do not occur in text in any number.
     const std::string_view muestra = bytes.substr(0, 64 * 1024);
     size_t control = 0;
@@ -999,7 +1037,8 @@ ResultadoCarga leer_texto_delimitado_por(ViaParticion via, std::string contenido
   }
   const char delimitador = detectar_delimitador(std::string_view(b.data() + primera.inicio, primera.fin - primera.inicio));
 
-  LectorRegistros lector(b, fuente, delimitador, _hay_campos_texto(especificaciones), via == ViaParticion::rapida);
+  LectorRegistros lector(b, fuente, delimitador, _hay_campos_texto(especificaciones), via == ViaParticion::rapida,
+                         ruta.empty() ? archivo : archivo + " (" + ruta + ")");
   Registro reg;
   lector.siguiente(reg);
 
@@ -1016,9 +1055,16 @@ ResultadoCarga leer_texto_delimitado_por(ViaParticion via, std::string contenido
   const size_t filas = _filas_a_reservar(b, inicio, columnas.size());
   comprobar_cancelacion();
   const uint64_t necesaria = uint64_t{filas} * (columnas.size() * 2 + 8);
-  if (const uint64_t disponible = memoria_disponible(); necesaria > disponible)
-    throw ErrorZema(mensaje_memoria_insuficiente(archivo, ruta, b.size() + necesaria, disponible));
+  // What is left once the text is read, charged with the rows and the findings as they grow.
+  const PresupuestoMemoria presupuesto(archivo, ruta);
+  if (necesaria > presupuesto.disponible())
+    throw ErrorZema(mensaje_memoria_insuficiente(archivo, ruta, b.size() + necesaria, presupuesto.disponible()));
   llenado.reservar_filas(filas);
+  const size_t capacidad_texto = b.capacity();
+  uint64_t bytes_valores = 0;  // of the values the findings keep
+  const auto retenida = [&](uint64_t hallazgos_en_bytes) {
+    return necesaria + (b.capacity() - std::min(b.capacity(), capacidad_texto)) + hallazgos_en_bytes + bytes_valores;
+  };
   if (hay_encabezado) _hallazgos_encabezado(columnas, columnas_esperadas, archivo, hallazgos);
 
   JuntarValores juntar(b, inicio);
@@ -1028,7 +1074,13 @@ ResultadoCarga leer_texto_delimitado_por(ViaParticion via, std::string contenido
   size_t leidos = 0;
   while (hay_registro) {
     avance_en_curso(leidos++, filas);
-    _hallazgos_registro(reg, b, columnas, con_comillas, archivo, hallazgos);
+    // A flood of findings (every record of a file split at the wrong
+    // delimiter) is charged before its list moves to a larger block.
+    if (hallazgos.size() == hallazgos.capacity() && !hallazgos.empty())
+      presupuesto.comprobar(retenida(hallazgos.capacity() * 3 * sizeof(FilaInconsistencia) +
+                                     hallazgos.size() * BYTES_TEXTOS_HALLAZGO),
+                            fmt::format("guardar más de {} inconsistencias de estructura", hallazgos.size()));
+    bytes_valores += _hallazgos_registro(reg, b, columnas, con_comillas, archivo, hallazgos);
     if (juntar.fila(reg.valores, lector.primera_pendiente(), limpiar_celdas && !reg.limpio, esperados) &&
         llenado.contigua() && esperados > 0)
       llenado.agregar_fila_contigua(juntar.inicio_fila(), juntar.fines());

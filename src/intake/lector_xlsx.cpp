@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "nucleo/control.h"
+#include "nucleo/archivo_regular.h"
 #include "nucleo/conversiones.h"
 #include "nucleo/error.h"
 #include "plataforma/memoria.h"
@@ -33,6 +34,7 @@ constexpr uint64_t MAXIMO_BYTES_PARTE = uint64_t{4} << 30;  // inflated bytes of
 constexpr uint64_t MAXIMO_CELDAS = 100'000'000;               // rows x columns of the grid
 constexpr uint64_t MAXIMO_FILAS = 1'048'576;
 constexpr uint64_t MAXIMO_COLUMNAS = 16'384;                  // column XFD
+constexpr size_t PROFUNDIDAD_MAXIMA = 256;                    // elements open one inside another
 constexpr size_t TROZO = 64 * 1024;
 
 // A reason why the workbook cannot be read; leer_hoja_xlsx turns it into the
@@ -178,6 +180,7 @@ struct EstadoXml {
   XML_Parser parser = nullptr;
   std::exception_ptr excepcion;
   std::string motivo;
+  size_t profundidad = 0;
 };
 
 void _detener(EstadoXml& e) { XML_StopParser(e.parser, XML_FALSE); }
@@ -195,14 +198,22 @@ void _proteger(void* datos, F&& f) {
   }
 }
 
+// A workbook nests a few elements deep; the parser keeps every open element,
+// so a part nested millions deep would take gigabytes: it stops at once.
 void XMLCALL _al_iniciar(void* datos, const XML_Char* nombre, const XML_Char** atributos) {
   _proteger(datos, [&](EstadoXml& e) {
+    if (++e.profundidad > PROFUNDIDAD_MAXIMA) {
+      e.motivo = fmt::format("anida más de {} elementos uno dentro de otro", PROFUNDIDAD_MAXIMA);
+      _detener(e);
+      return;
+    }
     e.receptor->inicio(_nombre_local(nombre), atributos);
   });
 }
 
 void XMLCALL _al_terminar(void* datos, const XML_Char* nombre) {
   _proteger(datos, [&](EstadoXml& e) {
+    --e.profundidad;
     e.receptor->fin(_nombre_local(nombre));
   });
 }
@@ -236,7 +247,18 @@ struct CerrarArchivoZip {
 // Memory the reading may take (measured once per workbook).
 struct Presupuesto {
   uint64_t disponible;
+
+  // Stops the reading when holding `bytes` passes the budget; `para` says what for.
+  void comprobar(uint64_t bytes, std::string_view para) const {
+    if (bytes > disponible)
+      _fallar(fmt::format("se necesitan más de {} MB de memoria para {} y el equipo solo tiene {} MB disponibles",
+                          bytes >> 20, para, disponible >> 20));
+  }
 };
+
+// Bytes a growing buffer or vector holds while it moves to a larger block:
+// the old block and the new one, twice its size, at once.
+uint64_t _al_crecer(uint64_t capacidad_en_bytes) { return capacidad_en_bytes * 3; }
 
 // Inflates the part in chunks and feeds it to expat; never trusts the sizes
 // the container declares. Every few megabytes the receptor's memory is checked.
@@ -265,12 +287,7 @@ void _leer_parte(const Zip& zip, zip_int64_t indice, const std::string& nombre, 
                           _motivo_zip(zip_error_code_zip(zip_file_get_error(archivo.get())))));
     total += static_cast<uint64_t>(leidos);
     if (total > MAXIMO_BYTES_PARTE) _fallar(fmt::format("la parte {} supera el tamaño máximo admitido de 4 GiB", nombre));
-    if (++trozos % 64 == 0 || leidos == 0) {
-      const uint64_t usada = receptor.memoria_usada();
-      if (usada > presupuesto.disponible)
-        _fallar(fmt::format("se necesitan más de {} MB de memoria para leerlo y el equipo solo tiene {} MB disponibles",
-                            usada >> 20, presupuesto.disponible >> 20));
-    }
+    if (++trozos % 64 == 0 || leidos == 0) presupuesto.comprobar(receptor.memoria_usada(), "leerlo");
     const bool final = leidos == 0;
     if (XML_ParseBuffer(parser.get(), static_cast<int>(leidos), final) != XML_STATUS_OK) {
       if (estado.excepcion) std::rethrow_exception(estado.excepcion);
@@ -632,7 +649,8 @@ void _anexar_limitado(std::string& bufer, size_t inicio, std::string_view t) {
 // Reads every <si> (plain or rich text, phonetic runs skipped) into the buffer.
 class ReceptorCadenas : public Receptor {
 public:
-  ReceptorCadenas(std::string& bufer, std::vector<Trozo>& cadenas) : bufer_(bufer), cadenas_(cadenas) {}
+  ReceptorCadenas(std::string& bufer, std::vector<Trozo>& cadenas, const Presupuesto& presupuesto)
+      : bufer_(bufer), cadenas_(cadenas), presupuesto_(presupuesto) {}
   void inicio(std::string_view nombre, const XML_Char**) override {
     if (nombre == "si") {
       en_si_ = true;
@@ -646,6 +664,10 @@ public:
   void fin(std::string_view nombre) override {
     if (nombre == "si") {
       _decodificar_escapes(bufer_, inicio_);
+      // Millions of empty strings take a few bytes each in the part, 16 each here.
+      if (cadenas_.size() == cadenas_.capacity())
+        presupuesto_.comprobar(bufer_.capacity() + _al_crecer(cadenas_.capacity() * sizeof(Trozo)),
+                               fmt::format("guardar más de {} cadenas compartidas", cadenas_.size()));
       cadenas_.push_back({inicio_, bufer_.size() - inicio_});
       en_si_ = false;
     } else if (nombre == "rPh") {
@@ -655,13 +677,18 @@ public:
     }
   }
   void texto(std::string_view t) override {
-    if (en_si_ && en_t_ && fonetica_ == 0) _anexar_limitado(bufer_, inicio_, t);
+    if (!(en_si_ && en_t_ && fonetica_ == 0)) return;
+    if (bufer_.size() + t.size() > bufer_.capacity())
+      presupuesto_.comprobar(_al_crecer(bufer_.capacity()) + cadenas_.capacity() * sizeof(Trozo),
+                             "guardar el texto de las cadenas compartidas");
+    _anexar_limitado(bufer_, inicio_, t);
   }
   uint64_t memoria_usada() const override { return bufer_.capacity() + cadenas_.capacity() * sizeof(Trozo); }
 
 private:
   std::string& bufer_;
   std::vector<Trozo>& cadenas_;
+  const Presupuesto& presupuesto_;
   bool en_si_ = false, en_t_ = false;
   int fonetica_ = 0;
   size_t inicio_ = 0;
@@ -785,13 +812,13 @@ public:
   }
 
   void texto(std::string_view t) override {
-    if (!en_celda_) return;
-    if (en_v_ || (en_is_ && en_t_ && fonetica_ == 0)) _anexar_limitado(bufer_, inicio_, t);
+    if (!en_celda_ || !(en_v_ || (en_is_ && en_t_ && fonetica_ == 0))) return;
+    if (bufer_.size() + t.size() > bufer_.capacity())
+      presupuesto_.comprobar(_al_crecer(bufer_.capacity()) + _celdas(), "guardar el texto de las celdas");
+    _anexar_limitado(bufer_, inicio_, t);
   }
 
-  uint64_t memoria_usada() const override {
-    return bufer_.capacity() + uint64_t{tabla_.num_filas()} * (tabla_.num_columnas() * 5 + 8 + sizeof(uint32_t));
-  }
+  uint64_t memoria_usada() const override { return bufer_.capacity() + _celdas(); }
 
   // Puts rows that came out of order in sheet order, a row met twice taking
   // the later non-empty value of each cell.
@@ -818,6 +845,11 @@ public:
   }
 
 private:
+  // Bytes of the rows read so far: their cells, where each begins, its sheet row.
+  uint64_t _celdas() const {
+    return uint64_t{tabla_.num_filas()} * (tabla_.num_columnas() * 5 + 8 + sizeof(uint32_t));
+  }
+
   void _reemplazar(std::string_view nuevo) {
     bufer_.resize(inicio_);
     bufer_.append(nuevo);
@@ -889,8 +921,11 @@ private:
                           "celdas (la fila {} tiene un valor en la columna {}); borre las celdas sueltas fuera de la "
                           "tabla",
                           filas, columnas, MAXIMO_CELDAS, fila_ + 1, _letras_columna(refs_.size() - 1)));
-    // A row that widens the grid grows every row: check the memory first.
+    // A row that widens the grid grows every row: check the memory first. The
+    // rows' vectors move to blocks twice their size as they grow.
     const uint64_t necesaria = filas * (columnas * 5 + 8 + sizeof(uint32_t)) + bufer_.capacity();
+    if (filas_hoja_.size() == filas_hoja_.capacity())
+      presupuesto_.comprobar(bufer_.capacity() + _al_crecer(_celdas()), fmt::format("guardar más de {} filas", filas - 1));
     if (columnas > tabla_.num_columnas() && necesaria > presupuesto_.disponible)
       _fallar(fmt::format("la fila {} tiene un valor en la columna {} y la hoja necesitaría unos {} MB de memoria; el "
                           "equipo solo tiene {} MB disponibles; borre las celdas sueltas fuera de la tabla",
@@ -954,7 +989,7 @@ Tabla _leer_libro(const Zip& zip) {
   std::vector<Trozo> cadenas;
   const std::string parte_cadenas = parte_de("/sharedStrings", "xl/sharedStrings.xml");
   if (const zip_int64_t i = zip.buscar(parte_cadenas); i >= 0) {
-    ReceptorCadenas receptor(Tabla::Llenado(tabla).buffer(), cadenas);
+    ReceptorCadenas receptor(Tabla::Llenado(tabla).buffer(), cadenas, presupuesto);
     _leer_parte(zip, i, parte_cadenas, receptor, presupuesto);
   }
   std::vector<Clase> clases;
@@ -993,10 +1028,7 @@ Tabla _con_mensaje(const std::string& nombre, F&& leer) {
 }  // namespace
 
 Tabla leer_hoja_xlsx(const std::string& ruta) {
-  std::error_code ec;
-  const auto estado = std::filesystem::status(ruta, ec);
-  if (!std::filesystem::exists(estado)) throw ErrorZema(_mensaje(ruta, "el archivo no existe"));
-  if (!std::filesystem::is_regular_file(estado)) throw ErrorZema(_mensaje(ruta, "no es un archivo"));
+  if (const auto motivo = motivo_no_regular(ruta)) throw ErrorZema(_mensaje(ruta, *motivo));
   return _con_mensaje(ruta, [&] {
     const Zip zip(ruta);
     return _leer_libro(zip);

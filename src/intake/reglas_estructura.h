@@ -46,9 +46,9 @@ inline constexpr Regla ESTRUCTURA_VARCHAR_COMILLAS = propia(
 inline constexpr Regla CODIFICACION_ARCHIVO = propia(
     {"CODIFICACION_ARCHIVO", "archivo", "UTF-8"}, "Estructura",
     "Los archivos TXT y CSV deben estar en UTF-8; otra codificación se convierte y se informa.",
-    "TXT/CSV se leen en UTF-8 (con o sin BOM); UTF-16 con BOM y Windows-1252 sin caracteres UTF-8 "
-    "se convierten sin perder letras y se informan; en UTF-8 con bytes rotos se descartan esos "
-    "bytes y se informa cuántos");
+    "TXT/CSV se leen en UTF-8 (con o sin BOM); UTF-16 y UTF-32 con BOM y Windows-1252 (con o sin BOM, "
+    "decidido sobre todo el archivo) se convierten sin perder letras y se informan; en UTF-8 con bytes "
+    "rotos se descartan esos bytes y se informa cuántos");
 // An ICC file without a layout in estructura.json.
 inline constexpr Regla ESTRUCTURA_CONFIG = propia(
     {"ESTRUCTURA_CONFIG"}, "Estructura",
@@ -56,5 +56,17 @@ inline constexpr Regla ESTRUCTURA_CONFIG = propia(
 
 // Every structure rule, in the order above.
 void declarar_reglas_estructura(ReglasDeclaradas& reglas);
+
+// Longest value a finding keeps: what one workbook cell shows.
+inline constexpr size_t CARACTERES_MAXIMOS_VALOR_HALLAZGO = 32767;
+
+// Puts a cell's `valor` in the finding's texts. A value longer than
+// CARACTERES_MAXIMOS_VALOR_HALLAZGO characters is cut, and the finding's text
+// (`textos.detalle`, else the rule's `detalle_regla`) says its full length: a
+// megabyte cell flagged on many records is never copied whole into each finding.
+void poner_valor_hallazgo(Textos& textos, std::string_view valor, std::string_view detalle_regla);
+
+// The first CARACTERES_MAXIMOS_VALOR_HALLAZGO characters of `valor` (all of it when shorter).
+std::string_view inicio_para_hallazgo(std::string_view valor);
 
 }  // namespace zema

@@ -3,10 +3,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "nucleo/control.h"
 #include "nucleo/hilos.h"
+#include "nucleo/presupuesto_memoria.h"
 #include "nucleo/texto.h"
 
 namespace zema {
@@ -173,7 +176,8 @@ std::vector<size_t> columnas_id_registro(const Tabla& tabla) {
 std::string id_registro(const Tabla& tabla, size_t fila, std::span<const size_t> columnas_id, size_t respaldo) {
   for (const size_t c : columnas_id) {
     const std::string_view v = limpiar_texto(tabla.celda(fila, c));
-    if (!v.empty()) return std::string(v);
+    // Every finding of the record repeats it: never more than a cell shows.
+    if (!v.empty()) return std::string(inicio_para_hallazgo(v));
   }
   return std::to_string(respaldo);
 }
@@ -184,10 +188,28 @@ std::string id_registro(const Tabla& tabla, size_t fila, size_t respaldo) {
 
 namespace {
 
+// What the findings of one file hold, charged from both halves against one budget.
+struct CargaHallazgos {
+  const PresupuestoMemoria& presupuesto;
+  std::atomic<uint64_t> bytes{0};
+  std::atomic<uint64_t> cantidad{0};
+};
+
 // Findings of the rows [desde, hasta), in row order.
 void _validar_filas(const Tabla& tabla, const std::vector<Campo>& campos, const std::vector<size_t>& columnas_id,
-                    const std::string& archivo, size_t desde, size_t hasta, ListaHallazgos& hallazgos) {
+                    const std::string& archivo, size_t desde, size_t hasta, ListaHallazgos& hallazgos,
+                    CargaHallazgos& carga) {
   std::string registro;
+  // Charged to the shared total every few hundred findings, not each one, so the
+  // two halves seldom touch the same counters.
+  uint64_t bytes_propios = 0, cantidad_propia = 0;
+  const auto cargar = [&] {
+    const uint64_t total = carga.bytes.fetch_add(bytes_propios, std::memory_order_relaxed) + bytes_propios;
+    const uint64_t cuantos = carga.cantidad.fetch_add(cantidad_propia, std::memory_order_relaxed) + cantidad_propia;
+    bytes_propios = cantidad_propia = 0;
+    if (total > carga.presupuesto.limite())
+      carga.presupuesto.comprobar(total, fmt::format("guardar las inconsistencias de sus campos (más de {})", cuantos));
+  };
   for (size_t fila = desde; fila < hasta; ++fila) {
     avance_en_curso(fila - desde, hasta - desde);
     // The row's identifier is worded only when the row has a finding.
@@ -198,7 +220,10 @@ void _validar_filas(const Tabla& tabla, const std::vector<Campo>& campos, const 
         registro_listo = true;
       }
       textos.campo = c.especificacion->nombre;
-      textos.valor = valor;
+      poner_valor_hallazgo(textos, valor, regla.detalle);
+      bytes_propios += sizeof(FilaInconsistencia) + registro.size() + textos.campo.size() + textos.valor.size() +
+                       textos.esperado.size() + std::max(textos.detalle.size(), regla.detalle.size()) + 64;
+      if (++cantidad_propia == 256 || bytes_propios > (uint64_t{1} << 20)) cargar();
       hallazgos.push_back(hallazgo(archivo, registro, regla, std::move(textos)));
     };
     for (const Campo& c : campos) {
@@ -225,9 +250,11 @@ void validar_datos_genericos_archivo(const Tabla& tabla, const EspecificacionesA
   // findings follow the first's, as one pass in row order gives them.
   const size_t mitad = n < 20'000 ? n : n / 2;
   ListaHallazgos primera_mitad, segunda_mitad;
+  const PresupuestoMemoria presupuesto(archivo, "");
+  CargaHallazgos carga{presupuesto};
   repartir_tareas(mitad < n ? 2 : 1, 2, [&](size_t i) {
-    if (i == 0) _validar_filas(tabla, campos, columnas_id, archivo, 0, mitad, primera_mitad);
-    else _validar_filas(tabla, campos, columnas_id, archivo, mitad, n, segunda_mitad);
+    if (i == 0) _validar_filas(tabla, campos, columnas_id, archivo, 0, mitad, primera_mitad, carga);
+    else _validar_filas(tabla, campos, columnas_id, archivo, mitad, n, segunda_mitad, carga);
   });
   destino.anexar(std::move(primera_mitad));
   destino.anexar(std::move(segunda_mitad));

@@ -1,6 +1,8 @@
 #include "libro/hoja_xml.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -80,8 +82,17 @@ char* _escapar(char* p, std::string_view s) {
   return p;
 }
 
+// True when `s` holds, at `i`, text that a spreadsheet reads as the escape
+// _xHHHH_ (four hexadecimal digits between "_x" and "_").
+bool _parece_escape(std::string_view s, size_t i) {
+  if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return false;
+  for (size_t k = i + 2; k < i + 6; ++k)
+    if (!std::isxdigit(static_cast<unsigned char>(s[k]))) return false;
+  return true;
+}
+
 // A text a cell holds as it is once escaped: valid UTF-8 and short enough,
-// without characters XML cannot carry.
+// without characters XML cannot carry nor text read as an _xHHHH_ escape.
 bool _apto(std::string_view s) {
   if (s.size() > CARACTERES_MAXIMOS_CELDA || !es_utf8_valido(s)) return false;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -90,6 +101,7 @@ bool _apto(std::string_view s) {
     if (b == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
         (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xBE)
       return false;
+    if (b == '_' && _parece_escape(s, i)) return false;
   }
   return true;
 }
@@ -113,8 +125,8 @@ public:
       }
       case 3: {
         const double d = std::get<double>(v);
-        if (std::isnan(d)) return _blanco(col);
-        if (std::isinf(d)) return _texto(col, d < 0 ? "-inf" : "inf");
+        // A number that is not finite is no value a sheet can show: the cell stays blank.
+        if (!std::isfinite(d)) return _blanco(col);
         return _numero(col, d);
       }
       default: {
@@ -165,6 +177,7 @@ private:
     if (s.empty()) return _blanco(col);
     bool simple = s.size() <= CARACTERES_MAXIMOS_CELDA;
     for (size_t i = 0; simple && i < s.size(); ++i) simple = TAL_CUAL[static_cast<unsigned char>(s[i])];
+    if (simple && s.find("_x") != std::string_view::npos) simple = false;
     if (!simple && !_apto(s)) {
       static thread_local std::string limpio;
       limpio = texto_para_celda(s);
@@ -218,21 +231,37 @@ void _fila(Escritura& w, size_t fila, const std::vector<Valor>& valores, const s
 }  // namespace
 
 std::string texto_para_celda(std::string_view texto) {
-  std::string t = es_utf8_valido(texto) ? std::string(texto) : limpiar_utf8(texto);
-  size_t escritos = 0, caracteres = 0;
+  const std::string valido = es_utf8_valido(texto) ? std::string() : limpiar_utf8(texto);
+  const std::string_view t = valido.empty() ? texto : std::string_view(valido);
+  std::string r;
+  r.reserve(std::min(t.size(), CARACTERES_MAXIMOS_CELDA * 4));
+  size_t caracteres = 0;
+  const auto escape = [&r](unsigned valor) {
+    char cifras[8];
+    const auto fin = std::to_chars(cifras, cifras + sizeof cifras, valor, 16).ptr;
+    r += "_x";
+    r.append(4 - static_cast<size_t>(fin - cifras), '0');
+    for (const char* c = cifras; c < fin; ++c) r.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(*c))));
+    r.push_back('_');
+  };
   for (size_t i = 0; i < t.size(); ++i) {
     const auto b = static_cast<unsigned char>(t[i]);
-    if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') continue;
-    if (b == 0xEF && i + 2 < t.size() && static_cast<unsigned char>(t[i + 1]) == 0xBF &&
-        (static_cast<unsigned char>(t[i + 2]) & 0xFE) == 0xBE) {
-      i += 2;
-      continue;
-    }
     if ((b & 0xC0) != 0x80 && caracteres++ == CARACTERES_MAXIMOS_CELDA) break;
-    t[escritos++] = t[i];
+    // Characters XML cannot carry, and the underscore of text that reads as an
+    // escape, are written as _xHHHH_, which spreadsheets show as the character.
+    if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') {
+      escape(b);
+    } else if (b == 0xEF && i + 2 < t.size() && static_cast<unsigned char>(t[i + 1]) == 0xBF &&
+               (static_cast<unsigned char>(t[i + 2]) & 0xFE) == 0xBE) {
+      escape(0xFFFE | (static_cast<unsigned char>(t[i + 2]) & 1));
+      i += 2;
+    } else if (b == '_' && _parece_escape(t, i)) {
+      escape('_');
+    } else {
+      r.push_back(t[i]);
+    }
   }
-  t.resize(escritos);
-  return t;
+  return r;
 }
 
 void agregar_escapado(std::string& destino, std::string_view texto) {

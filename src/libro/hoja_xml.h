@@ -10,9 +10,11 @@
 
 namespace zema {
 
-// The text as a cell holds it: valid UTF-8 (invalid bytes dropped), without the
-// characters XML cannot carry (control characters other than tab, line feed and
-// carriage return; U+FFFE, U+FFFF), cut to CARACTERES_MAXIMOS_CELDA characters.
+// The text as a cell holds it: valid UTF-8 (invalid bytes dropped), cut to
+// CARACTERES_MAXIMOS_CELDA characters; the characters XML cannot carry (control
+// characters other than tab, line feed and carriage return; U+FFFE, U+FFFF) as
+// the spreadsheet escape _xHHHH_, and the underscore of text that would read as
+// such an escape as _x005F_, so every reader shows the value as it was.
 std::string texto_para_celda(std::string_view texto);
 
 // Appends `texto` escaped for XML element or attribute content.

@@ -21,6 +21,7 @@
 #include "nucleo/sha256.h"
 #include "libro/tema_libro.h"
 #include "nucleo/conversiones.h"
+#include "nucleo/archivo_regular.h"
 #include "nucleo/error.h"
 #include "nucleo/texto.h"
 
@@ -643,12 +644,17 @@ std::string crear_nombre_archivo_resultado(std::chrono::year_month_day fecha_cor
                      static_cast<unsigned>(fecha_corte.month()), static_cast<unsigned>(fecha_corte.day()));
 }
 
-ArchivoEntrada describir_archivo_entrada(std::string etiqueta, const std::filesystem::path& ruta) {
+ArchivoEntrada describir_archivo_entrada(std::string etiqueta, const std::filesystem::path& ruta,
+                                         const std::atomic<bool>* parar) {
   ArchivoEntrada a;
   a.etiqueta = std::move(etiqueta);
   a.nombre = ruta.filename().string();
+  if (const auto motivo = motivo_no_regular(ruta)) {
+    a.error = *motivo;
+    return a;
+  }
   try {
-    const HuellaArchivo h = huella_archivo(ruta);
+    const HuellaArchivo h = huella_archivo(ruta, parar);
     a.tamano = h.tamano;
     a.sha256 = h.sha256;
   } catch (const std::system_error& e) {

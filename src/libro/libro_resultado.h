@@ -1,6 +1,7 @@
 #pragma once
 // The result workbook: its file name and the writer that turns the result
 // tables into one formatted xlsx file.
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -40,8 +41,10 @@ struct ArchivoEntrada {
 };
 
 // Reads `ruta` to record its name, size and SHA-256; a file that cannot be read
-// is recorded with the reason instead.
-ArchivoEntrada describir_archivo_entrada(std::string etiqueta, const std::filesystem::path& ruta);
+// (or anything but a regular file) is recorded with the reason instead. Throws
+// HuellaInterrumpida as soon as `parar` (when given) is true.
+ArchivoEntrada describir_archivo_entrada(std::string etiqueta, const std::filesystem::path& ruta,
+                                         const std::atomic<bool>* parar = nullptr);
 
 // What produced a workbook: written into its document properties and under the
 // "Resumen" table.

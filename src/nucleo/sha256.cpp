@@ -182,10 +182,11 @@ std::string sha256_hex(std::string_view datos) {
   return h.terminar_hex();
 }
 
-HuellaArchivo huella_archivo(const std::filesystem::path& ruta) {
+HuellaArchivo huella_archivo(const std::filesystem::path& ruta, const std::atomic<bool>* parar) {
   Sha256 h;
   HuellaArchivo r;
   leer_en_bloques(ruta, size_t{1} << 20, [&](const uint8_t* datos, size_t n) {
+    if (parar && parar->load(std::memory_order_relaxed)) throw HuellaInterrumpida{};
     comprobar_cancelacion();
     h.agregar(datos, n);
     r.tamano += n;

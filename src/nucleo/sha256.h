@@ -1,6 +1,7 @@
 #pragma once
 // SHA-256 of the input files, for the record of what produced a workbook.
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -32,11 +33,13 @@ private:
 // SHA-256 of `datos` in hexadecimal.
 std::string sha256_hex(std::string_view datos);
 
-// Size and SHA-256 of a file, read in blocks. Throws std::system_error when it cannot be read.
+// Size and SHA-256 of a file, read in blocks. Throws std::system_error when it
+// cannot be read; HuellaInterrumpida as soon as `parar` (when given) is true.
 struct HuellaArchivo {
   uint64_t tamano = 0;
   std::string sha256;
 };
-HuellaArchivo huella_archivo(const std::filesystem::path& ruta);
+struct HuellaInterrumpida {};
+HuellaArchivo huella_archivo(const std::filesystem::path& ruta, const std::atomic<bool>* parar = nullptr);
 
 }  // namespace zema

@@ -1,6 +1,8 @@
 #include "plataforma/archivo_temporal.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -100,6 +102,41 @@ void _liberar_ranura(int i) {
   g_ranuras[i].ocupada.store(false);
 }
 
+// Start of the names of the temporary files of `destino`; eight hexadecimal digits follow.
+std::string _prefijo(const fs::path& destino) { return "." + destino.filename().string() + ".tmp-"; }
+
+bool _mismo_archivo(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes the temporary files of `destino` that a run killed before it could
+// clean up (SIGKILL, out of memory) left in `carpeta`. A live writer holds a
+// lock on its file from creation to rename, so only files nobody holds go.
+void _borrar_abandonados(const fs::path& carpeta, const fs::path& destino) {
+  const std::string prefijo = _prefijo(destino);
+  std::error_code ec;
+  for (fs::directory_iterator it(carpeta, ec), fin; !ec && it != fin; it.increment(ec)) {
+    const std::string nombre = it->path().filename().string();
+    if (nombre.size() != prefijo.size() + 8 || nombre.compare(0, prefijo.size(), prefijo) != 0 ||
+        nombre.find_first_not_of("0123456789abcdef", prefijo.size()) != std::string::npos)
+      continue;
+    const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat abierto {}, nombrado {};
+    if (::fstat(fd, &abierto) == 0 && S_ISREG(abierto.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(it->path().c_str(), &nombrado) == 0 && _mismo_archivo(abierto, nombrado))
+      ::unlink(it->path().c_str());
+    ::close(fd);
+  }
+}
+
+// Takes the lock that marks `fd` as a live writer's file and checks that the
+// name still leads to it: a sweep of another run may have removed it between
+// its creation and the lock.
+bool _tomar(int fd, const fs::path& ruta) {
+  struct stat abierto {}, nombrado {};
+  return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &abierto) == 0 && ::lstat(ruta.c_str(), &nombrado) == 0 &&
+         _mismo_archivo(abierto, nombrado);
+}
+
 }  // namespace
 
 ArchivoTemporal::ArchivoTemporal(const fs::path& destino) : destino_(destino) {
@@ -108,20 +145,29 @@ ArchivoTemporal::ArchivoTemporal(const fs::path& destino) : destino_(destino) {
   std::error_code ec;
   const fs::path absoluta = fs::absolute(carpeta, ec);
   if (!ec) carpeta = absoluta;
+  _borrar_abandonados(carpeta, destino);
   _activar_manejadores();
   std::random_device azar;
   for (int intento = 0;; ++intento) {
-    const fs::path candidato = carpeta / fmt::format(".{}.tmp-{:08x}", destino.filename().string(), azar());
+    const fs::path candidato = carpeta / fmt::format("{}{:08x}", _prefijo(destino), azar());
     // Listed before it exists, so a signal right after its creation still removes it.
     const int ranura = _reservar_ranura(candidato);
     const int fd = ::open(candidato.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
+    if (fd >= 0 && _tomar(fd, candidato)) {
       fd_ = fd;
       ruta_ = candidato;
       ranura_ = ranura;
       return;
     }
-    const int error = errno;
+    int error = errno;
+    if (fd >= 0) {
+      // Taken away before it was locked (or not lockable): try another name.
+      struct stat abierto {}, nombrado {};
+      if (::fstat(fd, &abierto) == 0 && ::lstat(candidato.c_str(), &nombrado) == 0 && _mismo_archivo(abierto, nombrado))
+        ::unlink(candidato.c_str());
+      ::close(fd);
+      error = EEXIST;
+    }
     _liberar_ranura(ranura);
     if (error != EEXIST || intento > 100) {
       _desactivar_manejadores();
@@ -140,12 +186,13 @@ ArchivoTemporal::~ArchivoTemporal() {
 void ArchivoTemporal::confirmar() {
   const auto fallar = [](int error) { throw std::system_error(error, std::generic_category()); };
   if (::fsync(fd_) != 0) fallar(errno);
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) fallar(errno);
+  // Renamed while still open: the lock marks it as a live writer's file up to the rename.
   if (const int error = reemplazar_archivo(ruta_, destino_); error != 0)
     fallar(error == ENOENT && g_interrumpida ? EINTR : error);
   ruta_.clear();
+  // The data reached the disk with fsync: closing can no longer lose it.
+  ::close(fd_);
+  fd_ = -1;
   _liberar_ranura(ranura_);
   ranura_ = -1;
 }

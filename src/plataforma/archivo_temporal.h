@@ -7,10 +7,12 @@ namespace zema {
 
 class ArchivoTemporal {
 public:
-  // Creates a fresh hidden file ".{name}.tmp-XXXXXXXX" in the folder of
-  // `destino`, open for writing. Until `confirmar`, the file is removed when
-  // this object is destroyed and when SIGINT, SIGTERM or SIGHUP stops the
-  // process (the signal is then handled as it was before). Throws std::system_error.
+  // Creates a fresh hidden file ".{name}.tmp-XXXXXXXX" (eight hexadecimal
+  // digits) in the folder of `destino`, open for writing and locked until it is
+  // renamed. Until `confirmar`, the file is removed when this object is
+  // destroyed and when SIGINT, SIGTERM or SIGHUP stops the process (the signal
+  // is then handled as it was before). Files of that pattern that no live
+  // writer locks (left by a killed run) are removed first. Throws std::system_error.
   explicit ArchivoTemporal(const std::filesystem::path& destino);
   ~ArchivoTemporal();
   ArchivoTemporal(const ArchivoTemporal&) = delete;

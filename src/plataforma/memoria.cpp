@@ -1,7 +1,10 @@
 #include "plataforma/memoria.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -69,12 +72,23 @@ uint64_t _disponible_grupo() {
   return r;
 }
 
+// What the limit on the process's address space (ulimit -v, prlimit --as)
+// leaves: the limit less the address space already mapped.
+uint64_t _disponible_direcciones() {
+  struct rlimit limite {};
+  if (::getrlimit(RLIMIT_AS, &limite) != 0 || limite.rlim_cur == RLIM_INFINITY) return SIN_LIMITE;
+  const auto paginas = _numero_de_archivo("/proc/self/statm");  // its first number: pages mapped
+  if (!paginas) return SIN_LIMITE;
+  const uint64_t mapeado = *paginas * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+  return limite.rlim_cur > mapeado ? limite.rlim_cur - mapeado : 0;
+}
+
 std::string _megas(uint64_t bytes) { return fmt::format("{}", (bytes + (1 << 20) - 1) >> 20); }
 
 }  // namespace
 
 uint64_t memoria_disponible() {
-  uint64_t r = std::min(_disponible_sistema(), _disponible_grupo());
+  uint64_t r = std::min({_disponible_sistema(), _disponible_grupo(), _disponible_direcciones()});
   if (const char* v = std::getenv(VARIABLE_MEMORIA_DISPONIBLE); v && *v)
     if (const auto mb = _numero(v)) r = std::min(r, *mb << 20);
   return r;

@@ -12,7 +12,8 @@ namespace zema {
 inline constexpr const char* VARIABLE_MEMORIA_DISPONIBLE = "ZEMA_MEMORIA_DISPONIBLE_MB";
 
 // Bytes the process can still take: the least of the memory the system reports
-// available, what the control group's limit leaves, and ZEMA_MEMORIA_DISPONIBLE_MB.
+// available, what the control group's limit leaves, what the limit on the
+// address space leaves, and ZEMA_MEMORIA_DISPONIBLE_MB.
 uint64_t memoria_disponible();
 
 // Spanish message of a file that needs `necesaria` bytes where `disponible` remain,

@@ -15,6 +15,7 @@
 #include <poppler/cpp/poppler-page.h>
 
 #include "nucleo/conversiones.h"
+#include "nucleo/archivo_regular.h"
 #include "nucleo/error.h"
 #include "nucleo/texto.h"
 #include "plataforma/archivos.h"
@@ -291,6 +292,7 @@ std::set<std::string> cargar_municipios_validos() {
 std::set<std::string> cargar_departamentos_validos() { return _municipios_por_nivel("departamento"); }
 
 CatalogosManual extraer_catalogos_desde_pdf(const fs::path& ruta_manual) {
+  if (motivo_no_regular(ruta_manual)) return {};  // a pipe or a device would never end
   try {
     auto lineas = _lineas_pdftotext(ruta_manual);
     if (!lineas) lineas = _lineas_poppler(ruta_manual);

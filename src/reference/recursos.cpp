@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "nucleo/archivo_regular.h"
 #include "nucleo/error.h"
 #include "plataforma/archivos.h"
 #include "plataforma/proceso.h"
@@ -121,6 +122,8 @@ std::vector<fs::path> rutas_personales(const fs::path& ruta_relativa) {
 }
 
 std::string leer_texto_referencia(const fs::path& ruta) {
+  if (const auto motivo = motivo_no_regular(ruta))
+    throw ErrorZema("No se pudo leer el archivo " + ruta.string() + ": " + *motivo + ".");
   std::error_code ec;
   const uintmax_t tamano = fs::file_size(ruta, ec);
   if (!ec && tamano > TAMANO_MAXIMO_REFERENCIA)

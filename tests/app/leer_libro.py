@@ -13,6 +13,7 @@ import xml.etree.ElementTree as ET
 
 import openpyxl
 from openpyxl.utils import get_column_letter
+from openpyxl.utils.escape import unescape
 
 
 def color(c):
@@ -51,7 +52,9 @@ def valor(celda):
     if isinstance(v, (int, float)):
         return "n", v
     if isinstance(v, str):
-        return "s", v
+        # Texts as a spreadsheet shows them: _xHHHH_ is the character HHHH
+        # (openpyxl leaves the escape of inline strings as it is).
+        return "s", unescape(v)
     return "vacia", None
 
 

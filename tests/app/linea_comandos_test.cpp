@@ -16,11 +16,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include "nucleo/sha256.h"
 #include "comun/ejecucion_prueba.h"
 
 namespace zema {
 namespace {
+
+constexpr const char* VARIABLE_MEMORIA_DISPONIBLE_PRUEBA = "ZEMA_MEMORIA_DISPONIBLE_MB";
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -533,6 +537,8 @@ TEST_F(LineaComandosE2E, PositionalArguments) {
       {"tipo de cambio no numerico", {c, "-", "-", "-", "-", "-", "18", "20250131", "abc"}, nullptr, "~abc"},
       {"tipo de cambio vacio", {c, "-", "-", "-", "-", "-", "18", "20250131", ""}, nullptr, "~cambio"},
       {"tipo de cambio negativo", {c, "-", "-", "-", "-", "-", "18", "20250131", "-3"}, "20250131", ""},
+      {"tipo de cambio absurdo", {c, "-", "-", "-", "-", "-", "18", "20250131", "1e308"}, nullptr, "~1000000: '1e308'"},
+      {"tipo de cambio infinito", {c, "-", "-", "-", "-", "-", "18", "20250131", "inf"}, nullptr, "~inf"},
       {"adicionales solo de la carpeta", {c, "-", "-", "-", "-", "adicionales", "18", "20250131"}, "20250131", "",
        true},
       {"adicionales en un archivo", {c, "-", "-", "-", "-", c, "18", "20250131"}, "20250131", "", true},
@@ -597,6 +603,58 @@ TEST_F(LineaComandosE2E, UnsupportedCreditFormatStopsBeforeWriting) {
   EXPECT_EQ(p.error, "Formato no soportado para ICC_Credito: .pdf. Use .txt, .csv, .tsv o .xlsx.\n");
   EXPECT_EQ(p.salida, "");
   EXPECT_TRUE(prueba::instantanea(periodo) == antes);
+}
+
+// Inputs that are no regular file, or far too large, stop the run with the
+// file system's reason or the memory message at once: neither the reading nor
+// the fingerprints of the inputs wait on them (a pipe never ends, nor does a device).
+TEST_F(LineaComandosE2E, InputsThatCannotBeReadStopAtOnce) {
+  const fs::path periodo = carpeta("no regulares");
+  const fs::path carpeta_credito = periodo / "carpeta" / "ICC_Credito.txt";
+  fs::create_directories(carpeta_credito);
+  const fs::path fifo = periodo / "tuberia" / "ICC_Credito.txt";
+  fs::create_directories(fifo.parent_path());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path pdf = periodo / "pdf" / "ICC_Credito.pdf";
+  fs::create_directories(pdf.parent_path());
+  fs::create_symlink("/dev/zero", pdf);
+  // 30 GiB without a byte on disk: refused for memory, never read nor hashed whole.
+  const fs::path enorme = periodo / "enorme" / "ICC_Credito.txt";
+  fs::create_directories(enorme.parent_path());
+  prueba::escribir(enorme, "");
+  fs::resize_file(enorme, uint64_t{30} << 30);
+  const fs::path persona_fifo = periodo / "persona" / "ICC_Persona.txt";
+  fs::create_directories(persona_fifo.parent_path());
+  ASSERT_EQ(::mkfifo(persona_fifo.c_str(), 0600), 0);
+  prueba::escribir(periodo / "persona" / "ICC_Credito.csv", _credito());
+
+  const struct {
+    const char* nombre;
+    std::vector<std::string> argumentos;
+    std::string mensaje;
+  } casos[] = {
+      {"carpeta", {carpeta_credito.string()},
+       "No se pudo leer el archivo ICC_Credito (" + carpeta_credito.string() + "): la ruta es una carpeta, no un archivo.\n"},
+      {"tubería", {fifo.string()},
+       "No se pudo leer el archivo ICC_Credito (" + fifo.string() +
+           "): la ruta es una tubería con nombre (FIFO), no un archivo.\n"},
+      {"persona en una tubería", {(periodo / "persona" / "ICC_Credito.csv").string(), persona_fifo.string()},
+       "No se pudo leer el archivo ICC_Persona (" + persona_fifo.string() +
+           "): la ruta es una tubería con nombre (FIFO), no un archivo.\n"},
+      {"pdf que es un dispositivo", {pdf.string()}, "Formato no soportado para ICC_Credito: .pdf. Use .txt, .csv, .tsv o .xlsx.\n"},
+      {"30 GiB", {enorme.string()}, "~El archivo ICC_Credito (" + enorme.string() + ") necesita unos 30"},
+  };
+  ::setenv(VARIABLE_MEMORIA_DISPONIBLE_PRUEBA, "1000", 1);
+  for (const auto& caso : casos) {
+    const Proceso p = validar(caso.argumentos);
+    EXPECT_EQ(p.estado, 1) << caso.nombre;
+    if (caso.mensaje.starts_with("~")) {
+      EXPECT_EQ(p.error.rfind(caso.mensaje.substr(1), 0), 0u) << caso.nombre << ": " << p.error;
+    } else {
+      EXPECT_EQ(p.error, caso.mensaje) << caso.nombre;
+    }
+  }
+  ::unsetenv(VARIABLE_MEMORIA_DISPONIBLE_PRUEBA);
 }
 
 TEST_F(LineaComandosE2E, OutputTakenByAFolderStopsNamingThePath) {

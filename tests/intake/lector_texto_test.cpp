@@ -2,6 +2,7 @@
 #include "intake/lector_texto_interno.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
@@ -191,6 +192,20 @@ std::string _utf16(std::string_view utf8, bool grande) {
   return r;
 }
 
+// UTF-32 bytes of a UTF-8 text, with its byte-order mark.
+std::string _utf32(std::string_view utf8, bool grande) {
+  std::string r = grande ? std::string("\0\0\xFE\xFF", 4) : std::string("\xFF\xFE\0\0", 4);
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    uint32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
+    for (size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += n;
+    for (int k = 0; k < 4; ++k) r += static_cast<char>(cp >> (grande ? 24 - 8 * k : 8 * k));
+  }
+  return r;
+}
+
 TEST(LeerTablaTexto, EncodingsThatSpreadsheetsSave) {
   const std::string texto = "\"Peña Muñoz\"|€ 5|“ok” …|𝄞\n";
   const std::vector<std::string> fila = {"Peña Muñoz", "€ 5", "“ok” …", "𝄞"};
@@ -216,6 +231,21 @@ TEST(LeerTablaTexto, EncodingsThatSpreadsheetsSave) {
        {"Peña Muñoz", "€ 5", "“ok” …", "\xC2\x81\xC2\x8D"}, "Windows-1252"},
       {"Windows-1252 sin letras fuera de ASCII", "a|b|c|\xFF\n", {"a", "b", "c", "ÿ"}, "Windows-1252"},
       {"UTF-8 con un byte roto", "Peña|Mu\xF1oz|c|d\n", {"Peña", "Muoz", "c", "d"}, "UTF-8 con 1 byte no válido"},
+      // A capital with an accent before a byte 0x80-0xBF is valid UTF-8 by chance (É” is U+0254).
+      {"Windows-1252 con comillas tras una mayúscula acentuada", "\x93SAN JOS\xC9\x94|Mar\xED" "a Jos\xE9 L\xF3pez|c|d\n",
+       {"“SAN JOSÉ”", "María José López", "c", "d"}, "Windows-1252"},
+      {"Windows-1252 con espacio duro tras una mayúscula acentuada", "JOS\xC9\xA0PEREZ|Mar\xED" "a Jos\xE9 L\xF3pez|c|d\n",
+       {"JOSÉ\xC2\xA0PEREZ", "María José López", "c", "d"}, "Windows-1252"},
+      {"Windows-1252 tras una marca UTF-8", "\xEF\xBB\xBFMar\xED" "a Jos\xE9 L\xF3pez|b|c|d\n",
+       {"María José López", "b", "c", "d"}, "Windows-1252"},
+      // More letters in UTF-8 than stray bytes: a UTF-8 file with a broken byte.
+      {"UTF-8 con tildes y un byte roto", "María José|Muñoz|L\xF3pez|d\n", {"María José", "Muñoz", "Lpez", "d"},
+       "UTF-8 con 1 byte no válido"},
+      {"UTF-32 LE", _utf32(texto, false), fila, "UTF-32 LE"},
+      {"UTF-32 BE", _utf32(texto, true), fila, "UTF-32 BE"},
+      {"UTF-32 con valores que no son caracteres y una unidad cortada",
+       _utf32("a|b|c|", false) + std::string("\x00\xD8\x00\x00" "\x00\x00\x11\x00" "x\x00\x00\x00" "z\x00", 14),
+       {"a", "b", "c", "\xEF\xBF\xBD\xEF\xBF\xBDx\xEF\xBF\xBD"}, "UTF-32 LE"},
   };
   for (const auto& caso : casos) {
     const auto r = _leer(caso.bytes);
@@ -590,6 +620,55 @@ TEST(LeerTablaTexto, ReadsFromDiskAndNamesAMissingFile) {
     EXPECT_NE(std::string(e.what()).find(ruta.string()), std::string::npos) << e.what();
     EXPECT_NE(std::string(e.what()).find("ICC_Credito_Persona"), std::string::npos) << e.what();
   }
+}
+
+// A line of tens of thousands of delimiters is no record: it would hold a
+// value and a raw field for each. Delimiters inside quotes are no fields.
+TEST(LeerTablaTexto, RecordsOfTooManyFieldsStopTheReading) {
+  for (const ViaParticion via : {ViaParticion::rapida, ViaParticion::referencia}) {
+    std::string mensaje;
+    try {
+      leer_texto_delimitado_por(via, "a|b|c|d\n1|2|3|4\n" + std::string(20'000, '|') + "\n", kCuatro, "ICC_Credito",
+                                false, nullptr, "ICC_Credito.txt");
+    } catch (const ErrorZema& e) {
+      mensaje = e.what();
+    }
+    EXPECT_EQ(mensaje, "El archivo ICC_Credito (ICC_Credito.txt) tiene un registro (el 3) de 20001 campos; un registro "
+                       "admite como máximo 16384 campos. Revise el delimitador del archivo.");
+    const auto r = leer_texto_delimitado_por(via, "1|\"" + std::string(20'000, '|') + "\"|3|4\n", kCuatro,
+                                             "ICC_Credito", false, nullptr, "");
+    ASSERT_EQ(r.tabla.num_filas(), 1u);
+    EXPECT_EQ(r.tabla.celda(0, 1).size(), 20'000u);
+  }
+}
+
+TEST(LeerTablaTexto, PathsThatAreNotRegularFilesAreRefusedAtOnce) {
+  const auto base = std::filesystem::path(testing::TempDir()) / ("zema_no_regular_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(base);
+  const auto carpeta = base / "ICC_Credito.txt";
+  std::filesystem::create_directory(carpeta);
+  const auto fifo = base / "fifo.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string ruta;
+    const char* motivo;
+  } casos[] = {
+      {(base / "falta.txt").string(), "el archivo no existe"},
+      {carpeta.string(), "la ruta es una carpeta, no un archivo"},
+      // Opening a named pipe would wait for a writer forever.
+      {fifo.string(), "la ruta es una tubería con nombre (FIFO), no un archivo"},
+      // A device would be read without end.
+      {"/dev/zero", "la ruta es un dispositivo, no un archivo"},
+  };
+  for (const auto& caso : casos) {
+    try {
+      leer_tabla_texto(caso.ruta, kCuatro, "ICC_Credito");
+      ADD_FAILURE() << "se esperaba ErrorZema: " << caso.ruta;
+    } catch (const ErrorZema& e) {
+      EXPECT_EQ(std::string(e.what()), "No se pudo leer el archivo ICC_Credito (" + caso.ruta + "): " + caso.motivo + ".");
+    }
+  }
+  std::filesystem::remove_all(base);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "intake/lector_xlsx.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -267,6 +268,28 @@ TEST_F(LectorXlsx, ReadsWorkbooksSavedBySpreadsheetProgram) {
   }
 }
 
+// One shared string of 8 MB used by a hundred cells is held once: the cells
+// point into it, whatever the budget of the reading.
+TEST_F(LectorXlsx, ASharedStringUsedByManyCellsIsHeldOnce) {
+  const std::string grande(8 << 20, '9');
+  std::string filas;
+  for (int f = 1; f <= 50; ++f)
+    filas += "<row r=\"" + std::to_string(f) + "\"><c r=\"A" + std::to_string(f) + "\" t=\"s\"><v>0</v></c><c r=\"B" +
+             std::to_string(f) + "\" t=\"s\"><v>0</v></c></row>";
+  _escribir_zip(ruta("grande.xlsx"), _paquete(filas, "<si><t>" + grande + "</t></si>"));
+  ::setenv(VARIABLE_MEMORIA_DISPONIBLE, "40", 1);
+  const Tabla t = leer_hoja_xlsx(ruta("grande.xlsx"));
+  ::unsetenv(VARIABLE_MEMORIA_DISPONIBLE);
+  ASSERT_EQ(t.num_filas(), 50u);
+  ASSERT_EQ(t.num_columnas(), 2u);
+  for (size_t f = 0; f < 50; ++f)
+    for (size_t c = 0; c < 2; ++c) {
+      ASSERT_EQ(t.celda(f, c).size(), grande.size());
+      EXPECT_EQ(t.celda(f, c).data(), t.celda(0, 0).data());
+    }
+  EXPECT_EQ(t.celda(49, 1), grande);
+}
+
 TEST_F(LectorXlsx, RejectsUnusableFilesWithAMessageNamingThem) {
   const Partes valido = _paquete("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><!--MARCA-->");
   auto con_hoja = [](const std::string& filas) {
@@ -283,7 +306,8 @@ TEST_F(LectorXlsx, RejectsUnusableFilesWithAMessageNamingThem) {
     const char* motivo;
   } casos[] = {
       {"no existe", [](const std::string&) {}, "el archivo no existe"},
-      {"carpeta", [](const std::string& r) { fs::create_directory(r); }, "no es un archivo"},
+      {"carpeta", [](const std::string& r) { fs::create_directory(r); }, "la ruta es una carpeta"},
+      {"tubería con nombre", [](const std::string& r) { ::mkfifo(r.c_str(), 0600); }, "tubería con nombre (FIFO)"},
       {"texto plano", [](const std::string& r) { _escribir_bytes(r, "id|monto\n1|2\n"); }, "no tiene formato zip"},
       {"archivo vacío", [](const std::string& r) { _escribir_bytes(r, ""); }, "no tiene formato zip"},
       {"documento OLE", [](const std::string& r) { _escribir_bytes(r, std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0')); },
@@ -363,6 +387,25 @@ TEST_F(LectorXlsx, RejectsUnusableFilesWithAMessageNamingThem) {
        "se necesitan más de"},
       {"cadena compartida inexistente", con_hoja("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>5</v></c></row>"),
        "la cadena compartida 5, que no existe"},
+      // The parser keeps every open element: a part nested millions deep stops at once.
+      {"elementos anidados sin fin",
+       [](const std::string& r) {
+         std::string hoja = "<worksheet xmlns=\"" + MAIN + "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>";
+         for (int i = 0; i < 200'000; ++i) hoja += "<a>";
+         Partes p = _paquete("");
+         p[3].second = hoja;
+         _escribir_zip(r, p);
+       },
+       "la parte xl/worksheets/sheet1.xml anida más de 256 elementos uno dentro de otro"},
+      // Five bytes in the part, sixteen each in the reader: charged before the list grows.
+      {"millones de cadenas vacías",
+       [](const std::string& r) {
+         std::string cadenas;
+         for (int i = 0; i < 3'000'000; ++i) cadenas += "<si/>";
+         _escribir_zip(r, _paquete("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>", cadenas));
+         ::setenv(VARIABLE_MEMORIA_DISPONIBLE, "32", 1);
+       },
+       "de memoria para guardar más de 1048576 cadenas compartidas y el equipo solo tiene 32 MB disponibles"},
   };
   for (const auto& caso : casos) {
     const std::string archivo = ruta(std::string("malo_") + std::to_string(&caso - casos) + ".xlsx");

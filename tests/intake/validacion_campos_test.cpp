@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+
+#include "nucleo/error.h"
+#include "plataforma/memoria.h"
 
 namespace zema {
 namespace {
@@ -209,6 +213,57 @@ TEST_F(ValidarDatosGenericos, LengthLimitsCountCharactersAndZeroMeansUnlimited) 
       tipo("C2", "d", "\"abcd\"", "varchar(3,0)", "Longitud mayor a la permitida (3)"),
   };
   EXPECT_EQ(validar_datos_genericos_archivo(t, esp, "ICC_Credito").a_vector(), esperado);
+}
+
+// A megabyte cell flagged on a record is never copied whole into its finding:
+// the value and the record's id keep what one workbook cell shows, and the
+// finding's text says the value's full length.
+TEST_F(ValidarDatosGenericos, OversizedValuesAreCutToWhatACellShows) {
+  std::string nombre;
+  for (int i = 0; i < 100'000; ++i) nombre += "ñ";
+  const std::string id = "C" + std::string(50'000, '7');
+  const Tabla t = _tabla({"id_credito", "nombre", "plazo"}, {{id, nombre, "x"}});
+  const auto hallazgos =
+      validar_datos_genericos_archivo(t, {campo("nombre", "varchar", 5, 0, 0), campo("plazo", "int", 3, 0, 0)},
+                                      "ICC_Credito")
+          .a_vector();
+  std::string cortado;
+  for (int i = 0; i < 32'767; ++i) cortado += "ñ";
+  const std::vector<FilaInconsistencia> esperado = {
+      tipo(id.substr(0, 32'767), "nombre", cortado, "varchar(5,0)",
+           "Longitud mayor a la permitida (5) El valor tiene 100000 caracteres; se muestran los primeros 32767."),
+      tipo(id.substr(0, 32'767), "plazo", "x", "int(3,0)", "Dato entero no contiene solo números"),
+  };
+  EXPECT_EQ(hallazgos, esperado);
+}
+
+// Findings beyond the memory left stop the run with a message naming the file.
+TEST_F(ValidarDatosGenericos, FindingsBeyondTheMemoryLeftStopNamingTheFile) {
+  constexpr size_t FILAS = 30'000;
+  std::vector<std::string> ids(FILAS);
+  std::vector<std::vector<std::string_view>> filas;
+  for (size_t i = 0; i < FILAS; ++i) {
+    ids[i] = "C" + std::to_string(i);
+    filas.push_back({ids[i], "no es un número"});
+  }
+  const Tabla t = _tabla({"id_credito", "plazo"}, filas);
+  ::setenv(VARIABLE_MEMORIA_DISPONIBLE, "4", 1);
+  std::string mensaje;
+  try {
+    validar_datos_genericos_archivo(t, {campo("plazo", "int", 3, 0, 0)}, "ICC_Credito");
+  } catch (const ErrorZema& e) {
+    mensaje = e.what();
+  }
+  ::unsetenv(VARIABLE_MEMORIA_DISPONIBLE);
+  EXPECT_EQ(mensaje.rfind("Memoria insuficiente para completar la validación; para guardar las inconsistencias de sus "
+                          "campos (más de ",
+                          0),
+            0u)
+      << mensaje;
+  EXPECT_NE(mensaje.find("), el archivo ICC_Credito necesita más memoria de la que el equipo tiene disponible (4 MB). "
+                         "Cierre otros programas o divida el archivo."),
+            std::string::npos)
+      << mensaje;
 }
 
 TEST_F(ValidarDatosGenericos, NoDefinitionsOrNoRowsGiveNothing) {

@@ -26,6 +26,7 @@ using json = nlohmann::json;
 using namespace std::chrono;
 
 Valor T(const char* s) { return Valor{std::string(s)}; }
+Valor T(std::string s) { return Valor{std::move(s)}; }
 Valor E(int64_t v) { return Valor{v}; }
 Valor D(double v) { return Valor{v}; }
 Valor B(bool v) { return Valor{v}; }
@@ -129,16 +130,18 @@ struct CasoBorde {
 };
 const std::string MUY_LARGO = "\xc3\xa9" + std::string(40000, 'y');
 const CasoBorde CASOS_BORDES[] = {
-    {"control characters dropped", T("ctl\x01" "a\x1f" "b"), "ctlab", D(0.1 + 0.2), 0.30000000000000004},
+    {"control characters escaped", T("ctl\x01" "a\x1f" "b"), "ctl\x01" "a\x1f" "b", D(0.1 + 0.2), 0.30000000000000004},
     {"tab, line feed and carriage return kept", T("tab\tnl\nret\r"), "tab\tnl\nret\r", D(1e20), 1e20},
     {"markup characters", T("<&>\"'"), "<&>\"'", D(1e-7), 1e-7},
     {"blanks at both ends", T("  dos  "), "  dos  ", D(-0.0), 0},
     {"invalid UTF-8 dropped", T("malo\xff\xfex"), "malox", D(std::nan("")), nullptr},
-    {"four-byte character", T("emoji \xf0\x9f\x98\x80"), "emoji \xf0\x9f\x98\x80", D(INFINITY), "inf"},
+    {"four-byte character", T("emoji \xf0\x9f\x98\x80"), "emoji \xf0\x9f\x98\x80", D(INFINITY), nullptr},
     {"cut to 32767 characters", T(MUY_LARGO.c_str()), "\xc3\xa9" + std::string(32766, 'y'), E(9007199254740993LL),
      9007199254740992LL},
-    {"non-characters dropped", T("\xef\xbf\xbe fffe \xef\xbf\xbf"), " fffe ", D(-INFINITY), "-inf"},
-    {"nothing left", T("\x01\x02"), nullptr, E(-5), -5},
+    {"non-characters escaped", T("\xef\xbf\xbe fffe \xef\xbf\xbf"), "\xef\xbf\xbe fffe \xef\xbf\xbf", D(-INFINITY), nullptr},
+    {"only control characters", T(std::string("\0\x02", 2)), std::string("\0\x02", 2), E(-5), -5},
+    {"cédula followed by NUL", T(std::string("0010210705445A\0", 15)), std::string("0010210705445A\0", 15), E(0), 0},
+    {"literal escape text kept", T("_x0041_ y _x00e9_ y _xZZ_ y _x"), "_x0041_ y _x00e9_ y _xZZ_ y _x", E(1), 1},
     {"plain text", T("x\x7f" "del"), "x\x7f" "del", D(5e-324), 5e-324},
 };
 

@@ -9,6 +9,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace zema {
 namespace {
 
@@ -70,6 +74,18 @@ TEST(Sha256, FileSizeAndDigest) {
   } catch (const std::system_error& e) {
     EXPECT_EQ(e.code().value(), ENOENT);
   }
+}
+
+// A run that stops stops the hashing of its inputs too: a device that never
+// ends is given up on as soon as the flag is raised.
+TEST(Sha256, HashingStopsWhenAskedTo) {
+  std::atomic<bool> parar{false};
+  std::thread deteniendo([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    parar = true;
+  });
+  EXPECT_THROW(huella_archivo("/dev/zero", &parar), HuellaInterrumpida);
+  deteniendo.join();
 }
 
 }  // namespace

@@ -146,5 +146,68 @@ TEST(ArchivoTemporal, SignalThatStopsTheProcessRemovesTheTemporaryFile) {
   }
 }
 
+// A child that makes a temporary file of `destino`, says so through the pipe and waits to be killed.
+pid_t _escritor_detenido(const fs::path& destino) {
+  int tubo[2];
+  if (::pipe(tubo) != 0) return -1;
+  const pid_t hijo = ::fork();
+  if (hijo == 0) {
+    ::close(tubo[0]);
+    try {
+      ArchivoTemporal temporal(destino);
+      escribir_todo(temporal.fd(), "a medias", 8);
+      const char listo = 1;
+      if (::write(tubo[1], &listo, 1) != 1) ::_exit(4);
+      for (;;) ::pause();
+    } catch (...) {
+      ::_exit(3);
+    }
+  }
+  ::close(tubo[1]);
+  char listo = 0;
+  const bool ok = hijo > 0 && ::read(tubo[0], &listo, 1) == 1;
+  ::close(tubo[0]);
+  return ok ? hijo : -1;
+}
+
+// The temporary file of a run killed outright (SIGKILL, out of memory) is
+// removed by the next writer of the same workbook; the file of a run still
+// writing is not, nor files of other names or of other workbooks.
+TEST(ArchivoTemporal, NextWriterRemovesOnlyTheFilesOfKilledRuns) {
+  EntornoTemporal entorno;
+  const fs::path carpeta = _carpeta(entorno);
+  const fs::path destino = carpeta / "libro.xlsx";
+  const pid_t muerto = _escritor_detenido(destino);
+  ASSERT_GT(muerto, 0);
+  ::kill(muerto, SIGKILL);
+  ::waitpid(muerto, nullptr, 0);
+  ASSERT_EQ(_nombres(carpeta).size(), 1u);  // SIGKILL leaves it behind
+  const std::string abandonado = _nombres(carpeta)[0];
+  const pid_t vivo = _escritor_detenido(destino);
+  ASSERT_GT(vivo, 0);
+  std::vector<std::string> del_vivo;
+  for (const auto& n : _nombres(carpeta))
+    if (n != abandonado) del_vivo.push_back(n);
+  ASSERT_EQ(del_vivo.size(), 1u);
+  const std::vector<std::string> ajenos = {".libro.xlsx.tmp-notas", ".otro.xlsx.tmp-0123abcd", "libro.xlsx.tmp-0123abcd"};
+  for (const auto& n : ajenos) escribir(carpeta / n, "ajeno");
+
+  {
+    ArchivoTemporal temporal(destino);
+    escribir_todo(temporal.fd(), "nuevo", 5);
+    temporal.confirmar();
+  }
+  std::vector<std::string> esperados = ajenos;
+  esperados.push_back(del_vivo[0]);
+  esperados.push_back("libro.xlsx");
+  std::sort(esperados.begin(), esperados.end());
+  EXPECT_EQ(_nombres(carpeta), esperados);
+  EXPECT_EQ(leer(destino), "nuevo");
+  ::kill(vivo, SIGTERM);
+  ::waitpid(vivo, nullptr, 0);
+  esperados.erase(std::find(esperados.begin(), esperados.end(), del_vivo[0]));
+  EXPECT_EQ(_nombres(carpeta), esperados);  // the live run cleaned up after itself
+}
+
 }  // namespace
 }  // namespace zema
