@@ -486,7 +486,7 @@ TEST_F(Documentacion, CoberturaDocumentadaOficialesPrimeroLuegoInformativas) {
   static const struct {
     const char* regla;
     const char* archivo;
-    const char* descripcion;
+    std::string descripcion;
     const char* tipo;
   } casos[] = {
       {"LIMITACION_EEFF", "General", "Limitación conocida del alcance del validador.", "Limitación"},
@@ -496,8 +496,8 @@ TEST_F(Documentacion, CoberturaDocumentadaOficialesPrimeroLuegoInformativas) {
        "Personalizada"},
       {"ESTRUCTURA_VARCHAR_COMILLAS", "Estructura",
        "Los campos varchar de TXT y CSV deben estar entre comillas dobles.", "Personalizada"},
-      {"CUADRE_ICC_ISC", "ICC / ISC_Saldos", _descripcion("CUADRE_ICC_ISC").c_str(), "Personalizada"},
-      {"ISC_SALDO_INICIAL_ANTERIOR", "ISC_Saldos", _descripcion("ISC_SALDO_INICIAL_ANTERIOR").c_str(),
+      {"CUADRE_ICC_ISC", "ICC / ISC_Saldos", _descripcion("CUADRE_ICC_ISC"), "Personalizada"},
+      {"ISC_SALDO_INICIAL_ANTERIOR", "ISC_Saldos", _descripcion("ISC_SALDO_INICIAL_ANTERIOR"),
        "Personalizada"},
       {"ISC_MONEDA_INTEGRADORA", "ISC_Saldos", "Criterio informativo relacionado con la cobertura ISC.", "Criterio"},
       {"02.001.001-009", "ISC_Saldos", "Criterio informativo relacionado con la cobertura ISC.", "Criterio"},
