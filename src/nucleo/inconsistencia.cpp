@@ -118,7 +118,8 @@ void ListaHallazgos::agregar(std::string_view archivo, std::string_view registro
     h.textos[c] = static_cast<uint32_t>(std::min<size_t>(t[c].size(), HallazgoCompacto::COMPARTIDO - 1));
     propio += h.textos[c];
   }
-  char* p = h.propio = _espacio_propio(propio);
+  char* p = _espacio_propio(propio);
+  h.propio = p;
   for (size_t c = 0; c < 7; ++c)
     if (!(h.textos[c] & HallazgoCompacto::COMPARTIDO) && h.textos[c]) {
       std::memcpy(p, t[c].data(), h.textos[c]);
@@ -183,6 +184,11 @@ void ListaHallazgos::anexar(const std::vector<FilaInconsistencia>& otra) {
   for (const FilaInconsistencia& f : otra) push_back(f);
 }
 
+void ListaHallazgos::_anexar_uno_a_uno(ListaHallazgos&& otra) {
+  for (const VistaHallazgo v : otra) agregar(v.archivo, v.registro, v.regla, v.campo, v.valor, v.valor_esperado, v.detalle);
+  otra = ListaHallazgos(otra.textos_);
+}
+
 void ListaHallazgos::anexar(ListaHallazgos&& otra) {
   if (otra.empty()) {
     otra = ListaHallazgos(otra.textos_);
@@ -195,11 +201,29 @@ void ListaHallazgos::anexar(ListaHallazgos&& otra) {
     return;
   }
   if (otra.textos_ != textos_) {
-    // Shared texts of another pool: each finding is added again, its texts shared in this list's pool.
-    for (const VistaHallazgo v : otra)
-      agregar(v.archivo, v.registro, v.regla, v.campo, v.valor, v.valor_esperado, v.detalle);
-    otra = ListaHallazgos(otra.textos_);
-    return;
+    // Another pool: each shared text is looked up once in this list's pool and
+    // the findings' indices are rewritten; their own texts stay where they are.
+    std::vector<uint32_t> nuevo(otra.textos_->size(), UINT32_MAX);
+    for (auto& bloque : otra.bloques_)
+      for (HallazgoCompacto& h : bloque)
+        for (size_t c = 0; c < 7; ++c) {
+          const uint32_t x = h.textos[c];
+          if (!(x & HallazgoCompacto::COMPARTIDO)) continue;
+          const uint32_t i = x & ~HallazgoCompacto::COMPARTIDO;
+          if (nuevo[i] == UINT32_MAX) {
+            const std::optional<uint32_t> j = textos_->indice(otra.textos_->texto(i));
+            if (!j) {
+              // This pool takes no more texts: the rest are added one by one.
+              _anexar_uno_a_uno(std::move(otra));
+              return;
+            }
+            nuevo[i] = *j;
+          }
+        }
+    for (auto& bloque : otra.bloques_)
+      for (HallazgoCompacto& h : bloque)
+        for (uint32_t& x : h.textos)
+          if (x & HallazgoCompacto::COMPARTIDO) x = HallazgoCompacto::COMPARTIDO | nuevo[x & ~HallazgoCompacto::COMPARTIDO];
   }
   // The same pool: blocks and own texts move as they are.
   for (auto& bloque : otra.bloques_) {
@@ -228,11 +252,10 @@ std::vector<FilaInconsistencia> ListaHallazgos::a_vector() const {
 
 namespace {
 
-// Rows of a findings list: one it owns, or one kept elsewhere. Texts of the
-// list's pool are handed out as indices when the reader asks for them so.
+// Rows of a findings list kept elsewhere. Texts of the list's pool are handed
+// out as indices when the reader asks for them so.
 class FilasInconsistencias final : public FilasDiferidas {
 public:
-  explicit FilasInconsistencias(ListaHallazgos filas) : propias_(std::move(filas)), filas_(&propias_) {}
   explicit FilasInconsistencias(const ListaHallazgos* filas) : filas_(filas) {}
   size_t num_filas() const override { return filas_->size(); }
   void llenar(size_t i, std::vector<Valor>& fila) const override {
@@ -264,7 +287,6 @@ public:
       }
     }
   }
-  bool solo_textos() const override { return true; }
   uint64_t bytes_texto(size_t desde, size_t hasta) const override {
     const TextosCompartidos* pool = filas_->textos().get();
     uint64_t total = 0;
@@ -277,7 +299,6 @@ public:
   }
 
 private:
-  ListaHallazgos propias_;
   const ListaHallazgos* filas_;
 };
 
@@ -289,14 +310,6 @@ TablaValores tabla_inconsistencias(const std::vector<FilaInconsistencia>& filas)
   t.filas.reserve(filas.size());
   for (const auto& f : filas)
     t.filas.push_back({f.archivo, f.registro, f.regla, f.campo, f.valor, f.valor_esperado, f.detalle});
-  return t;
-}
-
-TablaDiferida tabla_inconsistencias(ListaHallazgos&& filas) {
-  TablaDiferida t;
-  t.columnas.assign(COLUMNAS_INCONSISTENCIAS.begin(), COLUMNAS_INCONSISTENCIAS.end());
-  if (!filas.empty()) t.filas = std::make_shared<FilasInconsistencias>(std::move(filas));
-  filas = {};
   return t;
 }
 

@@ -186,6 +186,7 @@ private:
   }
   void _nuevo_bloque();
   void _recontar();
+  void _anexar_uno_a_uno(ListaHallazgos&& otra);
   // Room for `n` bytes of own text that never moves.
   char* _espacio_propio(size_t n);
   // The code of a text to keep: a pool index, or nothing to keep it as own text.
@@ -202,11 +203,8 @@ private:
 
 // A finding table: the seven columns and one text row per finding, in order.
 TablaValores tabla_inconsistencias(const std::vector<FilaInconsistencia>& filas);
-// The same, keeping the findings as they are and making each row only when it
-// is read (a large month's findings are held once, not again as cells); `filas`
-// is left empty.
-TablaDiferida tabla_inconsistencias(ListaHallazgos&& filas);
-// The same over a list kept elsewhere, which must outlive the table.
+// The same over a list kept elsewhere, which must outlive the table: each row is
+// made only when it is read, so a large month's findings are held once, not again as cells.
 TablaDiferida vista_inconsistencias(const ListaHallazgos& filas);
 
 }  // namespace zema

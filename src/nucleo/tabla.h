@@ -237,8 +237,6 @@ public:
     llenar(i, fila);
     indices.assign(fila.size(), SIN_COMPARTIDO);
   }
-  // True when every cell is a text or empty: no column holds numbers or booleans.
-  virtual bool solo_textos() const { return false; }
   // Bytes of the texts of rows [desde, hasta).
   virtual uint64_t bytes_texto(size_t desde, size_t hasta) const;
 };
@@ -294,8 +292,6 @@ public:
     diferida_->llenar_compartidos(i, espacio, indices);
     return espacio;
   }
-  // True when every cell is a text or empty.
-  bool solo_textos() const { return diferida_ && diferida_->solo_textos(); }
   // Bytes of the texts of rows [desde, hasta).
   uint64_t bytes_texto(size_t desde, size_t hasta) const;
 
