@@ -687,7 +687,7 @@ TEST(EscribirLibroResultado, FindingsWithSharedTextsReadBackAsTheStoredRows) {
     EXPECT_NE(_contenido(carpeta / "hechas.xlsx").find("xl/sharedStrings.xml"), std::string::npos);
     json esperado = _leer_libro(carpeta / "guardadas.xlsx"), hecho = _leer_libro(carpeta / "hechas.xlsx");
     ASSERT_TRUE(esperado.contains("hojas")) << "the reader failed";
-    EXPECT_EQ(esperado["hojas"].size(), limite == 16 ? 3u : 1u);
+    EXPECT_EQ(esperado["hojas"].size(), limite == 16 ? 4u : 1u);
     esperado.erase("propiedades");
     hecho.erase("propiedades");
     EXPECT_EQ(hecho, esperado) << limite;
