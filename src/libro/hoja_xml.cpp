@@ -160,16 +160,25 @@ public:
 
 private:
   // `<c r="B7" s="3"`, with room for `extra` more bytes after it.
+  // A cell right after the previous one of its row goes without its reference,
+  // which readers then count on from that one: a third of a findings row less.
   char* _inicio(const ColumnaXml& col, size_t extra) {
     char* p = w_.reservar(32 + col.letras.size() + fila_.size() + extra);
-    p = _lit(p, "<c r=\"");
-    p = _copiar(p, col.letras);
-    p = _copiar(p, fila_);
-    if (col.estilo) {
-      p = _lit(p, "\" s=\"");
-      p = std::to_chars(p, p + 12, col.estilo).ptr;
+    const bool seguida = columna_ == siguiente_;
+    siguiente_ = columna_ + 1;
+    if (seguida) {
+      p = _lit(p, "<c");
+    } else {
+      p = _lit(p, "<c r=\"");
+      p = _copiar(p, col.letras);
+      p = _copiar(p, fila_);
+      *p++ = '"';
     }
-    *p++ = '"';
+    if (col.estilo) {
+      p = _lit(p, " s=\"");
+      p = std::to_chars(p, p + 12, col.estilo).ptr;
+      *p++ = '"';
+    }
     return p;
   }
 
@@ -205,6 +214,11 @@ private:
 
   Escritura& w_;
   std::string_view fila_;
+  size_t columna_ = 0, siguiente_ = 0;  // the cell being written, the one a cell without reference would be
+
+public:
+  // The 0-based column of the cells written next.
+  void en(size_t columna) { columna_ = columna; }
 };
 
 const Valor VACIO{};
@@ -228,6 +242,7 @@ void _fila(Escritura& w, size_t fila, const std::vector<Valor>& valores, const s
   bool alguna = false;
   const size_t n = std::min(valores.size(), columnas.size());
   for (size_t c = 0; c < n; ++c) {
+    celdas.en(c);
     const uint32_t i = indices ? (*indices)[c] : SIN_COMPARTIDO;
     if (i == SIN_COMPARTIDO) {
       alguna |= celdas.escribir(columnas[c], valores[c]);
@@ -239,7 +254,10 @@ void _fila(Escritura& w, size_t fila, const std::vector<Valor>& valores, const s
       default: alguna |= celdas.escribir_texto(columnas[c], compartidos->textos->texto(i)); break;
     }
   }
-  for (size_t c = n; c < columnas.size(); ++c) alguna |= celdas.escribir_vacia(columnas[c]);
+  for (size_t c = n; c < columnas.size(); ++c) {
+    celdas.en(c);
+    alguna |= celdas.escribir_vacia(columnas[c]);
+  }
   if (!alguna && alto <= 0) {
     w.volver_a(antes);
     return;
