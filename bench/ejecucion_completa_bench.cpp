@@ -5,7 +5,8 @@
 // Three runs: the positional one (ICC files only, ten sheets), the full job
 // (--completa: the same files, plus a ledger of every account of the chart and
 // its previous month, the portfolio-versus-ledger comparison, thirteen sheets),
-// and the positional one on a month of a million credits.
+// and the positional one on a month of a million credits; then the same positional
+// run on months of systematic faults (findings on nearly every record, every field quoted).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -125,8 +126,9 @@ std::optional<double> _correr(benchmark::State& estado, const std::vector<std::s
 
 // Runs the validator on the month of `creditos` credits: wall time, peak memory of
 // the validator and size of its workbook, beside the product's targets.
-void _medir(benchmark::State& estado, size_t creditos, bool completa, double objetivo_s, double objetivo_mb) {
-  const Periodos p = zema::bench::periodos_generados(creditos);
+void _medir(benchmark::State& estado, size_t creditos, bool completa, double objetivo_s, double objetivo_mb,
+            bool sistematicas = false, double objetivo_libro_mb = 0) {
+  const Periodos p = zema::bench::periodos_generados(creditos, sistematicas);
   const auto args = completa ? _argumentos_completa(p) : _argumentos_posicionales(p);
   const fs::path libro = p.actual / ("Resultado_Validacion_ICC_" + std::to_string(zema::FECHA_CORTE_GENERADA) + ".xlsx");
   const std::optional<double> pico_mb = _correr(estado, args);
@@ -137,6 +139,7 @@ void _medir(benchmark::State& estado, size_t creditos, bool completa, double obj
   estado.counters["objetivo_s"] = objetivo_s;
   estado.counters["objetivo_pico_MB"] = objetivo_mb;
   estado.counters["libro_MB"] = static_cast<double>(fs::file_size(libro)) / 1e6;
+  if (objetivo_libro_mb > 0) estado.counters["objetivo_libro_MB"] = objetivo_libro_mb;
 }
 
 // Positional run (ICC files, ten sheets) and full job (ledger and comparison too, thirteen sheets).
@@ -149,6 +152,18 @@ BENCHMARK(BM_ValidacionCompleta)->UseManualTime()->Unit(benchmark::kSecond)->Ite
 // A million credits of the same shape: every finding must still reach the workbook.
 void BM_EjecucionMillon(benchmark::State& estado) { _medir(estado, 1'000'000, false, 12.0, 3000.0); }
 BENCHMARK(BM_EjecucionMillon)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+// The month a lender validates first: a systematic fault on nearly every record
+// (about nine findings a credit) and every field of every file quoted.
+void BM_EjecucionSistematicas(benchmark::State& estado) {
+  _medir(estado, 250'000, false, 3.0, 700.0, true, 60.0);
+}
+BENCHMARK(BM_EjecucionSistematicas)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+
+void BM_EjecucionSistematicasMillon(benchmark::State& estado) {
+  _medir(estado, 1'000'000, false, 12.0, 2500.0, true);
+}
+BENCHMARK(BM_EjecucionSistematicasMillon)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 // A credit file of 2 MB of random text (letters, digits, delimiters, quotes, line
 // breaks), as a new user might try: millions of findings, every one held and

@@ -13,12 +13,15 @@ struct PeriodosGenerados {
   std::filesystem::path actual, anterior;
 };
 
-// The current and previous period folders of a month of `creditos` credits.
-inline PeriodosGenerados periodos_generados(size_t creditos) {
+// The current and previous period folders of a month of `creditos` credits;
+// `sistematicas`: the month of systematic faults, quoted throughout.
+inline PeriodosGenerados periodos_generados(size_t creditos, bool sistematicas = false) {
   const std::filesystem::path base =
       std::filesystem::temp_directory_path() /
-      ("zema_bench_ejecucion_" + std::to_string(creditos) + "_v" + std::to_string(VERSION_GENERADOR));
+      ((sistematicas ? "zema_bench_sistematicas_" : "zema_bench_ejecucion_") + std::to_string(creditos) + "_v" +
+       std::to_string(VERSION_GENERADOR));
   OpcionesPeriodo opciones;
+  opciones.fallas_sistematicas = sistematicas;
   opciones.carpeta = base / "actual";
   opciones.carpeta_anterior = base / "anterior";
   opciones.creditos = creditos;

@@ -29,15 +29,18 @@ ListaHallazgos& Hallazgos::lista(Lista lista) {
 void Hallazgos::agregar(Lista destino, std::string_view archivo, std::string_view registro, const Regla& regla,
                         Textos textos) {
   if (!filtro_->activa(regla.codigo)) return;
-  lista(destino).push_back(hallazgo(archivo, registro, regla, std::move(textos)));
+  agregar_hallazgo(lista(destino), archivo, registro, regla, textos);
 }
 
 void Hallazgos::agregar_oficial(Lista destino, std::string_view archivo, std::string_view registro,
                                 const Regla& regla, Textos textos) {
   if (!filtro_->activa(regla.codigo)) return;
   if (textos.detalle.empty() && oficial_)
-    if (const auto it = oficial_->find(regla.codigo); it != oficial_->end()) textos.detalle = it->second;
-  lista(destino).push_back(hallazgo(archivo, registro, regla, std::move(textos)));
+    if (const auto it = oficial_->find(regla.codigo); it != oficial_->end()) {
+      agregar_hallazgo(lista(destino), archivo, registro, regla, textos, it->second);
+      return;
+    }
+  agregar_hallazgo(lista(destino), archivo, registro, regla, textos);
 }
 
 void Hallazgos::anexar(Hallazgos&& otros) {

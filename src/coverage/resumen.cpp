@@ -34,6 +34,11 @@ std::string combinar_campos_resumen(const std::vector<std::string>& campos) {
 
 namespace {
 
+struct HashVista {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 // The ledger's summary: groups ascending by file and code, fields as a sorted set.
 TablaValores _resumen_por_codigo(const std::vector<const ListaHallazgos*>& listas,
                                  const std::map<std::string, std::string>& descripciones) {
@@ -47,11 +52,11 @@ TablaValores _resumen_por_codigo(const std::vector<const ListaHallazgos*>& lista
   std::map<std::string, std::string> primer_detalle;
   for (const auto* lista : listas)
     for (const auto& f : *lista) {
-      Grupo& g = grupos[{f.archivo, f.regla}];
+      Grupo& g = grupos[{std::string(f.archivo), std::string(f.regla)}];
       const std::string_view campo = recortar(f.campo);
       if (!campo.empty()) g.campos.emplace(campo);
       ++g.cantidad;
-      primer_detalle.try_emplace(f.regla, f.detalle);
+      if (!primer_detalle.contains(std::string(f.regla))) primer_detalle.emplace(f.regla, f.detalle);
     }
   for (const auto& [clave, g] : grupos) {
     const auto& [archivo, regla] = clave;
@@ -75,7 +80,7 @@ TablaValores construir_resumen(const std::vector<const ListaHallazgos*>& listas,
   struct Grupo {
     std::string archivo, regla, descripcion;
     std::vector<std::string> campos;  // each distinct field once, in order of first finding
-    std::unordered_set<std::string> vistos;
+    std::unordered_set<std::string, HashVista, std::equal_to<>> vistos;
     int64_t cantidad = 0;
   };
   std::vector<Grupo> grupos;
@@ -84,19 +89,19 @@ TablaValores construir_resumen(const std::vector<const ListaHallazgos*>& listas,
   for (const auto* lista : listas)
     for (const auto& f : *lista) {
       if (ultimo == SIZE_MAX || grupos[ultimo].regla != f.regla || grupos[ultimo].archivo != f.archivo) {
-        std::string clave = f.archivo;
+        std::string clave(f.archivo);
         clave.push_back('\0');
         clave += f.regla;
         auto [it, nuevo] = indice.try_emplace(std::move(clave), grupos.size());
-        if (nuevo) grupos.push_back(Grupo{f.archivo, f.regla, f.detalle, {}, {}, 0});
+        if (nuevo) grupos.push_back(Grupo{std::string(f.archivo), std::string(f.regla), std::string(f.detalle), {}, {}, 0});
         ultimo = it->second;
       }
       Grupo& g = grupos[ultimo];
       // A repeated field adds nothing to the combined list; keeping one copy
       // spares a copy per finding.
       if (!g.vistos.contains(f.campo)) {
-        g.vistos.insert(f.campo);
-        g.campos.push_back(f.campo);
+        g.vistos.emplace(f.campo);
+        g.campos.emplace_back(f.campo);
       }
       ++g.cantidad;
     }

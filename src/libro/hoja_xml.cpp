@@ -108,6 +108,25 @@ bool _apto(std::string_view s) {
 
 bool _es_blanco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// The text a cell holds for `s` (cleaned into a buffer of the thread when it must
+// be); `simple` tells whether it is written with no escaping.
+std::string_view _texto_celda(std::string_view s, bool& simple) {
+  simple = s.size() <= CARACTERES_MAXIMOS_CELDA;
+  for (size_t i = 0; simple && i < s.size(); ++i) simple = TAL_CUAL[static_cast<unsigned char>(s[i])];
+  if (simple && s.find("_x") != std::string_view::npos) simple = false;  // may read as an _xHHHH_ escape
+  if (simple || _apto(s)) return s;
+  static thread_local std::string limpio;
+  limpio = texto_para_celda(s);
+  return limpio;
+}
+
+// The <t> element of a non-empty cell text; room for it is already reserved.
+char* _t(char* p, std::string_view s, bool simple) {
+  p = _es_blanco(s.front()) || _es_blanco(s.back()) ? _lit(p, "<t xml:space=\"preserve\">") : _lit(p, "<t>");
+  p = simple ? _copiar(p, s) : _escapar(p, s);
+  return _lit(p, "</t>");
+}
+
 // One row's cells. `inicio` is the text after the column letters: the row number.
 class Celdas {
 public:
@@ -140,18 +159,39 @@ public:
 
   bool escribir_vacia(const ColumnaXml& col) { return _blanco(col); }
 
+  // A cell naming entry `n` of the table of shared strings.
+  bool escribir_compartida(const ColumnaXml& col, uint32_t n) {
+    char* p = _inicio(col, 48);
+    p = _lit(p, " t=\"s\"><v>");
+    p = std::to_chars(p, p + 12, n).ptr;
+    p = _lit(p, "</v></c>");
+    w_.avanzar_a(p);
+    return true;
+  }
+
+  bool escribir_texto(const ColumnaXml& col, std::string_view s) { return _texto(col, s); }
+
 private:
   // `<c r="B7" s="3"`, with room for `extra` more bytes after it.
+  // A cell right after the previous one of its row goes without its reference,
+  // which readers then count on from that one: a third of a findings row less.
   char* _inicio(const ColumnaXml& col, size_t extra) {
     char* p = w_.reservar(32 + col.letras.size() + fila_.size() + extra);
-    p = _lit(p, "<c r=\"");
-    p = _copiar(p, col.letras);
-    p = _copiar(p, fila_);
-    if (col.estilo) {
-      p = _lit(p, "\" s=\"");
-      p = std::to_chars(p, p + 12, col.estilo).ptr;
+    const bool seguida = columna_ == siguiente_;
+    siguiente_ = columna_ + 1;
+    if (seguida) {
+      p = _lit(p, "<c");
+    } else {
+      p = _lit(p, "<c r=\"");
+      p = _copiar(p, col.letras);
+      p = _copiar(p, fila_);
+      *p++ = '"';
     }
-    *p++ = '"';
+    if (col.estilo) {
+      p = _lit(p, " s=\"");
+      p = std::to_chars(p, p + 12, col.estilo).ptr;
+      *p++ = '"';
+    }
     return p;
   }
 
@@ -174,33 +214,30 @@ private:
   }
 
   bool _texto(const ColumnaXml& col, std::string_view s) {
+    bool simple = false;
+    s = _texto_celda(s, simple);
     if (s.empty()) return _blanco(col);
-    bool simple = s.size() <= CARACTERES_MAXIMOS_CELDA;
-    for (size_t i = 0; simple && i < s.size(); ++i) simple = TAL_CUAL[static_cast<unsigned char>(s[i])];
-    if (simple && s.find("_x") != std::string_view::npos) simple = false;
-    if (!simple && !_apto(s)) {
-      static thread_local std::string limpio;
-      limpio = texto_para_celda(s);
-      if (limpio.empty()) return _blanco(col);
-      s = limpio;
-    }
-    const bool preservar = _es_blanco(s.front()) || _es_blanco(s.back());
     char* p = _inicio(col, 64 + (simple ? s.size() : 6 * s.size()));
-    p = preservar ? _lit(p, " t=\"inlineStr\"><is><t xml:space=\"preserve\">") : _lit(p, " t=\"inlineStr\"><is><t>");
-    p = simple ? _copiar(p, s) : _escapar(p, s);
-    p = _lit(p, "</t></is></c>");
+    p = _lit(p, " t=\"inlineStr\"><is>");
+    p = _t(p, s, simple);
+    p = _lit(p, "</is></c>");
     w_.avanzar_a(p);
     return true;
   }
 
   Escritura& w_;
   std::string_view fila_;
+  size_t columna_ = 0, siguiente_ = 0;  // the cell being written, the one a cell without reference would be
+
+public:
+  // The 0-based column of the cells written next.
+  void en(size_t columna) { columna_ = columna; }
 };
 
 const Valor VACIO{};
 
 void _fila(Escritura& w, size_t fila, const std::vector<Valor>& valores, const std::vector<ColumnaXml>& columnas,
-           double alto) {
+           double alto, const std::vector<uint32_t>* indices = nullptr, const TextosDelLibro* compartidos = nullptr) {
   char numero[24];
   const std::string_view texto_fila(numero, static_cast<size_t>(std::to_chars(numero, numero + 24, fila + 1).ptr - numero));
   const size_t antes = w.usado();
@@ -217,8 +254,23 @@ void _fila(Escritura& w, size_t fila, const std::vector<Valor>& valores, const s
   Celdas celdas(w, texto_fila);
   bool alguna = false;
   const size_t n = std::min(valores.size(), columnas.size());
-  for (size_t c = 0; c < n; ++c) alguna |= celdas.escribir(columnas[c], valores[c]);
-  for (size_t c = n; c < columnas.size(); ++c) alguna |= celdas.escribir_vacia(columnas[c]);
+  for (size_t c = 0; c < n; ++c) {
+    celdas.en(c);
+    const uint32_t i = indices ? (*indices)[c] : SIN_COMPARTIDO;
+    if (i == SIN_COMPARTIDO) {
+      alguna |= celdas.escribir(columnas[c], valores[c]);
+      continue;
+    }
+    switch (compartidos->forma[i]) {
+      case TextosDelLibro::compartido: alguna |= celdas.escribir_compartida(columnas[c], compartidos->base + i); break;
+      case TextosDelLibro::vacio: alguna |= celdas.escribir_vacia(columnas[c]); break;
+      default: alguna |= celdas.escribir_texto(columnas[c], compartidos->textos->texto(i)); break;
+    }
+  }
+  for (size_t c = n; c < columnas.size(); ++c) {
+    celdas.en(c);
+    alguna |= celdas.escribir_vacia(columnas[c]);
+  }
   if (!alguna && alto <= 0) {
     w.volver_a(antes);
     return;
@@ -283,10 +335,38 @@ void escribir_fila(std::string& destino, size_t fila, const std::vector<Valor>& 
   _fila(w, fila, valores, columnas, alto);
 }
 
+TextosDelLibro::Forma forma_texto_compartido(std::string_view texto) {
+  bool simple = false;
+  const std::string_view s = _texto_celda(texto, simple);
+  if (s.empty()) return TextosDelLibro::vacio;
+  // Readers take "_xHHHH_" in a shared string as an escaped character; such a text stays in its cell.
+  if (s.find("_x") != std::string_view::npos) return TextosDelLibro::en_linea;
+  return TextosDelLibro::compartido;
+}
+
+void escribir_texto_compartido(std::string& destino, std::string_view texto) {
+  Escritura w(destino);
+  bool simple = false;
+  const std::string_view s = _texto_celda(texto, simple);
+  char* p = w.reservar(32 + (simple ? s.size() : 6 * s.size()));
+  p = _lit(p, "<si>");
+  p = s.empty() ? _lit(p, "<t/>") : _t(p, s, simple);
+  p = _lit(p, "</si>");
+  w.avanzar_a(p);
+}
+
 void escribir_filas(std::string& destino, VistaTabla tabla, size_t desde, size_t hasta,
-                    size_t primera_fila, const std::vector<ColumnaXml>& columnas) {
+                    size_t primera_fila, const std::vector<ColumnaXml>& columnas, const TextosDelLibro* compartidos) {
   Escritura w(destino);
   std::vector<Valor> espacio;
+  if (compartidos && compartidos->textos && tabla.compartidos() == compartidos->textos) {
+    std::vector<uint32_t> indices;
+    for (size_t i = desde; i < hasta; ++i) {
+      const std::vector<Valor>& fila = tabla.fila_compartida(i, espacio, indices);
+      _fila(w, primera_fila + (i - desde), fila, columnas, 0, &indices, compartidos);
+    }
+    return;
+  }
   for (size_t i = desde; i < hasta; ++i) _fila(w, primera_fila + (i - desde), tabla.fila(i, espacio), columnas, 0);
 }
 

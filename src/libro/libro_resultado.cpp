@@ -278,12 +278,11 @@ bool _necesita_zip64(const HojaEscrita& h) {
   const uint64_t celdas = uint64_t{h.hasta - h.desde} * columnas;
   // Without reading the cells: every text at its longest, 4 bytes a character escaped to 6.
   if (cota + celdas * (POR_CELDA + 24 * CARACTERES_MAXIMOS_CELDA) < LIMITE) return false;
-  std::vector<Valor> espacio;
-  for (size_t i = h.desde; i < h.hasta; ++i) {
-    comprobar_cada(i);
-    cota += 64 + POR_CELDA * columnas;
-    for (const Valor& v : h.tabla.fila(i, espacio))
-      if (const auto* s = std::get_if<std::string>(&v)) cota += 6 * s->size();
+  constexpr size_t POR_TRAMO = 65536;
+  for (size_t i = h.desde; i < h.hasta; i += POR_TRAMO) {
+    comprobar_cancelacion();
+    const size_t hasta = std::min(h.hasta, i + POR_TRAMO);
+    cota += (hasta - i) * (64 + POR_CELDA * columnas) + 6 * h.tabla.bytes_texto(i, hasta);
     if (cota >= LIMITE) return true;
   }
   return false;
@@ -309,7 +308,8 @@ std::string _rango(size_t f1, size_t c1, size_t f2, size_t c2) {
 // Writes the XML of one sheet in pieces that may be built at the same time.
 class EscritorHoja {
 public:
-  EscritorHoja(const HojaEscrita& hoja, bool seleccionada) : h_(hoja), f_(hoja.formato), seleccionada_(seleccionada) {
+  EscritorHoja(const HojaEscrita& hoja, bool seleccionada, const TextosDelLibro* compartidos)
+      : h_(hoja), f_(hoja.formato), seleccionada_(seleccionada), compartidos_(compartidos) {
     const VistaTabla& t = h_.tabla;
     const size_t n = t.columnas().size();
     for (size_t c = 0; c < n; ++c) {
@@ -370,7 +370,8 @@ public:
   }
 
   void filas(std::string& x, size_t desde, size_t hasta) const {
-    escribir_filas(x, h_.tabla, h_.desde + desde, h_.desde + hasta, f_.fila_encabezado + 1 + desde, datos_);
+    escribir_filas(x, h_.tabla, h_.desde + desde, h_.desde + hasta, f_.fila_encabezado + 1 + desde, datos_,
+                   compartidos_);
   }
 
   void final(std::string& x) const {
@@ -421,12 +422,65 @@ private:
   const HojaEscrita& h_;
   const FormatoHoja& f_;
   bool seleccionada_;
+  const TextosDelLibro* compartidos_;
   std::vector<ColumnaXml> datos_, encabezado_, nota_;
   std::vector<Valor> nombres_;
   size_t fila_procedencia_ = 0;
   size_t ultima_fila_ = 0;
   size_t ultima_columna_ = 0;
 };
+
+// The workbook's table of shared strings: the pools of the sheets' texts, one
+// after another, each pool's texts in its order.
+struct TablaCompartidos {
+  std::vector<TextosDelLibro> pools;
+  uint32_t total = 0;
+  const TextosDelLibro* de(const TextosCompartidos* t) const {
+    for (const TextosDelLibro& p : pools)
+      if (p.textos == t) return &p;
+    return nullptr;
+  }
+};
+
+std::shared_ptr<const TablaCompartidos> _tabla_compartidos(const std::vector<HojaEscrita>& hojas) {
+  auto r = std::make_shared<TablaCompartidos>();
+  for (const HojaEscrita& h : hojas) {
+    const TextosCompartidos* t = h.tabla.compartidos();
+    if (!t || t->size() == 0 || h.desde == h.hasta || r->de(t)) continue;
+    TextosDelLibro p{t, r->total, {}};
+    const uint32_t n = t->size();
+    p.forma.resize(n);
+    for (uint32_t i = 0; i < n; ++i) p.forma[i] = forma_texto_compartido(t->texto(i));
+    r->total += n;
+    r->pools.push_back(std::move(p));
+  }
+  return r;
+}
+
+// xl/sharedStrings.xml, in pieces of a few thousand texts.
+EntradaZip _entrada_compartidos(const std::shared_ptr<const TablaCompartidos>& tabla) {
+  constexpr uint32_t POR_TROZO = 32768;
+  EntradaZip e{"xl/sharedStrings.xml", {}, false};
+  const auto cabecera = [tabla](std::string& x) {
+    x += CABECERA_XML;
+    x += fmt::format("<sst xmlns=\"{}\" uniqueCount=\"{}\">", NS_HOJA, tabla->total);
+  };
+  if (tabla->pools.empty()) return e;
+  for (size_t p = 0; p < tabla->pools.size(); ++p) {
+    const uint32_t n = static_cast<uint32_t>(tabla->pools[p].forma.size());
+    for (uint32_t desde = 0; desde < n; desde += POR_TROZO) {
+      const uint32_t hasta = std::min(n, desde + POR_TROZO);
+      const bool primero = p == 0 && desde == 0, ultimo = p + 1 == tabla->pools.size() && hasta == n;
+      e.trozos.push_back([tabla, p, desde, hasta, primero, ultimo, cabecera](std::string& x) {
+        if (primero) cabecera(x);
+        const TextosCompartidos& t = *tabla->pools[p].textos;
+        for (uint32_t i = desde; i < hasta; ++i) escribir_texto_compartido(x, t.texto(i));
+        if (ultimo) x += "</sst>";
+      });
+    }
+  }
+  return e;
+}
 
 // Table rows in one piece: about this many cells, so a piece is one or two megabytes of XML.
 constexpr size_t CELDAS_POR_TROZO = 32768;
@@ -557,7 +611,7 @@ EntradaZip _entrada(std::string nombre, std::string contenido) {
 // The package around the sheets: content types, relationships, workbook, styles, theme and properties.
 std::vector<EntradaZip> _partes_fijas(const std::vector<HojaEscrita>& hojas,
                                       const std::vector<std::shared_ptr<const EscritorHoja>>& escritores,
-                                      const std::optional<ProcedenciaLibro>& procedencia) {
+                                      const std::optional<ProcedenciaLibro>& procedencia, bool con_compartidos) {
   const bool personalizadas = procedencia.has_value();
   const auto tipo = [](std::string_view parte, std::string_view t) {
     return fmt::format("<Override PartName=\"/{}\" ContentType=\"{}{}\"/>", parte, TIPO_PREFIJO, t);
@@ -572,6 +626,7 @@ std::vector<EntradaZip> _partes_fijas(const std::vector<HojaEscrita>& hojas,
   tipos += tipo("xl/styles.xml", "officedocument.spreadsheetml.styles+xml");
   tipos += tipo("xl/theme/theme1.xml", "officedocument.theme+xml");
   tipos += tipo("xl/workbook.xml", "officedocument.spreadsheetml.sheet.main+xml");
+  if (con_compartidos) tipos += tipo("xl/sharedStrings.xml", "officedocument.spreadsheetml.sharedStrings+xml");
   for (size_t i = 0; i < hojas.size(); ++i)
     tipos += tipo(fmt::format("xl/worksheets/sheet{}.xml", i + 1), "officedocument.spreadsheetml.worksheet+xml");
   tipos += "</Types>";
@@ -622,6 +677,9 @@ std::vector<EntradaZip> _partes_fijas(const std::vector<HojaEscrita>& hojas,
                             hojas.size() + 1, NS_RELACIONES);
   rels_libro += fmt::format("<Relationship Id=\"rId{}\" Type=\"{}/styles\" Target=\"styles.xml\"/>", hojas.size() + 2,
                             NS_RELACIONES);
+  if (con_compartidos)
+    rels_libro += fmt::format("<Relationship Id=\"rId{}\" Type=\"{}/sharedStrings\" Target=\"sharedStrings.xml\"/>",
+                              hojas.size() + 3, NS_RELACIONES);
   rels_libro += "</Relationships>";
 
   std::vector<EntradaZip> partes;
@@ -677,12 +735,15 @@ void escribir_libro_resultado(const std::filesystem::path& ruta_salida, const st
   if (fs::is_directory(ruta_salida, ec)) _fallar(ruta_salida, _motivo_sistema(EISDIR));
   try {
     ArchivoTemporal temporal(ruta_salida);
+    const std::shared_ptr<const TablaCompartidos> compartidos = _tabla_compartidos(hojas);
     std::vector<std::shared_ptr<const EscritorHoja>> escritores;
     for (size_t i = 0; i < hojas.size(); ++i) {
       hojas[i].zip64 = _necesita_zip64(hojas[i]);
-      escritores.push_back(std::make_shared<const EscritorHoja>(hojas[i], i == 0));
+      escritores.push_back(
+          std::make_shared<const EscritorHoja>(hojas[i], i == 0, compartidos->de(hojas[i].tabla.compartidos())));
     }
-    std::vector<EntradaZip> entradas = _partes_fijas(hojas, escritores, opciones.procedencia);
+    std::vector<EntradaZip> entradas = _partes_fijas(hojas, escritores, opciones.procedencia, compartidos->total > 0);
+    if (compartidos->total > 0) entradas.push_back(_entrada_compartidos(compartidos));
     uint64_t orden = 0;  // of the pieces, in archive order, for the run's progress
     for (size_t i = 0; i < hojas.size(); ++i) {
       const std::shared_ptr<const EscritorHoja>& escritor = escritores[i];

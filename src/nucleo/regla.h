@@ -92,6 +92,13 @@ struct Textos {
 FilaInconsistencia hallazgo(std::string_view archivo, std::string_view registro, const Regla& regla,
                             Textos textos = {});
 
+// Appends that finding to `lista` without making the plain value: the rule's
+// fixed texts and the texts a list sees again are shared, not copied. A
+// non-empty `detalle` stands in for the rule's own Detalle (the check's still
+// comes first).
+void agregar_hallazgo(ListaHallazgos& lista, std::string_view archivo, std::string_view registro, const Regla& regla,
+                      const Textos& textos = {}, std::string_view detalle = {});
+
 // The rules of one or more families, in declaration order.
 using ReglasDeclaradas = std::vector<const Regla*>;
 

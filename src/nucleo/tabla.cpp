@@ -222,6 +222,27 @@ int TablaValores::indice_columna(std::string_view nombre) const {
   return -1;
 }
 
+uint64_t FilasDiferidas::bytes_texto(size_t desde, size_t hasta) const {
+  uint64_t total = 0;
+  std::vector<Valor> fila;
+  for (size_t i = desde; i < hasta; ++i) {
+    llenar(i, fila);
+    for (const Valor& v : fila)
+      if (const auto* s = std::get_if<std::string>(&v)) total += s->size();
+  }
+  return total;
+}
+
+uint64_t VistaTabla::bytes_texto(size_t desde, size_t hasta) const {
+  if (diferida_) return diferida_->bytes_texto(desde, hasta);
+  uint64_t total = 0;
+  if (!guardada_) return total;
+  for (size_t i = desde; i < hasta; ++i)
+    for (const Valor& v : guardada_->filas[i])
+      if (const auto* s = std::get_if<std::string>(&v)) total += s->size();
+  return total;
+}
+
 int VistaTabla::indice_columna(std::string_view nombre) const {
   for (size_t i = 0; i < columnas_->size(); ++i)
     if ((*columnas_)[i] == nombre) return static_cast<int>(i);

@@ -212,6 +212,11 @@ struct Vacio {
 // A result cell: empty, text, whole number, decimal number or boolean.
 using Valor = std::variant<Vacio, std::string, int64_t, double, bool>;
 
+class TextosCompartidos;
+
+// A cell that holds no text of a pool of shared texts.
+inline constexpr uint32_t SIN_COMPARTIDO = UINT32_MAX;
+
 // Rows of a large result sheet kept in a compact form of their own and made
 // into cells only when they are read, so a month of a million credits never
 // holds millions of cells at once. `llenar` may run on several threads at once.
@@ -222,6 +227,18 @@ public:
   // Writes row `i` into `fila`, one value per column, reusing the storage of
   // the texts already there.
   virtual void llenar(size_t i, std::vector<Valor>& fila) const = 0;
+  // The pool of texts (nucleo/textos_compartidos.h) that cells of these rows
+  // may name instead of holding a text; null when they name none.
+  virtual const TextosCompartidos* compartidos() const { return nullptr; }
+  // Row `i` as `llenar` gives it, except that a cell holding a text of
+  // compartidos() gets that text's index in `indices` (its value in `fila`
+  // left as it was); every other cell gets SIN_COMPARTIDO.
+  virtual void llenar_compartidos(size_t i, std::vector<Valor>& fila, std::vector<uint32_t>& indices) const {
+    llenar(i, fila);
+    indices.assign(fila.size(), SIN_COMPARTIDO);
+  }
+  // Bytes of the texts of rows [desde, hasta).
+  virtual uint64_t bytes_texto(size_t desde, size_t hasta) const;
 };
 
 // A result sheet: ordered columns and every row as stored cells.
@@ -263,6 +280,20 @@ public:
     diferida_->llenar(i, espacio);
     return espacio;
   }
+  // The pool whose texts fila_compartida names; null when none.
+  const TextosCompartidos* compartidos() const { return diferida_ ? diferida_->compartidos() : nullptr; }
+  // Row `i` with the cells that hold a text of compartidos() given by index (see FilasDiferidas).
+  const std::vector<Valor>& fila_compartida(size_t i, std::vector<Valor>& espacio, std::vector<uint32_t>& indices) const {
+    if (!diferida_) {
+      indices.assign(columnas_->size(), SIN_COMPARTIDO);
+      return fila(i, espacio);
+    }
+    espacio.resize(columnas_->size());
+    diferida_->llenar_compartidos(i, espacio, indices);
+    return espacio;
+  }
+  // Bytes of the texts of rows [desde, hasta).
+  uint64_t bytes_texto(size_t desde, size_t hasta) const;
 
 private:
   const std::vector<std::string>* columnas_;

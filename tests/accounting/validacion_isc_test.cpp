@@ -263,7 +263,7 @@ TEST_F(ValidacionISC, DisabledCodesAndPatterns) {
   for (const auto& caso : casos) {
     const ResultadoISC r = validar_isc_saldos(&t, &anterior, 1.0, estructura, caso.excluidas);
     std::vector<std::string> reglas;
-    for (const auto& f : r.inconsistencias) reglas.push_back(f.regla);
+    for (const auto& f : r.inconsistencias) reglas.emplace_back(f.regla);
     EXPECT_EQ(reglas, caso.reglas) << caso.nombre;
   }
   const TablaValores cobertura = _cobertura(&t, &anterior, {"02.001.*", "ISC_*"});

@@ -82,7 +82,7 @@ inline std::vector<std::string> solo(const Lista& filas,
                                      const std::vector<std::string>& codigos) {
   std::vector<std::string> r;
   for (const auto& f : filas)
-    if (std::find(codigos.begin(), codigos.end(), f.regla) != codigos.end()) r.push_back(f.regla + " " + f.registro);
+    if (std::find(codigos.begin(), codigos.end(), f.regla) != codigos.end()) r.push_back(std::string(f.regla) + " " + std::string(f.registro));
   return r;
 }
 

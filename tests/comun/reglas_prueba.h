@@ -94,7 +94,7 @@ inline std::vector<FilaInconsistencia> ejecutar_paso(const EntornoReglas& e, Pas
 template <typename Lista>
 inline std::vector<std::string> reglas_de(const Lista& filas) {
   std::vector<std::string> r;
-  for (const auto& f : filas) r.push_back(f.regla);
+  for (const auto& f : filas) r.emplace_back(f.regla);
   return r;
 }
 

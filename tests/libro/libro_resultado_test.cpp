@@ -665,6 +665,39 @@ TEST(EscribirLibroResultado, RowsMadeWhenWrittenGiveTheWorkbookOfStoredRows) {
   fs::remove_all(carpeta);
 }
 
+// A findings sheet writes the texts its findings share once, in the table of
+// shared strings, and reads back cell for cell as the same rows stored, also
+// when the texts need cleaning and the rows continue on more sheets.
+TEST(EscribirLibroResultado, FindingsWithSharedTextsReadBackAsTheStoredRows) {
+  const std::vector<std::string> raros = {"  espacios  ", "<&>\"'", "ctl\x01" "x", "\x01\x02", "ret\r",
+                                          "_x000D_ literal", "malo\xff" "x", "emoji \xf0\x9f\x98\x80"};
+  std::vector<FilaInconsistencia> filas;
+  for (size_t i = 0; i < 40; ++i)
+    filas.push_back({"ICC_Credito", fmt::format("C{:03}", i), "ICC-014", raros[i % raros.size()],
+                     fmt::format("v{}", i % 4), raros[(i + 3) % raros.size()],
+                     i % 2 ? "Fecha con formato distinto" : raros[i % raros.size()]});
+  const ListaHallazgos lista(filas);
+  ASSERT_GT(lista.textos()->size(), 5u);
+  const TablaValores guardada = tabla_inconsistencias(filas);
+  const TablaDiferida hecha = vista_inconsistencias(lista);
+  const fs::path carpeta = _carpeta_temporal("compartidos");
+  for (const size_t limite : {size_t{1'048'576}, size_t{16}}) {
+    OpcionesLibro opciones;
+    opciones.filas_maximas_hoja = limite;
+    _escribir(carpeta / "guardadas.xlsx", Hojas<>{{"ICC_Credito", guardada}}, {}, opciones);
+    _escribir(carpeta / "hechas.xlsx", Hojas<TablaDiferida>{{"ICC_Credito", hecha}}, {}, opciones);
+    EXPECT_EQ(_contenido(carpeta / "guardadas.xlsx").find("xl/sharedStrings.xml"), std::string::npos);
+    EXPECT_NE(_contenido(carpeta / "hechas.xlsx").find("xl/sharedStrings.xml"), std::string::npos);
+    json esperado = _leer_libro(carpeta / "guardadas.xlsx"), hecho = _leer_libro(carpeta / "hechas.xlsx");
+    ASSERT_TRUE(esperado.contains("hojas")) << "the reader failed";
+    EXPECT_EQ(esperado["hojas"].size(), limite == 16 ? 4u : 1u);
+    esperado.erase("propiedades");
+    hecho.erase("propiedades");
+    EXPECT_EQ(hecho, esperado) << limite;
+  }
+  fs::remove_all(carpeta);
+}
+
 // What produced the workbook, in its properties and under the summary table.
 TEST(EscribirLibroResultado, RecordsWhatProducedIt) {
   const fs::path carpeta = _carpeta_temporal("procedencia");

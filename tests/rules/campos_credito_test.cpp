@@ -634,7 +634,7 @@ TEST(CamposCredito, PassReportsDuplicatesFirstThenEachRecordInStepOrder) {
   for (const Regla* regla : declaradas) de_familia.emplace(regla->codigo);
   std::vector<std::string> obtenidas;
   for (const auto& f : h.credito)
-    if (de_familia.contains(f.regla) || f.regla.starts_with("CATALOGO_")) obtenidas.push_back(f.regla);
+    if (de_familia.contains(std::string(f.regla)) || f.regla.starts_with("CATALOGO_")) obtenidas.emplace_back(f.regla);
 
   const std::vector<std::string> por_registro = {
       "01.001.030", "01.001.007", "01.001.014", "01.001.004", "01.001.002", "01.001.111",

@@ -305,7 +305,7 @@ TEST(Cruces, CreditPersonPass) {
     EXPECT_TRUE(h.credito.empty() && h.persona.empty()) << caso.nombre;
     V obtenidos;
     for (const auto& f : h.cruces) {
-      obtenidos.push_back(f.regla + " " + f.registro);
+      obtenidos.push_back(std::string(f.regla) + " " + std::string(f.registro));
       EXPECT_EQ(f.archivo, "ICC_Credito_Persona") << caso.nombre;
     }
     EXPECT_EQ(obtenidos, caso.hallazgos) << caso.nombre;
