@@ -9,8 +9,11 @@
 
 #include "app/linea_comandos.h"
 #include "app/linea_comandos_completa.h"
+#ifndef ZEMA_SIN_VENTANA
 #include "gui/aplicacion.h"
+#endif
 #include "plataforma/memoria.h"
+#include "plataforma/proceso.h"
 
 namespace {
 
@@ -21,12 +24,19 @@ char** argv_ventana = nullptr;
 // Opens the window; a job given up on closing may still be computing on its
 // thread, so the process then ends at once instead of running exit handlers under it.
 int abrir_ventana(const zema::ValoresVentana& valores) {
+#ifdef ZEMA_SIN_VENTANA
+  (void)valores;
+  std::cerr << "Esta compilación no incluye la ventana; use la línea de comandos (validador_zema --help).\n";
+  return 2;
+#else
+  zema::soltar_consola_propia();
   const zema::gui::SalidaVentana salida = zema::gui::ejecutar_gui(argc_ventana, argv_ventana, valores);
   if (salida.trabajo_abandonado) {
     std::fflush(nullptr);
     std::quick_exit(salida.estado);
   }
   return salida.estado;
+#endif
 }
 
 }  // namespace
@@ -34,7 +44,7 @@ int abrir_ventana(const zema::ValoresVentana& valores) {
 int main(int argc, char** argv) {
   zema::preparar_memoria();
   argv_ventana = argv;
-  const std::vector<std::string> argumentos(argv + 1, argv + argc);
+  const std::vector<std::string> argumentos = zema::argumentos_programa(argc, argv);
   if (zema::usa_opciones(argumentos)) return zema::ejecutar_opciones(argumentos, std::cout, std::cerr, abrir_ventana);
   if (!argumentos.empty()) {
     try {

@@ -20,6 +20,7 @@
 #include "intake/codificacion.h"
 #include "nucleo/conversiones.h"
 #include "nucleo/error.h"
+#include "plataforma/archivos.h"
 #include "plataforma/memoria.h"
 #include "nucleo/texto.h"
 
@@ -757,7 +758,7 @@ std::string leer_bytes_archivo(const std::string& ruta, const std::string& archi
     }
     return ErrorZema("No se pudo leer el archivo " + archivo + " (" + ruta + "): " + motivo + ".");
   };
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(ruta.c_str(), "rb"), &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(abrir_para_leer(ruta), &std::fclose);
   if (!f) throw error(errno);
   std::string datos;
   size_t tamano = 0;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 extern char** environ;
@@ -13,6 +14,12 @@ extern char** environ;
 namespace zema {
 
 namespace fs = std::filesystem;
+
+std::vector<std::string> argumentos_programa(int argc, char** argv) {
+  return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+}
+
+void soltar_consola_propia() {}
 
 fs::path ruta_ejecutable() {
   std::error_code ec;
