@@ -1,5 +1,6 @@
 #include "coverage/cobertura.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -195,6 +196,14 @@ TablaValores SeguimientoCobertura::tabla_isc() const {
                            Valor{e.registros_evaluados}, Valor{e.motivo}});
   }
   return tabla;
+}
+
+void SeguimientoCobertura::marcar_archivos_no_cargados(const Disponibles& d) {
+  std::vector<std::string> archivos;
+  for (const auto& [codigo, regla] : reglas_)
+    if (std::find(archivos.begin(), archivos.end(), regla.archivo) == archivos.end()) archivos.push_back(regla.archivo);
+  for (const auto& archivo : archivos)
+    if (!d.filas.contains(archivo)) marcar_archivo_no_seleccionado(archivo);
 }
 
 TablaValores SeguimientoCobertura::a_dataframe() const {

@@ -146,6 +146,8 @@ public:
   // Marks every still-untouched rule of the file label `archivo` as not evaluable
   // because the file was not selected; rules already marked keep their mark.
   void marcar_archivo_no_seleccionado(std::string_view archivo);
+  // The same for every file of the ICC rules that `disponibles` does not list as loaded.
+  void marcar_archivos_no_cargados(const Disponibles& disponibles);
 
   // Marks every declared rule of the tracker whose file the run loaded: evaluated
   // over its file's rows (or the records it reported), or, when what it needs is

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <future>
 
 #include "accounting/catalogo_cuentas.h"
 #include "accounting/cuadre_icc_isc.h"
@@ -43,10 +42,7 @@ ResultadoValidacion _lado_icc(const Seleccion& s, SeguimientoCobertura& cobertur
   if (hay_archivos_icc(s)) return validar_icc(s, &cobertura);
   ResultadoValidacion r;
   r.resumen.columnas = COLUMNAS_RESUMEN;
-  std::vector<std::string> archivos;
-  for (const auto& [codigo, regla] : cobertura.reglas())
-    if (std::find(archivos.begin(), archivos.end(), regla.archivo) == archivos.end()) archivos.push_back(regla.archivo);
-  for (const auto& archivo : archivos) cobertura.marcar_archivo_no_seleccionado(archivo);
+  cobertura.marcar_archivos_no_cargados(Disponibles{});
   return r;
 }
 

@@ -129,12 +129,7 @@ void _marcar_cobertura(const EstadoEjecucion& ctx, const Hallazgos& h, Seguimien
   const Disponibles d = _disponibles(ctx, h);
   cob.marcar_declaradas(reglas_declaradas(), d);
   cob.marcar_declaradas(reglas_adicionales_declaradas(), d);
-  std::vector<std::string> archivos_reglas;
-  for (const auto& [codigo, regla] : cob.reglas())
-    if (std::find(archivos_reglas.begin(), archivos_reglas.end(), regla.archivo) == archivos_reglas.end())
-      archivos_reglas.push_back(regla.archivo);
-  for (const auto& archivo : archivos_reglas)
-    if (!d.filas.contains(archivo)) cob.marcar_archivo_no_seleccionado(archivo);
+  cob.marcar_archivos_no_cargados(d);
 }
 
 // The non-empty cells of a column; `sin_na` also leaves out "NA" in any letter case.

@@ -21,18 +21,6 @@ FilaInconsistencia hallazgo(std::string_view archivo, std::string_view registro,
       textos.detalle.empty() ? std::string(regla.detalle) : std::move(textos.detalle)};
 }
 
-void anexar_hallazgos(std::vector<FilaInconsistencia>& destino, std::vector<FilaInconsistencia>&& origen) {
-  const bool cabe = destino.capacity() - destino.size() >= origen.size();
-  if (!cabe && (destino.empty() ||
-                (destino.size() < origen.size() && origen.capacity() - origen.size() >= destino.size()))) {
-    origen.insert(origen.begin(), std::make_move_iterator(destino.begin()), std::make_move_iterator(destino.end()));
-    destino = std::move(origen);
-  } else {
-    destino.insert(destino.end(), std::make_move_iterator(origen.begin()), std::make_move_iterator(origen.end()));
-  }
-  std::vector<FilaInconsistencia>().swap(origen);  // its storage goes now, not with the vector
-}
-
 const FilaInconsistencia& ListaHallazgos::operator[](size_t i) const {
   const size_t b = static_cast<size_t>(std::upper_bound(inicios_.begin(), inicios_.end(), i) - inicios_.begin()) - 1;
   return bloques_[b][i - inicios_[b]];
@@ -90,10 +78,9 @@ std::vector<FilaInconsistencia> ListaHallazgos::a_vector() const { return std::v
 
 namespace {
 
-// Rows of a findings list: one it owns, or one kept elsewhere.
+// Rows of a findings list kept elsewhere.
 class FilasInconsistencias final : public FilasDiferidas {
 public:
-  explicit FilasInconsistencias(ListaHallazgos filas) : propias_(std::move(filas)), filas_(&propias_) {}
   explicit FilasInconsistencias(const ListaHallazgos* filas) : filas_(filas) {}
   size_t num_filas() const override { return filas_->size(); }
   void llenar(size_t i, std::vector<Valor>& fila) const override {
@@ -109,7 +96,6 @@ public:
   }
 
 private:
-  ListaHallazgos propias_;
   const ListaHallazgos* filas_;
 };
 
@@ -121,14 +107,6 @@ TablaValores tabla_inconsistencias(const std::vector<FilaInconsistencia>& filas)
   t.filas.reserve(filas.size());
   for (const auto& f : filas)
     t.filas.push_back({f.archivo, f.registro, f.regla, f.campo, f.valor, f.valor_esperado, f.detalle});
-  return t;
-}
-
-TablaDiferida tabla_inconsistencias(ListaHallazgos&& filas) {
-  TablaDiferida t;
-  t.columnas.assign(COLUMNAS_INCONSISTENCIAS.begin(), COLUMNAS_INCONSISTENCIAS.end());
-  if (!filas.empty()) t.filas = std::make_shared<FilasInconsistencias>(std::move(filas));
-  filas = {};
   return t;
 }
 

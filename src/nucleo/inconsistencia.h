@@ -120,20 +120,10 @@ private:
   std::vector<size_t> inicios_;  // position of the first finding of each block
 };
 
-// Moves the findings of `origen` after those of `destino`, in order, leaving
-// `origen` empty and its storage freed. The longer list is copied as seldom as
-// possible: when `destino` has no room for `origen`, `origen` is taken over
-// whole if `destino` is empty, and a few findings go in front of many within
-// the many's room when it has it.
-void anexar_hallazgos(std::vector<FilaInconsistencia>& destino, std::vector<FilaInconsistencia>&& origen);
-
 // A finding table: the seven columns and one text row per finding, in order.
 TablaValores tabla_inconsistencias(const std::vector<FilaInconsistencia>& filas);
-// The same, keeping the findings as they are and making each row only when it
-// is read (a large month's findings are held once, not again as cells); `filas`
-// is left empty.
-TablaDiferida tabla_inconsistencias(ListaHallazgos&& filas);
-// The same over a list kept elsewhere, which must outlive the table.
+// The same over a list kept elsewhere, which must outlive the table: each row is
+// made only when it is read, so a large month's findings are held once, not again as cells.
 TablaDiferida vista_inconsistencias(const ListaHallazgos& filas);
 
 }  // namespace zema

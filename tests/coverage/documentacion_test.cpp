@@ -189,15 +189,15 @@ TEST_F(Documentacion, ExcluidasListaLosCodigosDesactivadosConSuCatalogo) {
     esperadas.push_back(c);
   ASSERT_EQ(_columna(t, "Regla"), esperadas);
 
-  static const struct {
+  const struct {
     const char* codigo;
     const char* archivo;
-    const char* descripcion;
+    std::string descripcion;
   } casos[] = {
       {"01.001.004", "ICC_Credito", "Descripción 01.001.004"},
       {"CATALOGO_*", "Estructura", "Los controles genéricos de catálogo deben encontrar códigos válidos."},
       {"CREDITO_*", "No catalogada", "Código conservado en config.json sin definición disponible."},
-      {"ISC_ECUACION_SALDO", "ISC_Saldos", _descripcion("ISC_ECUACION_SALDO").c_str()},
+      {"ISC_ECUACION_SALDO", "ISC_Saldos", _descripcion("ISC_ECUACION_SALDO")},
       {"SANEADO_CONTINUIDAD", "ICC_Credito", "El saneado debe continuar reportándose durante el período de control."},
       {"ZZZ_DESCONOCIDA", "No catalogada", "Código conservado en config.json sin definición disponible."},
   };
