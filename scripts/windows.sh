@@ -2,8 +2,9 @@
 # Windows x86-64 build of Validador ZEMA, cross-compiled here with MinGW-w64.
 #
 #   scripts/windows.sh              libraries (cached), program with its window, dist/ValidadorZEMA-<v>-windows-x64.zip
-#   scripts/windows.sh --motor      the same without the window (no Qt): the zip runs from a console only
+#   scripts/windows.sh --motor      the same without the window (no Qt): dist/ValidadorZEMA-<v>-windows-x64-consola.zip
 #   scripts/windows.sh --pruebas    the engine's tests and the sample period under Wine, compared with the Linux build
+#   scripts/windows.sh --ejemplo    only the sample period under Wine against Linux (no test suite build)
 #   scripts/windows.sh --capturas   the window under Wine inside Xvfb: screenshots in build-windows/capturas/
 #   scripts/windows.sh --bibliotecas  only the libraries (the long Qt build resumes where it stopped)
 #
@@ -19,17 +20,18 @@ ventana=1
 for argumento in "$@"; do
   case "$argumento" in
     --pruebas) modo=pruebas ;;
+    --ejemplo) modo=ejemplo ;;
     --capturas) modo=capturas ;;
     --bibliotecas) modo=bibliotecas ;;
     --motor) ventana=0 ;;
     *)
-      sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//' >&2
+      sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//' >&2
       exit 2
       ;;
   esac
 done
 # The tests under Wine need only the engine; the screenshots need the window.
-if [ "$modo" = pruebas ] && [ -z "${ZEMA_WINDOWS_VENTANA:-}" ]; then ventana=0; fi
+if { [ "$modo" = pruebas ] || [ "$modo" = ejemplo ]; } && [ -z "${ZEMA_WINDOWS_VENTANA:-}" ]; then ventana=0; fi
 if [ "$modo" = capturas ]; then ventana=1; fi
 
 CACHE="${ZEMA_CACHE_WINDOWS:-$HOME/.cache/validador-zema-windows}"
@@ -278,6 +280,9 @@ construir_bibliotecas() {
 }
 
 VERSION="$(sed -n 's/^project(ValidadorZEMA VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+# The zip's folder and name; the build without the window says so.
+NOMBRE_PAQUETE="ValidadorZEMA-$VERSION-windows-x64"
+if [ "$ventana" = 0 ]; then NOMBRE_PAQUETE="$NOMBRE_PAQUETE-consola"; fi
 
 # The program, with its window or without it, in $CONSTRUCCION.
 construir_programa() {
@@ -313,7 +318,7 @@ dlls_necesarias() {
 
 # dist/ValidadorZEMA-<version>-windows-x64.zip: the executable, its DLLs, the shipped data and LEEME.txt.
 empaquetar() {
-  local nombre="ValidadorZEMA-$VERSION-windows-x64" exe="$CONSTRUCCION/validador_zema.exe"
+  local nombre="$NOMBRE_PAQUETE" exe="$CONSTRUCCION/validador_zema.exe"
   local carpeta="$CONSTRUCCION/paquete/$nombre"
   rm -rf "$CONSTRUCCION/paquete"
   mkdir -p "$carpeta" dist
@@ -347,42 +352,40 @@ preparar_wine() {
   fi
 }
 
-# Ctrl-C (a console control event under Wine) at several moments of a run over a
-# generated month whose workbook takes a while to write: after each, no hidden
-# temporary file is left and the earlier workbook is intact, or the new one complete.
+# Ctrl-C (a console control event under Wine) while the workbook is being written, over a
+# generated month whose workbook takes a moment: sent as soon as the hidden temporary file
+# appears. Afterwards no temporary file is left, the earlier workbook is intact and the
+# run did not report a saved workbook.
 interrumpir_escritura() {
-  local exe="$1" carpeta="$CONSTRUCCION/ejemplo/Mes grande ñ" libro=Resultado_Validacion_ICC_20261130.xlsx fallo=0
+  local exe="$1" carpeta="$CONSTRUCCION/ejemplo/Mes grande ñ" fallo=0
+  local libro=Resultado_Validacion_ICC_20261130.xlsx
   if [ ! -x build/tools/generar_periodo ]; then ./scripts/build.sh build -- generar_periodo; fi
   rm -rf "$carpeta" && mkdir -p "$carpeta"
   ./build/tools/generar_periodo "$carpeta/actual" 60000 7 "$carpeta/anterior" >/dev/null
-  local fecha
-  fecha="$(sed -n 's/.*"fecha_corte": *"\([0-9]*\)".*/\1/p' "$carpeta/actual/periodo.json" 2>/dev/null | head -n1)"
-  fecha="${fecha:-20261130}"
-  libro="Resultado_Validacion_ICC_$fecha.xlsx"
-  printf 'libro anterior' > "$carpeta/actual/$libro"
-  local antes espera
-  antes="$(sha256sum < "$carpeta/actual/$libro")"
-  for espera in 2 4 6 8 10 12; do
+  local vez
+  for vez in 1 2 3; do
+    printf 'libro anterior' > "$carpeta/actual/$libro"
     (cd "$carpeta/actual" && exec wine "$exe" --completa --carpeta-actual . --carpeta-anterior ../anterior \
-       --fecha-corte "$fecha" --tipo-cambio 36.6243 >/dev/null 2>&1) &
-    local pid=$!
-    sleep "$espera"
-    kill -INT "$pid" 2>/dev/null || true
+       --fecha-corte 20261130 --tipo-cambio 36.6243 > "$carpeta/salida.txt" 2>&1) &
+    local pid=$! visto=0 i
+    for i in $(seq 1 1200); do
+      if find "$carpeta/actual" -maxdepth 1 -name ".$libro.tmp-*" | grep -q .; then
+        visto=1
+        kill -INT "$pid" 2>/dev/null || true
+        break
+      fi
+      sleep 0.05
+    done
     wait "$pid" 2>/dev/null || true
     wineserver -w 2>/dev/null || true
-    local restos
+    local restos estado
     restos="$(find "$carpeta/actual" -maxdepth 1 -name ".$libro.tmp-*" | wc -l)"
-    local estado="libro anterior intacto"
-    if [ "$(sha256sum < "$carpeta/actual/$libro")" != "$antes" ]; then
-      if python3 -c "import sys,zipfile; zipfile.ZipFile(sys.argv[1]).testzip()" "$carpeta/actual/$libro" 2>/dev/null; then
-        estado="libro nuevo completo"
-        printf 'libro anterior' > "$carpeta/actual/$libro"
-      else
-        estado="LIBRO DAÑADO"; fallo=1
-      fi
-    fi
-    [ "$restos" = 0 ] || fallo=1
-    echo "Ctrl-C a los $espera s: $restos temporales, $estado"
+    if [ "$(cat "$carpeta/actual/$libro")" = "libro anterior" ]; then estado="libro anterior intacto"
+    else estado="LIBRO ANTERIOR REEMPLAZADO"; fi
+    if [ "$visto" = 0 ]; then estado="$estado (la escritura terminó antes de la interrupción)"; fi
+    if grep -q "Resultado guardado" "$carpeta/salida.txt"; then estado="$estado, la ejecución dijo haber guardado"; fi
+    echo "Ctrl-C durante la escritura ($vez): $restos temporales, $estado"
+    if [ "$restos" != 0 ] || [ "$visto" = 0 ] || [ "$estado" != "libro anterior intacto" ]; then fallo=1; fi
   done
   return "$fallo"
 }
@@ -393,6 +396,7 @@ interrumpir_escritura() {
 pruebas_wine() {
   preparar_wine
   local fallo=0 inicio=$SECONDS
+  if [ "$modo" = pruebas ]; then
   echo "== Pruebas del motor bajo Wine =="
   # Tests that need what only Linux has (fork and POSIX signals, file permission bits,
   # /dev/full, resource limits) stay out; the filter names them by suite.
@@ -400,6 +404,7 @@ pruebas_wine() {
   excluidas="$(grep -v '^\s*\(#\|$\)' "$RAIZ/scripts/windows-pruebas-excluidas.txt" | cut -d' ' -f1 | paste -sd:)"
   (cd "$CONSTRUCCION/tests" && timeout 3600 wine zema_tests.exe --gtest_brief=1 "--gtest_filter=-$excluidas") \
     || fallo=1
+  fi
 
   echo "== Período de ejemplo: Windows contra Linux =="
   if [ ! -x build/validador_zema ]; then ./scripts/build.sh build -- validador_zema zema_datos; fi
@@ -407,7 +412,7 @@ pruebas_wine() {
   local win="$base/Reportes de crédito/Año 2026"
   rm -rf "$base"
   mkdir -p "$linux" "$win"
-  local paquete="$CONSTRUCCION/paquete/ValidadorZEMA-$VERSION-windows-x64"
+  local paquete="$CONSTRUCCION/paquete/$NOMBRE_PAQUETE"
   local exe="$paquete/validador_zema.exe"
   cp -r examples/periodo_actual examples/periodo_anterior "$linux/"
   cp -r examples/periodo_actual "$win/Noviembre"
@@ -415,6 +420,11 @@ pruebas_wine() {
   buscar() { find "$1" -maxdepth 1 -iname "$2.*" | sort | head -n 1; }
   w() { winepath -w "$1" 2>/dev/null; }
   local act="$linux/periodo_actual" ant="$linux/periodo_anterior"
+  # Paths differ between the two (the folders read, the program's own folder): each is one mark.
+  comparar() {
+    python3 tools/comparar_libros.py "$1" "$2" --ruta-a "$linux" --ruta-a "$RAIZ/build" \
+      --ruta-b "$(w "$win")" --ruta-b "$(w "$paquete")"
+  }
   local wact="$win/Noviembre" want="$win/Octubre"
   # Positional: the ICC files, the ten sheets, written beside ICC_Credito.
   ./build/validador_zema "$(buscar "$act" ICC_Credito)" "$(buscar "$act" ICC_Persona)" \
@@ -424,8 +434,7 @@ pruebas_wine() {
     18 20261130 36.6243 "$(w "$want")" | tr -d '\r'
   local libro=Resultado_Validacion_ICC_20261130.xlsx
   echo "-- posicional"
-  python3 tools/comparar_libros.py "$act/$libro" "$wact/$libro" --ruta-a "$linux" --ruta-b "$(w "$win/")" \
-    --ruta-b "$(w "$win")" || fallo=1
+  comparar "$act/$libro" "$wact/$libro" || fallo=1
   # --completa writes into the current folder: each on a fresh copy.
   mv "$act/$libro" "$linux/posicional.xlsx"
   mv "$wact/$libro" "$win/posicional.xlsx"
@@ -434,14 +443,30 @@ pruebas_wine() {
   wine "$exe" --completa --carpeta-actual "$(w "$wact")" --carpeta-anterior "$(w "$want")" \
     --fecha-corte 20261130 --tipo-cambio 36.6243 --edad-minima 18 | tr -d '\r'
   echo "-- --completa"
-  python3 tools/comparar_libros.py "$act/$libro" "$wact/$libro" --ruta-a "$linux" --ruta-b "$(w "$win/")" \
-    --ruta-b "$(w "$win")" || fallo=1
+  comparar "$act/$libro" "$wact/$libro" || fallo=1
 
   echo "== Ctrl-C durante la escritura =="
   interrumpir_escritura "$exe" "$wact" "$want" || fallo=1
   echo "Pruebas bajo Wine: $((SECONDS - inicio)) s"
   if [ "$fallo" = 0 ]; then echo "Pruebas bajo Wine: todo correcto"; else echo "Pruebas bajo Wine: HAY FALLOS"; fi
   return "$fallo"
+}
+
+# The window under Wine inside Xvfb, on a copy of the sample period: the main window,
+# the processing state, the completion box and the settings dialog, in $CONSTRUCCION/capturas/.
+capturas_wine() {
+  preparar_wine
+  local salida="$CONSTRUCCION/capturas" paquete="$CONSTRUCCION/paquete/$NOMBRE_PAQUETE"
+  rm -rf "$salida"
+  mkdir -p "$salida/instalacion"
+  cp -r examples/periodo_actual examples/periodo_anterior "$salida"/
+  cp "$CONSTRUCCION/tools/captura_ventana.exe" "$paquete/"
+  # The program's own resources and an empty folder for its settings, so the user's are never touched.
+  export ZEMA_DIR_RECURSOS="$(winepath -w "$paquete")" ZEMA_DIR_EJECUTABLE="$(winepath -w "$salida/instalacion")"
+  xvfb-run -a -s "-screen 0 2100x1000x24" wine "$paquete/captura_ventana.exe" "$(winepath -w "$salida")" \
+    "$(winepath -w "$salida/periodo_actual")" "$(winepath -w "$salida/periodo_anterior")" | tr -d '\r'
+  rm -f "$paquete/captura_ventana.exe"
+  ls -1 "$salida"/*.png
 }
 
 instalar_paquetes g++-mingw-w64-x86-64-posix libz-mingw-w64-dev mingw-w64-tools nasm dpkg-dev zip ninja-build cmake
@@ -460,10 +485,16 @@ case "$modo" in
     empaquetar
     pruebas_wine
     ;;
+  ejemplo)
+    instalar_paquetes wine64 wine
+    construir_programa
+    empaquetar
+    pruebas_wine
+    ;;
   capturas)
     instalar_paquetes wine64 wine xvfb xauth imagemagick
     construir_programa captura_ventana
     empaquetar
-    exec "$RAIZ/scripts/windows-capturas.sh" "$CONSTRUCCION"
+    capturas_wine
     ;;
 esac

@@ -10,7 +10,8 @@ public:
   // Creates a fresh hidden file ".{name}.tmp-XXXXXXXX" in the folder of
   // `destino`, open for writing. Until `confirmar`, the file is removed when
   // this object is destroyed and when SIGINT, SIGTERM or SIGHUP stops the
-  // process (the signal is then handled as it was before). Throws std::system_error.
+  // process (the signal is then handled as it was before); on Windows when a
+  // console control event (Ctrl-C, closing the console) ends it. Throws std::system_error.
   explicit ArchivoTemporal(const std::filesystem::path& destino);
   ~ArchivoTemporal();
   ArchivoTemporal(const ArchivoTemporal&) = delete;

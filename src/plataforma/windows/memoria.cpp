@@ -46,7 +46,8 @@ uint64_t _disponible_trabajo() {
 uint64_t memoria_disponible() {
   uint64_t r = std::min(_disponible_sistema(), _disponible_trabajo());
   if (const char* v = std::getenv(VARIABLE_MEMORIA_DISPONIBLE); v && *v) {
-    const std::string_view t(v);
+    std::string_view t(v);
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
     uint64_t mb = 0;
     const auto fin = std::from_chars(t.data(), t.data() + t.size(), mb);
     if (fin.ec == std::errc() && fin.ptr != t.data()) r = std::min(r, mb << 20);
