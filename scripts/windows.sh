@@ -126,9 +126,9 @@ PY
 )"
   if [ -z "$contenido" ]; then return 0; fi
   if [ -f "$destino" ] && [ "$(cat "$destino")" = "$contenido" ] && [ -f "$CACHE/.fuentes-deb" ]; then return 0; fi
-  echo "Agregando fuentes deb-src de las mismas suites de Debian ($destino)"
+  echo "Agregando fuentes deb-src de las mismas suites de Debian ($destino)" >&2
   printf '%s\n' "$contenido" | $SUDO tee "$destino" >/dev/null
-  $SUDO apt-get update -qq
+  $SUDO apt-get update -qq >&2
   mkdir -p "$CACHE"
   touch "$CACHE/.fuentes-deb"
 }
@@ -211,6 +211,7 @@ construir_cmake() {
   echo "Compilando $version para Windows"
   arbol="$CACHE/construccion/$paquete"
   rm -rf "$arbol"
+  mkdir -p "$CACHE/construccion"
   cmake -S "$src/$subcarpeta" -B "$arbol" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DZEMA_CACHE_WINDOWS="$CACHE" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIJO" -DBUILD_SHARED_LIBS=OFF \
@@ -229,6 +230,7 @@ construir_isal() {
   echo "Compilando $version para Windows"
   local arbol="$CACHE/construccion/libisal"
   rm -rf "$arbol"
+  mkdir -p "$CACHE/construccion"
   cp -a "$src" "$arbol"
   make -C "$arbol" -f Makefile.unx -j "$HILOS" arch=mingw host_cpu=x86_64 AS=nasm \
     CC="$TRIPLETE-gcc-posix" AR="$TRIPLETE-ar" lib > "$arbol.log" 2>&1 || { tail -30 "$arbol.log" >&2; exit 1; }
