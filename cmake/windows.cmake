@@ -11,10 +11,9 @@ target_link_libraries(zema_nucleo PUBLIC shell32 advapi32 bcrypt)
 target_link_options(zema_nucleo INTERFACE -Wl,-u,mbrtowc -Wl,-u,wcrtomb -Wl,-u,__imp____mb_cur_max_func)
 
 # An executable of the program: the C and C++ runtimes linked in (the UTF-8 conversions
-# above apply only to a C++ library inside the executable), files the C runtime opens
-# binary by default as on Linux (binmode.o), and a manifest (UTF-8 code page, long paths).
-find_file(ZEMA_BINMODE binmode.o PATHS /usr/${ZEMA_TRIPLETE}/lib NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+# above apply only to a C++ library inside the executable), and a manifest (UTF-8 code
+# page, long paths). The program opens every file in binary mode itself.
 function(zema_ejecutable_windows objetivo)
-  target_link_options(${objetivo} PRIVATE -static -static-libgcc -static-libstdc++ ${ZEMA_BINMODE})
+  target_link_options(${objetivo} PRIVATE -static -static-libgcc -static-libstdc++)
   target_sources(${objetivo} PRIVATE ${CMAKE_SOURCE_DIR}/packaging/windows/validador_zema.rc)
 endfunction()
