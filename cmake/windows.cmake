@@ -5,7 +5,7 @@ enable_language(RC)
 # The libraries are static: their headers must not expect DLL imports.
 target_compile_definitions(zema_nucleo PUBLIC ZIP_STATIC XML_STATIC UTF8PROC_STATIC _WIN32_WINNT=0x0A00 NOMINMAX
                                               WIN32_LEAN_AND_MEAN UNICODE _UNICODE)
-target_link_libraries(zema_nucleo PUBLIC shell32 advapi32 bcrypt)
+target_link_libraries(zema_nucleo PUBLIC shell32 ole32 uuid advapi32 bcrypt)
 # The UTF-8 conversions of src/plataforma/windows/utf8_crt.cpp take the place of the C
 # runtime's: named here so the linker takes them from the engine before the runtime's.
 target_link_options(zema_nucleo INTERFACE -Wl,-u,mbrtowc -Wl,-u,wcrtomb -Wl,-u,__imp____mb_cur_max_func)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts the real window on a virtual X server (Xvfb) with a copy of the sample
 # period selected and saves screenshots under build/capturas/: the main window
-# as it opens and with the period selected, the processing state, the final box, the window after the run and the
-# validation settings dialog (as opened, and searched with two rules off).
+# as it opens and with the period selected, the processing state with its progress line, a run being cancelled
+# and cancelled, the final box, the window after the run and the validation settings dialog (as opened, and
+# searched with two rules off).
 # Installs the virtual X server when it is missing (not needed by CI).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -8,7 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup-deps.sh
-./scripts/build.sh build
+# Only the program and its files: the tests, benchmarks and tools are left to
+# scripts/test.sh, which configures the tree the same way and builds the rest.
+./scripts/build.sh build -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -- validador_zema
 
 if [ "${1:-}" = "--ventana" ]; then
   # The window writes its workbook into the current folder: it works on a copy.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need; runs
-# apt-get update only when something is missing.
+# apt-get update only when something is missing. ccache lets a second tree (the
+# package's, build-paquete/) reuse the objects of build/.
 set -euo pipefail
 
 PAQUETES=(
@@ -12,6 +13,7 @@ PAQUETES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils libpoppler-cpp-dev
   python3 python3-openpyxl
+  ccache
 )
 
 faltan=()

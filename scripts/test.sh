@@ -25,7 +25,7 @@ done
 # Tests whose code runs on more than one thread: the helpers of nucleo/hilos.h
 # and every place that uses them (loading, record rules, workbook writing, the
 # whole run), the window's job queue and the catalogues first read at once.
-PRUEBAS_HILOS='^(RepartirTareas|EnSegundoPlano|EscribirZip|EscribirLibroResultado|LibroPasadoElLimite|ReglasRegistro|EntornoReglas|PeriodoAnterior|Cruces|ClasificacionProvision|ValidarDatosGenericos|CargarTabla|TrabajoValidacion|CancelacionTrabajo|ColaResultados|CatalogoCuentas|CargarReglasISC|MesDeEjemplo|ValidacionAdicionales|GeneradorPeriodo|LineaComandosE2E)\.'
+PRUEBAS_HILOS='^(RepartirTareas|EnSegundoPlano|EscribirZip|EscribirLibroResultado|LibroPasadoElLimite|ReglasRegistro|EntornoReglas|PeriodoAnterior|Cruces|ClasificacionProvision|ValidarDatosGenericos|CargarTabla|TrabajoValidacion|ControlEjecucion|ControlConsola|ColaResultados|CatalogoCuentas|CargarReglasISC|MesDeEjemplo|ValidacionAdicionales|GeneradorPeriodo|LineaComandosE2E)\.'
 
 # Full debug information takes a third of the compile time and no test needs it; the
 # sanitizer builds keep line tables (-g1) for their reports, and at -O1 their end-to-end

@@ -2,11 +2,14 @@
 // positional arguments for one command-line run, or the window when there are none.
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <exception>
+#include <optional>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/consola.h"
 #include "app/linea_comandos.h"
 #include "app/linea_comandos_completa.h"
 #ifndef ZEMA_SIN_VENTANA
@@ -21,8 +24,7 @@ namespace {
 int argc_ventana = 1;
 char** argv_ventana = nullptr;
 
-// Opens the window; a job given up on closing may still be computing on its
-// thread, so the process then ends at once instead of running exit handlers under it.
+// Opens the window; it closes only once its job has ended.
 int abrir_ventana(const zema::ValoresVentana& valores) {
 #ifdef ZEMA_SIN_VENTANA
   (void)valores;
@@ -30,12 +32,7 @@ int abrir_ventana(const zema::ValoresVentana& valores) {
   return 2;
 #else
   zema::soltar_consola_propia();
-  const zema::gui::SalidaVentana salida = zema::gui::ejecutar_gui(argc_ventana, argv_ventana, valores);
-  if (salida.trabajo_abandonado) {
-    std::fflush(nullptr);
-    std::quick_exit(salida.estado);
-  }
-  return salida.estado;
+  return zema::gui::ejecutar_gui(argc_ventana, argv_ventana, valores).estado;
 #endif
 }
 
@@ -45,13 +42,20 @@ int main(int argc, char** argv) {
   zema::preparar_memoria();
   argv_ventana = argv;
   const std::vector<std::string> argumentos = zema::argumentos_programa(argc, argv);
-  if (zema::usa_opciones(argumentos)) return zema::ejecutar_opciones(argumentos, std::cout, std::cerr, abrir_ventana);
+  // A run on the command line stops on Ctrl-C and shows its progress on a terminal.
+  std::optional<zema::ControlConsola> consola;
+  if (zema::usa_opciones(argumentos)) {
+    if (std::find(argumentos.begin(), argumentos.end(), "--completa") != argumentos.end()) consola.emplace(std::cout, std::cerr);
+    if (!consola) return zema::ejecutar_opciones(argumentos, std::cout, std::cerr, abrir_ventana);
+    return zema::ejecutar_opciones(argumentos, consola->salida(), consola->error(), abrir_ventana);
+  }
   if (!argumentos.empty()) {
+    consola.emplace(std::cout, std::cerr);
     try {
-      zema::ejecutar_linea_comandos(argumentos, std::cout);
+      zema::ejecutar_linea_comandos(argumentos, consola->salida());
       return 0;
     } catch (const std::exception& e) {
-      std::cerr << e.what() << "\n";
+      consola->error() << e.what() << "\n";
       return 1;
     }
   }

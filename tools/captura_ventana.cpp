@@ -1,9 +1,13 @@
 // Screenshots of the real window on a running X server (Xvfb in scripts/captura.sh):
-// the main window as it opens and with a period selected, the processing state, the
-// final box and the settings dialog, each saved as PNG from the server's own pixels.
+// the main window as it opens and with a period selected, the processing state with
+// its progress line, a run being cancelled and cancelled, the final box and the
+// settings dialog, each saved as PNG from the server's own pixels.
 //   captura_ventana CARPETA_SALIDA CARPETA_ACTUAL [CARPETA_ANTERIOR]
+#include <atomic>
 #include <chrono>
 #include <clocale>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -15,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -50,13 +55,13 @@ public:
   std::deque<QString> carpetas;
   QMessageBox* ultima_caja = nullptr;
 
-  QString elegir_carpeta(QWidget*, const QString&) override {
+  QString elegir_carpeta(QWidget*, const QString&, const QString&) override {
     if (carpetas.empty()) return {};
     QString c = carpetas.front();
     carpetas.pop_front();
     return c;
   }
-  QString elegir_archivo(QWidget*, const QString&, const QStringList&) override { return {}; }
+  QString elegir_archivo(QWidget*, const QString&, const QStringList&, const QString&) override { return {}; }
   void mostrar_error(QWidget* padre, const QString& titulo, const QString& texto) override {
     mostrar(QMessageBox::Critical, padre, titulo, texto);
     std::fprintf(stderr, "%s: %s\n", titulo.toUtf8().constData(), texto.toUtf8().constData());
@@ -64,8 +69,17 @@ public:
   void mostrar_informacion(QWidget* padre, const QString& titulo, const QString& texto) override {
     mostrar(QMessageBox::Information, padre, titulo, texto);
   }
+  zema::gui::AccionResultado mostrar_resultado(QWidget* padre, const QString& titulo, const QString& texto,
+                                               const QString& ruta) override {
+    delete ultima_caja;
+    ultima_caja = zema::gui::crear_caja_resultado(padre, titulo, texto, ruta).release();
+    ultima_caja->move(980, 720);
+    ultima_caja->show();
+    return zema::gui::AccionResultado::cerrar;
+  }
   bool preguntar(QWidget*, const QString&, const QString&) override { return true; }
   void abrir_direccion(const QString&) override {}
+  void abrir_ruta(const QString&) override {}
 
 private:
   void mostrar(QMessageBox::Icon icono, QWidget* padre, const QString& titulo, const QString& texto) {
@@ -73,6 +87,26 @@ private:
     ultima_caja = new QMessageBox(icono, titulo, texto, QMessageBox::Ok, padre);
     ultima_caja->move(980, 720);
     ultima_caja->show();
+  }
+};
+
+// Holds the job at its first progress line starting with `prefijo` until `soltar`.
+struct Retencion {
+  std::string prefijo;
+  std::mutex mutex;
+  std::condition_variable cambio;
+  std::atomic<bool> llegada{false};
+  bool soltada = false;
+
+  void operator()(const std::string& linea) {
+    if (!linea.starts_with(prefijo) || llegada.exchange(true)) return;
+    std::unique_lock bloqueo(mutex);
+    cambio.wait(bloqueo, [this] { return soltada; });
+  }
+  void soltar() {
+    std::lock_guard bloqueo(mutex);
+    soltada = true;
+    cambio.notify_all();
   }
 };
 
@@ -88,6 +122,9 @@ int main(int argc, char** argv) {
   QApplication aplicacion(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setFont(zema::gui::fuente(9));
+  // The places the pickers remember stay beside the screenshots, not in the user's settings.
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                     QString::fromStdString((salida / "ajustes").string()));
   std::printf("Fuente: %s\n", zema::gui::familia_fuente().toUtf8().constData());
 
   DialogosCaptura dialogos;
@@ -107,11 +144,28 @@ int main(int argc, char** argv) {
   esperar(300);
   ok &= guardar(ventana.get(), salida / "ventana_principal.png");
 
-  // The processing state lasts at least until the first poll, 100 ms after the click.
+  // The processing state with its progress line, the job held at the record rules;
+  // then the cancel button pressed, and the window once the job has stopped.
+  auto retencion = std::make_shared<Retencion>();
+  retencion->prefijo = "Reglas de crédito";
+  ventana->establecer_observador_avance([retencion](const std::string& linea) { (*retencion)(linea); });
   ventana->findChild<QPushButton*>("boton_validar")->click();
-  esperar(40);
+  auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!retencion->llegada && std::chrono::steady_clock::now() < limite) esperar(20);
+  esperar(400);
   ok &= guardar(ventana.get(), salida / "procesando.png");
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  ventana->findChild<QPushButton*>("boton_cancelar")->click();
+  esperar(300);
+  ok &= guardar(ventana.get(), salida / "cancelando.png");
+  retencion->soltar();
+  while (ventana->procesando() && std::chrono::steady_clock::now() < limite) esperar(50);
+  esperar(300);
+  ok &= guardar(ventana.get(), salida / "cancelada.png");
+
+  // A whole run, to its box.
+  ventana->establecer_observador_avance(nullptr);
+  ventana->findChild<QPushButton*>("boton_validar")->click();
+  limite = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   while (ventana->procesando() && std::chrono::steady_clock::now() < limite) esperar(50);
   esperar(400);
   if (dialogos.ultima_caja) ok &= guardar(dialogos.ultima_caja, salida / "validacion_completa.png");

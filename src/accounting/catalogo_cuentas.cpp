@@ -94,7 +94,7 @@ const json& _lista(const json& documento, const char* clave) {
 }
 
 json _leer_documento() {
-  json documento = leer_json_referencia(ubicar_referencia_contable(NOMBRE_CATALOGO));
+  json documento = leer_json_referencia(ubicar_referencia(NOMBRE_CATALOGO));
   if (!documento.is_object())
     throw ErrorZema(fmt::format("ValidadorZEMA/{} debe contener un objeto JSON.", NOMBRE_CATALOGO));
   return documento;

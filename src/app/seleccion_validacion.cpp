@@ -73,7 +73,7 @@ std::optional<std::string> _opcional(std::string ruta) {
 }  // namespace
 
 ParametrosInterfaz validar_parametros_interfaz(std::string_view fecha_corte_texto, std::string_view tipo_cambio_texto,
-                                               std::string_view edad_minima_texto) {
+                                               std::string_view edad_minima_texto, bool fecha_de_ocho_digitos) {
   const std::string_view fecha = recortar(fecha_corte_texto);
   const std::string_view tipo = recortar(tipo_cambio_texto);
   const std::string_view edad = recortar(edad_minima_texto);
@@ -86,10 +86,14 @@ ParametrosInterfaz validar_parametros_interfaz(std::string_view fecha_corte_text
     throw ErrorZema(fmt::format("Debe completar los parámetros requeridos: {}.", fmt::join(faltantes, ", ")));
 
   ParametrosInterfaz p;
+  constexpr const char* MENSAJE_FECHA = "La fecha de corte debe tener formato yyyymmdd y ser una fecha válida.";
+  if (fecha_de_ocho_digitos &&
+      (fecha.size() != 8 || !std::all_of(fecha.begin(), fecha.end(), [](char c) { return c >= '0' && c <= '9'; })))
+    throw ErrorZema(MENSAJE_FECHA);
   try {
     p.fecha_corte = parsear_fecha_yyyymmdd(fecha);
   } catch (const ErrorZema&) {
-    throw ErrorZema("La fecha de corte debe tener formato yyyymmdd y ser una fecha válida.");
+    throw ErrorZema(MENSAJE_FECHA);
   }
 
   std::string con_punto(tipo);

@@ -25,9 +25,10 @@ struct ParametrosInterfaz {
 
 // Reads the cut-off date (yyyymmdd), the exchange rate (a comma counts as the
 // decimal point; finite and above zero) and the minimum age (0-120), each
-// trimmed. Empty texts are named together first.
+// trimmed. Empty texts are named together first. With `fecha_de_ocho_digitos` (the
+// window) a date of any other length is refused: a forgotten zero must not move the cut-off.
 ParametrosInterfaz validar_parametros_interfaz(std::string_view fecha_corte_texto, std::string_view tipo_cambio_texto,
-                                               std::string_view edad_minima_texto);
+                                               std::string_view edad_minima_texto, bool fecha_de_ocho_digitos = false);
 
 // Every ICC file of ARCHIVOS_ICC looked up in `carpeta` with buscar_archivo_icc.
 RutasDetectadas detectar_archivos_icc(const std::string& carpeta);

@@ -12,32 +12,11 @@ namespace zema {
 
 namespace fs = std::filesystem;
 
-void CancelacionTrabajo::cancelar() {
-  std::lock_guard<std::mutex> bloqueo(mutex_);
-  cancelada_ = true;
-}
-
-bool CancelacionTrabajo::cancelada() const {
-  std::lock_guard<std::mutex> bloqueo(mutex_);
-  return cancelada_;
-}
-
-std::unique_lock<std::mutex> CancelacionTrabajo::permiso_escritura() {
-  std::unique_lock<std::mutex> bloqueo(mutex_);
-  if (cancelada_) bloqueo.unlock();
-  return bloqueo;
-}
-
-fs::path ejecutar_validacion_completa(const ParametrosTrabajo& p, CancelacionTrabajo* cancelacion) {
-  if (cancelacion && cancelacion->cancelada()) throw ErrorZema(MENSAJE_VALIDACION_CANCELADA);
-  const Informe informe = ejecutar(p);
+fs::path ejecutar_validacion_completa(const ParametrosTrabajo& p, ControlEjecucion* control) {
+  if (control) control->comprobar();
+  const Informe informe = ejecutar(p, control);
   const fs::path ruta = p.carpeta_actual / crear_nombre_archivo_resultado(p.fecha_corte);
-  std::unique_lock<std::mutex> permiso;
-  if (cancelacion) {
-    permiso = cancelacion->permiso_escritura();
-    if (!permiso.owns_lock()) throw ErrorZema(MENSAJE_VALIDACION_CANCELADA);
-  }
-  escribir_informe(informe, ruta);
+  escribir_informe(informe, ruta, {}, control);
   marcar_fase("escritura del libro");
   return ruta;
 }
@@ -55,12 +34,25 @@ std::optional<ResultadoTrabajo> ColaResultados::tomar() {
   return r;
 }
 
+void ColaResultados::avisar(std::string linea) {
+  std::lock_guard<std::mutex> bloqueo(mutex_);
+  avance_ = std::move(linea);
+}
+
+std::optional<std::string> ColaResultados::tomar_avance() {
+  std::lock_guard<std::mutex> bloqueo(mutex_);
+  return std::exchange(avance_, std::nullopt);
+}
+
 void ejecutar_validacion_en_segundo_plano(const ParametrosTrabajo& parametros, ColaResultados& cola,
-                                          CancelacionTrabajo* cancelacion) noexcept {
+                                          ControlEjecucion* control) noexcept {
   ResultadoTrabajo r;
   try {
-    r.detalle = ejecutar_validacion_completa(parametros, cancelacion).string();
+    r.detalle = ejecutar_validacion_completa(parametros, control).string();
     r.estado = ResultadoTrabajo::Estado::completado;
+  } catch (const EjecucionCancelada& e) {
+    r.estado = ResultadoTrabajo::Estado::cancelado;
+    r.detalle = e.what();
   } catch (const std::bad_alloc&) {
     r.detalle = "No hay memoria suficiente para completar la validación.";
   } catch (const std::exception& e) {
@@ -76,9 +68,9 @@ void ejecutar_validacion_en_segundo_plano(const ParametrosTrabajo& parametros, C
 }
 
 void iniciar_validacion_en_segundo_plano(ParametrosTrabajo parametros, std::shared_ptr<ColaResultados> cola,
-                                         std::shared_ptr<CancelacionTrabajo> cancelacion) {
-  std::thread([parametros = std::move(parametros), cola = std::move(cola), cancelacion = std::move(cancelacion)] {
-    ejecutar_validacion_en_segundo_plano(parametros, *cola, cancelacion.get());
+                                         std::shared_ptr<ControlEjecucion> control) {
+  std::thread([parametros = std::move(parametros), cola = std::move(cola), control = std::move(control)] {
+    ejecutar_validacion_en_segundo_plano(parametros, *cola, control.get());
   }).detach();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The full validation job of the desktop run, without any window: the run with
-// the ledger and its thirteen-sheet workbook. Its outcome travels back through
-// a small thread-safe queue that the window polls.
+// the ledger and its thirteen-sheet workbook. Its outcome and its progress travel
+// back through a small thread-safe queue that the window polls; the window stops
+// it through the run's control (nucleo/control.h), never by waiting on it.
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "ejecucion/seleccion.h"
+#include "nucleo/control.h"
 
 namespace zema {
 
@@ -23,61 +25,49 @@ struct ParametrosTrabajo : Seleccion {
   std::filesystem::path carpeta_actual;
 };
 
-// Lets the window give a running job up without ever cutting a workbook short:
-// the job takes the permission to write before it starts the workbook and holds
-// it until the file is renamed into place, so giving up waits for a write in
-// progress and otherwise keeps the job from writing at all.
-class CancelacionTrabajo {
-public:
-  // Gives the job up; returns once no workbook is being written.
-  void cancelar();
-  bool cancelada() const;
-  // The write permission, held while the returned lock lives; an empty lock when given up.
-  std::unique_lock<std::mutex> permiso_escritura();
-
-private:
-  mutable std::mutex mutex_;
-  bool cancelada_ = false;
-};
-
-// Message of a job given up before it wrote its workbook.
-inline constexpr const char* MENSAJE_VALIDACION_CANCELADA =
-    "La validación se canceló antes de guardar el libro de resultados.";
-
 // Runs the whole job and writes the workbook (replacing one of the same name);
 // returns its path. Throws ErrorZema (or a system error) on anything that stops
-// the run, MENSAJE_VALIDACION_CANCELADA when `cancelacion` was given up before writing.
+// the run, EjecucionCancelada when `control` was asked to stop before the workbook
+// started to replace the file: its temporary file is then gone and an earlier
+// workbook of the same name is as it was.
 std::filesystem::path ejecutar_validacion_completa(const ParametrosTrabajo& parametros,
-                                                   CancelacionTrabajo* cancelacion = nullptr);
+                                                   ControlEjecucion* control = nullptr);
 
-// Outcome of one job: completed with the workbook's path, or failed with a message.
+// Outcome of one job: completed with the workbook's path, stopped on request, or failed with a message.
 struct ResultadoTrabajo {
-  enum class Estado { completado, error };
+  enum class Estado { completado, cancelado, error };
   Estado estado = Estado::error;
-  std::string detalle;  // the workbook's path, or the Spanish message of the error
+  std::string detalle;  // the workbook's path, MENSAJE_VALIDACION_CANCELADA, or the Spanish message of the error
   bool operator==(const ResultadoTrabajo&) const = default;
 };
 
-// First-in, first-out queue shared by one producing job and the polling window.
+// First-in, first-out queue of outcomes shared by one producing job and the
+// polling window, beside the job's latest progress line.
 class ColaResultados {
 public:
   void poner(ResultadoTrabajo resultado);
   // The oldest outcome, without waiting; nothing when the queue is empty.
   std::optional<ResultadoTrabajo> tomar();
 
+  // The job's latest progress line replaces the previous one not yet taken.
+  void avisar(std::string linea);
+  // The latest progress line, once; nothing when none came since the last call.
+  std::optional<std::string> tomar_avance();
+
 private:
   std::mutex mutex_;
   std::deque<ResultadoTrabajo> pendientes_;
+  std::optional<std::string> avance_;
 };
 
 // The job: runs ejecutar_validacion_completa and puts exactly one outcome into
-// `cola`; every error becomes an "error" outcome with its message.
+// `cola`; every error becomes an "error" outcome with its message, a stop on request a "cancelado" one.
 void ejecutar_validacion_en_segundo_plano(const ParametrosTrabajo& parametros, ColaResultados& cola,
-                                          CancelacionTrabajo* cancelacion = nullptr) noexcept;
+                                          ControlEjecucion* control = nullptr) noexcept;
 
 // Starts the job on a new detached thread that owns its copy of the parameters
-// and shares only the queue and the cancellation. The caller keeps runs from overlapping.
+// and shares only the queue and the control. The caller keeps runs from overlapping.
 void iniciar_validacion_en_segundo_plano(ParametrosTrabajo parametros, std::shared_ptr<ColaResultados> cola,
-                                         std::shared_ptr<CancelacionTrabajo> cancelacion = nullptr);
+                                         std::shared_ptr<ControlEjecucion> control = nullptr);
 
 }  // namespace zema

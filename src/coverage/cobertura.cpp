@@ -10,6 +10,7 @@
 
 #include "nucleo/error.h"
 #include "reference/configuracion.h"
+#include "reference/lectura_referencia.h"
 #include "reference/recursos.h"
 
 namespace zema {
@@ -19,17 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* NOMBRE_CATALOGO = "reglas_icc.json";
-
-// The catalogue beside the executable overrides the shipped one.
-fs::path _ruta_catalogo() {
-  const fs::path relativa = fs::path("ValidadorZEMA") / NOMBRE_CATALOGO;
-  for (const fs::path& base : {directorio_ejecutable(), directorio_recursos()}) {
-    std::error_code ec;
-    const fs::path ruta = base / relativa;
-    if (fs::is_regular_file(ruta, ec)) return ruta;
-  }
-  throw ErrorZema(fmt::format("No se encontró ValidadorZEMA/{}.", NOMBRE_CATALOGO));
-}
 
 // Whole records from a count: cut toward zero, never below 0.
 int64_t _registros(double registros) {
@@ -78,7 +68,7 @@ std::string motivo_requisito(const Necesidad& n, std::string_view catalogo) {
 }
 
 MapaReglasICC cargar_reglas_icc() {
-  const nlohmann::ordered_json documento = leer_json_referencia(_ruta_catalogo());
+  const nlohmann::ordered_json documento = leer_json_referencia(ubicar_referencia(NOMBRE_CATALOGO));
   MapaReglasICC reglas;
   for (auto& r : leer_reglas_catalogo(documento, NOMBRE_CATALOGO))
     reglas.fijar(r.codigo, ReglaICC{r.codigo, std::move(r.archivo), std::move(r.descripcion)});

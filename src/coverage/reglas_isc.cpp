@@ -19,7 +19,7 @@ CacheProceso<MapaReglasISC>& _cache() {
 }
 
 MapaReglasISC _leer_reglas_isc() {
-  const nlohmann::ordered_json documento = leer_json_referencia(ubicar_referencia_contable(NOMBRE_CATALOGO));
+  const nlohmann::ordered_json documento = leer_json_referencia(ubicar_referencia(NOMBRE_CATALOGO));
   MapaReglasISC reglas;
   for (auto& r : leer_reglas_catalogo(documento, NOMBRE_CATALOGO))
     reglas.fijar(r.codigo, ReglaISC{std::move(r.archivo), r.codigo, std::move(r.descripcion)});

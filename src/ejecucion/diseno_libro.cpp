@@ -117,7 +117,10 @@ std::vector<HojaLibro> hojas_informe(const Informe& informe, std::vector<TablaDi
   return hojas;
 }
 
-void escribir_informe(const Informe& informe, const std::filesystem::path& ruta, OpcionesLibro opciones) {
+void escribir_informe(const Informe& informe, const std::filesystem::path& ruta, OpcionesLibro opciones,
+                      ControlEjecucion* control) {
+  const ControlEnCurso en_curso(control);
+  fase_en_curso("Escribiendo el libro");
   std::vector<TablaDiferida> espacio;
   const std::vector<HojaLibro> hojas = hojas_informe(informe, espacio);
   opciones.procedencia = informe.procedencia;

@@ -11,6 +11,7 @@
 #include "ejecucion/informe.h"
 #include "libro/formato_libro.h"
 #include "libro/libro_resultado.h"
+#include "nucleo/control.h"
 
 namespace zema {
 
@@ -37,7 +38,10 @@ const HojaDiseno* buscar_hoja_diseno(std::string_view nombre);
 // `espacio` keeps the row views of the finding lists.
 std::vector<HojaLibro> hojas_informe(const Informe& informe, std::vector<TablaDiferida>& espacio);
 
-// Writes the workbook of `informe` at `ruta` (see escribir_libro_resultado).
-void escribir_informe(const Informe& informe, const std::filesystem::path& ruta, OpcionesLibro opciones = {});
+// Writes the workbook of `informe` at `ruta` (see escribir_libro_resultado). With a
+// `control`, the writing reports each sheet and stops with EjecucionCancelada on a
+// request to stop made before the workbook starts to replace the file at `ruta`.
+void escribir_informe(const Informe& informe, const std::filesystem::path& ruta, OpcionesLibro opciones = {},
+                      ControlEjecucion* control = nullptr);
 
 }  // namespace zema

@@ -77,6 +77,7 @@ void _lado_contable(const Seleccion& s, ResultadoValidacion& icc, Informe& infor
     cobertura.marcar_isc_no_seleccionado();
     return;
   }
+  fase_en_curso("Validando ISC_Saldos");
   ResultadoISC isc = validar_archivos_isc(*s.ruta_isc_actual, s.ruta_isc_anterior,
                                           s.tipo_cambio_oficial_corte.value_or(0.0), s.validaciones_excluidas,
                                           &cobertura);
@@ -87,6 +88,7 @@ void _lado_contable(const Seleccion& s, ResultadoValidacion& icc, Informe& infor
   const std::string* ruta_obligacion = _ruta_adicional(s, "icc_obligacion");
   const std::optional<std::string> obligacion =
       ruta_obligacion ? std::optional<std::string>(*ruta_obligacion) : std::nullopt;
+  fase_en_curso("Comparando cartera y contabilidad");
   ResultadoCuadre r = _cuadre(s, icc, obligacion);
   const Regla& regla = regla_cuadre();
   if (!r.inconsistencias.empty()) {
@@ -145,7 +147,9 @@ std::vector<ArchivoEntrada> describir_archivos_entrada(const Seleccion& s) {
   return archivos;
 }
 
-Informe ejecutar(const Seleccion& s) {
+Informe ejecutar(const Seleccion& s, ControlEjecucion* control) {
+  const ControlEnCurso en_curso(control);
+  fase_en_curso("Preparando la validación");
   // The input files are read again for the workbook's record of them while the run works.
   auto archivos = en_segundo_plano([&s] { return describir_archivos_entrada(s); });
   marcar_fase("inicio");
@@ -170,6 +174,7 @@ Informe ejecutar(const Seleccion& s) {
   informe.situacion = std::move(icc.situacion);
 
   // The documentation tables.
+  fase_en_curso("Documentación del libro");
   informe.cobertura =
       integrar_documentacion_en_cobertura(cobertura.a_dataframe(), s.ruta_configuracion.string(), reglas_del_sistema());
   informe.cobertura_isc = cobertura.tabla_isc();
@@ -187,6 +192,7 @@ Informe ejecutar(const Seleccion& s) {
   p.edad_minima = s.edad_minima_nacimiento_anios;
   p.validaciones_desactivadas.assign(s.validaciones_excluidas.begin(), s.validaciones_excluidas.end());
   p.archivos = archivos.obtener();
+  comprobar_cancelacion();
   marcar_fase("documentación y procedencia");
   return informe;
 }

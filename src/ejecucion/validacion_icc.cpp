@@ -12,6 +12,7 @@
 #include "ejecucion/tiempos_fase.h"
 #include "intake/archivos.h"
 #include "intake/carga.h"
+#include "nucleo/control.h"
 #include "nucleo/conversiones.h"
 #include "nucleo/error.h"
 #include "nucleo/hilos.h"
@@ -258,6 +259,7 @@ void _cargar_principal(EstadoEjecucion& ctx, const Seleccion& p, const Principal
     ctx.*a.tabla = Tabla(a.columnas);
     return;
   }
+  fase_en_curso(fmt::format("Leyendo {}", a.etiqueta));
   ResultadoCarga carga = cargar_tabla(*ruta, a.columnas, std::string(a.etiqueta), a.alias, false, a.especificacion, true);
   h.lista(a.lista).anexar(std::move(carga.inconsistencias));
   ctx.*a.tabla = std::move(carga.tabla);
@@ -280,11 +282,19 @@ EnSegundoPlano<ResultadoCarga> _iniciar_credito_anterior(const Seleccion& p, con
   });
 }
 
+// The name a user knows a file by: its label in ARCHIVOS_ICC, else its key.
+std::string_view _etiqueta_archivo(std::string_view clave) {
+  for (const auto& [k, etiqueta] : ARCHIVOS_ICC)
+    if (k == clave) return etiqueta;
+  return clave;
+}
+
 // The additional files given, each loaded and checked against its layout; one without
 // a layout is reported and left out.
 void _cargar_adicionales(EstadoEjecucion& ctx, const Seleccion& p, Hallazgos& h) {
   for (const auto& [clave, ruta] : p.rutas_adicionales) {
     if (!_ruta_existe(ruta)) continue;
+    fase_en_curso(fmt::format("Leyendo {}", _etiqueta_archivo(clave)));
     const auto* espec = _especificacion(ctx.especificaciones_icc, clave);
     if (!espec) {
       h.agregar(Lista::otras, clave, "archivo", ESTRUCTURA_CONFIG, {.valor = ruta});
@@ -304,6 +314,7 @@ void _cargar_adicionales(EstadoEjecucion& ctx, const Seleccion& p, Hallazgos& h)
 void _cargar_periodo_anterior(EstadoEjecucion& ctx, const Seleccion& p, EnSegundoPlano<ResultadoCarga>& credito,
                               Hallazgos& h) {
   if (!_hay_periodo_anterior(p)) return;
+  fase_en_curso("Leyendo el período anterior");
   if (credito.iniciada()) {
     ResultadoCarga carga = credito.obtener();
     h.otras.anexar(std::move(carga.inconsistencias));
@@ -399,8 +410,10 @@ ResultadoValidacion validar_icc(const Seleccion& p, SeguimientoCobertura* seguim
   // 9. Field checks of the main files, done while the previous period's credits may
   // still be loading on the other thread (their findings go to other lists).
   for (const Principal& a : principales)
-    if (ctx.*a.hay && a.especificacion)
+    if (ctx.*a.hay && a.especificacion) {
+      fase_en_curso(fmt::format("Revisando los campos de {}", a.etiqueta));
       validar_datos_genericos_archivo(ctx.*a.tabla, *a.especificacion, std::string(a.etiqueta), h.lista(a.lista));
+    }
   marcar_fase("validación de campos");
 
   // 6-7. The previous period, and its obligations that disappeared with the current file.
@@ -411,15 +424,18 @@ ResultadoValidacion validar_icc(const Seleccion& p, SeguimientoCobertura* seguim
 
   // 10-11. Typed view of the credit table, classification base and contagion,
   // and the other indexes of the record rules.
+  fase_en_curso("Preparando las reglas");
   const EntornoReglas entorno(_entradas_reglas(ctx, p, principales[0].especificacion));
   marcar_fase("índices y contagio");
 
   // 12. Record rules, appended after the loader and field-check findings of each list.
   if (ctx.tabla_adicional("icc_adjudicaciones")) ctx.departamentos = cargar_departamentos_validos();
+  fase_en_curso("Reglas de crédito");
   ejecutar_reglas_registro(entorno, h);
   marcar_fase("reglas de registro");
 
   // 13. Validators of the additional files.
+  fase_en_curso("Validando archivos adicionales");
   _validar_archivos_adicionales(ctx, entorno.cruces, h);
   // Nothing reads the previous period's credits after the record rules (the sheets
   // use the current table and the classification base): their memory goes before
@@ -428,6 +444,7 @@ ResultadoValidacion validar_icc(const Seleccion& p, SeguimientoCobertura* seguim
   marcar_fase("validadores adicionales");
 
   // 14. Coverage marks, from the rules' declarations.
+  fase_en_curso("Resumen y clasificación");
   _marcar_cobertura(ctx, h, cobertura);
 
   // 16. Drop disabled findings the loaders gave; mark disabled rules.
@@ -446,6 +463,7 @@ ResultadoValidacion validar_icc(const Seleccion& p, SeguimientoCobertura* seguim
   r.otras = std::move(h.otras);
   construir_tablas_clasificacion(entorno, r.clasificacion, r.situacion);
   r.cobertura = cobertura.a_dataframe();
+  comprobar_cancelacion();
   marcar_fase("tablas del libro");
   if (ctx.hay_credito) r.tabla_credito = std::move(ctx.df_credito);
   for (auto& [clave, tabla] : ctx.dfs_adicionales)

@@ -43,6 +43,8 @@ SalidaVentana ejecutar_gui(int& argc, char** argv, const ValoresVentana& valores
         "Use la línea de comandos: validador_zema --help.");
   QApplication aplicacion(argc, argv);
   QApplication::setApplicationName("Validador ZEMA");
+  // Ties the window to its applications menu entry (and icon) in the desktop's task bar.
+  QGuiApplication::setDesktopFileName("validador-zema");
   // The toolkit's own texts (picker buttons, box buttons) in Spanish when its translations are installed.
   QTranslator traduccion;
   if (traduccion.load(QLocale(QLocale::Spanish), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -51,11 +53,11 @@ SalidaVentana ejecutar_gui(int& argc, char** argv, const ValoresVentana& valores
 
   DialogosEscritorio dialogos;
   std::unique_ptr<VentanaPrincipal> ventana = crear_ventana_principal(dialogos);
-  if (!ventana) return {1, false};
+  if (!ventana) return {1};
   ventana->aplicar_valores_iniciales(valores);
   ventana->show();
   const int estado = QApplication::exec();
-  return {estado, ventana->trabajo_abandonado()};
+  return {estado};
 }
 
 }  // namespace zema::gui

@@ -16,9 +16,9 @@ class Dialogos;
 std::unique_ptr<VentanaPrincipal> crear_ventana_principal(Dialogos& dialogos);
 
 // How the window entry ended.
+// The window closes only once its job has ended, so no job outlives it.
 struct SalidaVentana {
-  int estado = 0;                   // exit status of the program
-  bool trabajo_abandonado = false;  // a job given up on closing may still be computing
+  int estado = 0;  // exit status of the program
 };
 
 // Opens the window with `valores` in its fields and returns when it is closed.

@@ -1,7 +1,10 @@
 #include "gui/dialogo_validaciones.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
+
+#include <QFontMetrics>
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -116,7 +119,9 @@ DialogoValidaciones::DialogoValidaciones(std::vector<EntradaCatalogo> catalogo, 
   tabla_->setUniformRowHeights(true);
   tabla_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   tabla_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  tabla_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // The description column takes the width left, so the table never scrolls sideways
+  // (a click on a long description once moved "Activa" out of sight).
+  tabla_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   tabla_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   tabla_->setFrameShape(QFrame::NoFrame);
   tabla_->setColumnCount(static_cast<int>(COLUMNAS.size()));
@@ -126,14 +131,29 @@ DialogoValidaciones::DialogoValidaciones(std::vector<EntradaCatalogo> catalogo, 
     encabezado->setTextAlignment(i, COLUMNAS[i].alineacion | Qt::AlignVCenter);
     tabla_->setColumnWidth(i, COLUMNAS[i].ancho);
   }
-  tabla_->header()->setStretchLastSection(true);
+  tabla_->header()->setStretchLastSection(false);
   tabla_->header()->setSectionsMovable(false);
   tabla_->header()->setFont(fuente(9, true));
+  // The code column fits the longest code of the whole catalogue (filtering never narrows it).
+  const QFontMetrics medidas(tabla_->font());
+  int ancho_codigo = COLUMNAS[1].ancho;
+  for (const auto& codigo : orden_) ancho_codigo = std::max(ancho_codigo, medidas.horizontalAdvance(_q(codigo)) + 24);
+  tabla_->setColumnWidth(1, ancho_codigo);
+  tabla_->header()->setSectionResizeMode(QHeaderView::Interactive);
+  tabla_->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+  tabla_->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+  tabla_->header()->setSectionResizeMode(4, QHeaderView::Fixed);
+  int fijas = 0;
+  for (int i = 0; i < 4; ++i) fijas += tabla_->columnWidth(i);
+  setMinimumWidth(std::max(minimumWidth(), fijas + COLUMNAS[4].minimo + 2 * 18 + 40));
+  if (width() < minimumWidth()) resize(minimumWidth(), height());
   // Each column keeps its own minimum width when the user drags its edge.
   connect(tabla_->header(), &QHeaderView::sectionResized, this, [this](int seccion, int, int nuevo) {
-    if (seccion >= 0 && seccion < static_cast<int>(COLUMNAS.size()) && nuevo < COLUMNAS[seccion].minimo)
-      tabla_->setColumnWidth(seccion, COLUMNAS[seccion].minimo);
+    if (seccion < 2 || seccion >= 4) return;
+    if (nuevo < COLUMNAS[seccion].minimo) tabla_->setColumnWidth(seccion, COLUMNAS[seccion].minimo);
+    ajustar_descripcion();
   });
+  tabla_->viewport()->installEventFilter(this);
   connect(tabla_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* fila, int columna_clic) {
     if (columna_clic != COLUMNA_ACTIVA) return;
     const std::string codigo = fila->data(0, Qt::UserRole).toString().toStdString();
@@ -216,6 +236,10 @@ void DialogoValidaciones::refrescar_tabla() {
     fila->setText(3, _q(d.entrada.tipo));
     fila->setText(4, _q(d.entrada.descripcion));
     fila->setData(0, Qt::UserRole, _q(codigo));
+    // The whole texts when a column cuts them.
+    fila->setToolTip(1, _q(codigo));
+    fila->setToolTip(2, _q(d.entrada.archivo));
+    fila->setToolTip(4, _q(d.entrada.descripcion));
     for (int i = 0; i < static_cast<int>(COLUMNAS.size()); ++i) {
       fila->setTextAlignment(i, COLUMNAS[i].alineacion | Qt::AlignVCenter);
       fila->setBackground(i, activa ? fondo_activa : fondo_inactiva);
@@ -251,7 +275,14 @@ std::vector<std::string> DialogoValidaciones::codigos_seleccionados() const {
 
 std::vector<std::string> DialogoValidaciones::todos_los_codigos() const { return orden_; }
 
+void DialogoValidaciones::ajustar_descripcion() {
+  int otras = 0;
+  for (int i = 0; i < 4; ++i) otras += tabla_->columnWidth(i);
+  tabla_->setColumnWidth(4, std::max(COLUMNAS[4].minimo, tabla_->viewport()->width() - otras));
+}
+
 bool DialogoValidaciones::eventFilter(QObject* objeto, QEvent* evento) {
+  if (objeto == tabla_->viewport() && evento->type() == QEvent::Resize) ajustar_descripcion();
   if (objeto == tabla_ && evento->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Space) {
     alternar_seleccionados();

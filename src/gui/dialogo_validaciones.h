@@ -58,6 +58,8 @@ private:
                                          std::string_view fondo, std::string_view texto_color);
   std::vector<std::string> codigos_seleccionados() const;
   std::vector<std::string> todos_los_codigos() const;
+  // The description column takes the width the others leave (at least its minimum).
+  void ajustar_descripcion();
 
   std::vector<std::string> orden_;                // codes in catalogue order
   std::map<std::string, Definicion> definiciones_;

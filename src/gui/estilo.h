@@ -65,7 +65,8 @@ int ancho_caracteres(const QFont& fuente, int caracteres);
 
 // Style sheet of a flat text field: white, tinta text, a linea border that turns azul with the focus.
 QString estilo_entrada(int relleno_vertical);
-// Style sheet of a flat button: `fondo`, `texto`, `presionado` while pressed, and an optional linea border.
+// Style sheet of a flat button: `fondo`, `texto`, `presionado` while pressed, an optional
+// linea border, and a ring with the keyboard focus (azul on white, menta on dark).
 QString estilo_boton(std::string_view fondo, std::string_view texto, std::string_view presionado, bool con_borde);
 // Style sheet of a white frame with a 1-pixel linea border.
 QString estilo_marco_blanco();

@@ -1,11 +1,16 @@
 #include "gui/ventana_principal.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -38,8 +44,19 @@ constexpr const char* TITULO_VENTANA = "Validador ZEMA ICC e ISC";
 constexpr int ANCHO_VENTANA = 960;
 constexpr int ALTO_VENTANA = 910;
 constexpr int INTERVALO_SONDEO_MS = 100;
+constexpr int ANCHO_BARRA = 110;
 constexpr const char* TEXTO_VALIDAR = "Validar archivos";
 constexpr const char* TEXTO_PROCESANDO = "Procesando...";
+constexpr const char* TEXTO_CANCELANDO = "Cancelando la validación...";
+constexpr const char* TEXTO_GUARDANDO = "Guardando el libro...";
+
+// The places the pickers remember, per user (the toolkit's settings, not config.json).
+constexpr const char* ORGANIZACION_AJUSTES = "Norvatek";
+constexpr const char* APLICACION_AJUSTES = "Validador ZEMA";
+constexpr const char* LUGAR_CARPETA_ACTUAL = "carpeta_actual";
+constexpr const char* LUGAR_CARPETA_ANTERIOR = "carpeta_anterior";
+constexpr const char* LUGAR_ISC_ACTUAL = "isc_actual";
+constexpr const char* LUGAR_ISC_ANTERIOR = "isc_anterior";
 
 const QStringList FILTROS_ISC = {
     "Archivos soportados (*.txt *.csv *.tsv *.xlsx)", "Texto (*.txt)", "CSV (*.csv)", "Excel (*.xlsx)",
@@ -80,6 +97,13 @@ bool _es_archivo(const std::string& ruta) {
   return !ruta.empty() && fs::is_regular_file(ruta, ec);
 }
 
+bool _es_carpeta(const QString& ruta) { return !ruta.isEmpty() && QFileInfo(ruta).isDir(); }
+
+std::unique_ptr<QSettings> _ajustes_usuario() {
+  return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, ORGANIZACION_AJUSTES,
+                                     APLICACION_AJUSTES);
+}
+
 }  // namespace
 
 VentanaPrincipal::VentanaPrincipal(ConfiguracionVentana configuracion, Dialogos& dialogos, QWidget* padre)
@@ -117,6 +141,19 @@ VentanaPrincipal::VentanaPrincipal(ConfiguracionVentana configuracion, Dialogos&
   sondeo_->setSingleShot(true);
   sondeo_->setInterval(INTERVALO_SONDEO_MS);
   connect(sondeo_, &QTimer::timeout, this, [this] { revisar_resultado_validacion(); });
+
+  // Tab goes top to bottom, each row left to right; Enter on the last parameter starts the run.
+  const char* const orden[] = {"carpeta_actual",   "boton_carpeta_actual", "carpeta_anterior", "boton_carpeta_anterior",
+                               "isc_actual",       "boton_isc_actual",     "isc_anterior",     "boton_isc_anterior",
+                               "fecha_corte",      "tipo_cambio",          "edad_minima",      "boton_salir",
+                               "boton_configuracion", "boton_cancelar",    "boton_validar"};
+  QWidget* anterior = nullptr;
+  for (const char* nombre : orden) {
+    auto* w = findChild<QWidget*>(nombre);
+    if (anterior && w) setTabOrder(anterior, w);
+    if (w) anterior = w;
+  }
+  edad_minima_->installEventFilter(this);
 }
 
 VentanaPrincipal::~VentanaPrincipal() = default;
@@ -314,27 +351,49 @@ QWidget* VentanaPrincipal::crear_acciones() {
   fila->setContentsMargins(24, 6, 24, 10);
   fila->setSpacing(10);
 
+  // The processing state and, beneath it, the running job's phase and how far it is.
+  auto* columna_estado = new QVBoxLayout();
+  columna_estado->setSpacing(2);
+  auto* fila_estado = new QHBoxLayout();
+  fila_estado->setSpacing(10);
   estado_ = _etiqueta("Listo para validar", fuente(9, true), color("texto_secundario"), banda);
   estado_->setObjectName("estado");
-  fila->addWidget(estado_);
+  fila_estado->addWidget(estado_);
 
   auto* soporte = new QWidget(banda);
   soporte->setObjectName("soporte_progreso");
-  soporte->setFixedSize(150, 12);
+  soporte->setFixedSize(ANCHO_BARRA, 12);
   barra_ = new BarraIndeterminada(soporte);
   barra_->setObjectName("barra_progreso");
-  barra_->setGeometry(0, 3, 150, 6);
+  barra_->setGeometry(0, 3, ANCHO_BARRA, 6);
   barra_->hide();
-  fila->addWidget(soporte);
-  fila->addStretch(1);
+  fila_estado->addWidget(soporte);
+  fila_estado->addStretch(1);
+  columna_estado->addLayout(fila_estado);
+  avance_ = _etiqueta("", fuente(8), color("texto_secundario"), banda);
+  avance_->setObjectName("avance");
+  // As wide as the status row leaves it; a longer line is cut at its end, never widening the row.
+  avance_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  avance_->setMinimumHeight(QFontMetrics(avance_->font()).height());
+  columna_estado->addWidget(avance_);
+  fila->addLayout(columna_estado, 1);
 
   auto* salir = new QPushButton("Salir", banda);
+  boton_salir_ = salir;
   salir->setObjectName("boton_salir");
   salir->setFont(fuente(10, true));
   salir->setStyleSheet(estilo_boton(color("blanco"), color("tinta"), color("celeste"), true));
   salir->setCursor(Qt::PointingHandCursor);
-  salir->setMinimumWidth(ancho_caracteres(salir->font(), 12));
+  salir->setMinimumWidth(ancho_caracteres(salir->font(), 10));
   connect(salir, &QPushButton::clicked, this, [this] { close(); });
+
+  boton_cancelar_ = new QPushButton("Cancelar validación", banda);
+  boton_cancelar_->setObjectName("boton_cancelar");
+  boton_cancelar_->setFont(fuente(9, true));
+  boton_cancelar_->setStyleSheet(estilo_boton(color("blanco"), color("rojo"), color("rojo_fondo"), true));
+  boton_cancelar_->setCursor(Qt::PointingHandCursor);
+  boton_cancelar_->hide();
+  connect(boton_cancelar_, &QPushButton::clicked, this, [this] { cancelar_validacion(); });
 
   boton_configuracion_ = new QPushButton(banda);
   boton_configuracion_->setObjectName("boton_configuracion");
@@ -353,8 +412,14 @@ QWidget* VentanaPrincipal::crear_acciones() {
   boton_validar_->setMinimumWidth(ancho_caracteres(boton_validar_->font(), 18));
   connect(boton_validar_, &QPushButton::clicked, this, [this] { al_validar(); });
 
+  // The action buttons share one height whatever their font.
+  const int alto = std::max({salir->sizeHint().height(), boton_configuracion_->sizeHint().height(),
+                             boton_validar_->sizeHint().height(), boton_cancelar_->sizeHint().height()});
+  for (QPushButton* b : {salir, boton_configuracion_, boton_cancelar_, boton_validar_}) b->setFixedHeight(alto);
+
   fila->addWidget(salir);
   fila->addWidget(boton_configuracion_);
+  fila->addWidget(boton_cancelar_);
   fila->addWidget(boton_validar_);
   return banda;
 }
@@ -382,7 +447,13 @@ QWidget* VentanaPrincipal::crear_pie() {
 }
 
 bool VentanaPrincipal::eventFilter(QObject* objeto, QEvent* evento) {
-  if (evento->type() == QEvent::FocusOut) {
+  if (evento->type() == QEvent::KeyPress && objeto == edad_minima_) {
+    const int tecla = static_cast<QKeyEvent*>(evento)->key();
+    if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+      if (!procesando_) al_validar();
+      return true;
+    }
+  } else if (evento->type() == QEvent::FocusOut) {
     if (objeto == carpeta_actual_) actualizar_matriz(Periodo::actual);
     if (objeto == carpeta_anterior_) actualizar_matriz(Periodo::anterior);
   } else if (evento->type() == QEvent::MouseButtonRelease && objeto->objectName() == "enlace_sitio") {
@@ -457,24 +528,54 @@ void VentanaPrincipal::actualizar_matriz(Periodo periodo) {
   }
 }
 
+QString VentanaPrincipal::inicio_selector(const char* clave) const {
+  const std::string_view c = clave;
+  const bool carpeta = c == LUGAR_CARPETA_ACTUAL || c == LUGAR_CARPETA_ANTERIOR;
+  const Periodo periodo = c == LUGAR_CARPETA_ACTUAL || c == LUGAR_ISC_ACTUAL ? Periodo::actual : Periodo::anterior;
+  const QString propia = (carpeta ? campo_carpeta(periodo) : campo_isc(periodo))->text().trimmed();
+  if (carpeta ? _es_carpeta(propia) : _es_archivo(propia.toStdString())) return propia;
+  // A ledger file's picker opens in its period's folder.
+  if (!carpeta) {
+    const QString carpeta_periodo = campo_carpeta(periodo)->text().trimmed();
+    if (_es_carpeta(carpeta_periodo)) return carpeta_periodo;
+  }
+  const QString recordado = _ajustes_usuario()->value(QString("lugares/") + clave).toString();
+  if (!recordado.isEmpty() && QFileInfo::exists(recordado)) return recordado;
+  // The other period's folder, whose sibling the chosen one usually is.
+  const QString otra = campo_carpeta(periodo == Periodo::actual ? Periodo::anterior : Periodo::actual)->text().trimmed();
+  if (_es_carpeta(otra)) return QFileInfo(otra).absolutePath();
+  return {};
+}
+
+void VentanaPrincipal::recordar_lugar(const char* clave, const QString& ruta) const {
+  _ajustes_usuario()->setValue(QString("lugares/") + clave, ruta);
+}
+
 void VentanaPrincipal::seleccionar_carpeta() {
-  const QString carpeta = dialogos_.elegir_carpeta(this, "Seleccionar carpeta ICC del periodo actual");
+  const QString carpeta = dialogos_.elegir_carpeta(this, "Seleccionar carpeta ICC del periodo actual",
+                                                   inicio_selector(LUGAR_CARPETA_ACTUAL));
   if (carpeta.isEmpty()) return;
+  recordar_lugar(LUGAR_CARPETA_ACTUAL, carpeta);
   carpeta_actual_->setText(carpeta);
   actualizar_matriz(Periodo::actual);
 }
 
 void VentanaPrincipal::seleccionar_periodo_anterior() {
-  const QString carpeta = dialogos_.elegir_carpeta(this, "Seleccionar carpeta ICC del periodo anterior");
+  const QString carpeta = dialogos_.elegir_carpeta(this, "Seleccionar carpeta ICC del periodo anterior",
+                                                   inicio_selector(LUGAR_CARPETA_ANTERIOR));
   if (carpeta.isEmpty()) return;
+  recordar_lugar(LUGAR_CARPETA_ANTERIOR, carpeta);
   carpeta_anterior_->setText(carpeta);
   actualizar_matriz(Periodo::anterior);
 }
 
 void VentanaPrincipal::seleccionar_archivo_isc(Periodo periodo) {
+  const char* clave = periodo == Periodo::actual ? LUGAR_ISC_ACTUAL : LUGAR_ISC_ANTERIOR;
   const QString archivo = dialogos_.elegir_archivo(
-      this, QString("Seleccionar ISC_Saldos del período %1").arg(_nombre_periodo(periodo)), FILTROS_ISC);
+      this, QString("Seleccionar ISC_Saldos del período %1").arg(_nombre_periodo(periodo)), FILTROS_ISC,
+      inicio_selector(clave));
   if (archivo.isEmpty()) return;
+  recordar_lugar(clave, archivo);
   campo_isc(periodo)->setText(archivo);
   rutas_isc_automaticas_[periodo].clear();
 }
@@ -501,7 +602,7 @@ void VentanaPrincipal::al_validar() {
     ParametrosInterfaz parametros;
     try {
       parametros = validar_parametros_interfaz(fecha_corte_->text().toStdString(), tipo_cambio_->text().toStdString(),
-                                               edad_minima_->texto().toStdString());
+                                               edad_minima_->texto().toStdString(), true);
     } catch (const ErrorZema& e) {
       error("Parámetros incompletos", e);
       return;
@@ -511,8 +612,13 @@ void VentanaPrincipal::al_validar() {
                                  configuracion_.porcentajes, configuracion_.ruta_configuracion);
 
     iniciar_estado_procesando();
-    cancelacion_ = std::make_shared<CancelacionTrabajo>();
-    iniciar_validacion_en_segundo_plano(std::move(trabajo), cola_resultados_, cancelacion_);
+    cola_resultados_->tomar_avance();  // a line a former job left
+    control_ = std::make_shared<ControlEjecucion>(
+        [cola = cola_resultados_, observador = observador_avance_](const std::string& linea) {
+          cola->avisar(linea);
+          if (observador) observador(linea);
+        });
+    iniciar_validacion_en_segundo_plano(std::move(trabajo), cola_resultados_, control_);
     sondeo_->start();
   } catch (const std::exception& e) {
     if (procesando_) finalizar_estado_procesando("La validación no pudo completarse", color("rojo"));
@@ -526,6 +632,9 @@ void VentanaPrincipal::iniciar_estado_procesando() {
   boton_validar_->setText(TEXTO_PROCESANDO);
   estado_->setText("Procesando archivos ICC e ISC...");
   estado_->setStyleSheet(QString("QLabel { color: %1; }").arg(qcolor_texto(color("azul"))));
+  avance_->clear();
+  boton_cancelar_->setEnabled(true);
+  boton_cancelar_->show();
   barra_->iniciar();
   setCursor(Qt::WaitCursor);
   repaint();
@@ -533,7 +642,12 @@ void VentanaPrincipal::iniciar_estado_procesando() {
 
 void VentanaPrincipal::finalizar_estado_procesando(const QString& texto, std::string_view color_texto) {
   procesando_ = false;
+  control_.reset();
   barra_->detener();
+  avance_->clear();
+  // The focus leaves the button before it hides, so it does not jump elsewhere.
+  if (boton_cancelar_->hasFocus()) boton_validar_->setFocus();
+  boton_cancelar_->hide();
   boton_validar_->setEnabled(true);
   boton_validar_->setText(TEXTO_VALIDAR);
   estado_->setText(texto);
@@ -543,20 +657,53 @@ void VentanaPrincipal::finalizar_estado_procesando(const QString& texto, std::st
 }
 
 void VentanaPrincipal::revisar_resultado_validacion() {
+  if (const std::optional<std::string> linea = cola_resultados_->tomar_avance()) avance_->setText(_q(*linea));
   const std::optional<ResultadoTrabajo> resultado = cola_resultados_->tomar();
   if (!resultado) {
     sondeo_->start();
     return;
   }
-  cancelacion_.reset();
-  if (resultado->estado == ResultadoTrabajo::Estado::completado) {
-    finalizar_estado_procesando("Validación completada", color("verde"));
-    dialogos_.mostrar_informacion(this, "Validación completa",
-                                  "Archivo de resultados guardado en:\n" + QString::fromStdString(resultado->detalle));
-  } else {
-    finalizar_estado_procesando("La validación no pudo completarse", color("rojo"));
-    dialogos_.mostrar_error(this, "Error", "Error al validar: " + QString::fromStdString(resultado->detalle));
+  mostrar_resultado(*resultado);
+  // A close asked for during the job happens now that the job has ended.
+  if (cierre_pendiente_) close();
+}
+
+void VentanaPrincipal::mostrar_resultado(const ResultadoTrabajo& resultado) {
+  const QString detalle = QString::fromStdString(resultado.detalle);
+  switch (resultado.estado) {
+    case ResultadoTrabajo::Estado::cancelado:
+      finalizar_estado_procesando(_q(MENSAJE_VALIDACION_CANCELADA), color("texto_secundario"));
+      return;
+    case ResultadoTrabajo::Estado::completado:
+      finalizar_estado_procesando("Validación completada", color("verde"));
+      if (cierre_pendiente_) {
+        // The job was already putting its workbook in place when the window was closed.
+        dialogos_.mostrar_informacion(this, "Validación completa",
+                                      "El libro de resultados se terminó de guardar antes de salir:\n" + detalle);
+        return;
+      }
+      switch (dialogos_.mostrar_resultado(this, "Validación completa", "Archivo de resultados guardado en:",
+                                          detalle)) {
+        case AccionResultado::abrir_libro: dialogos_.abrir_ruta(detalle); break;
+        case AccionResultado::abrir_carpeta: dialogos_.abrir_ruta(QFileInfo(detalle).absolutePath()); break;
+        case AccionResultado::cerrar: break;
+      }
+      return;
+    case ResultadoTrabajo::Estado::error:
+      finalizar_estado_procesando("La validación no pudo completarse", color("rojo"));
+      dialogos_.mostrar_error(this, "Error",
+                              (cierre_pendiente_ ? "No se guardó el libro de resultados. Error al validar: "
+                                                 : "Error al validar: ") +
+                                  detalle);
+      return;
   }
+}
+
+void VentanaPrincipal::cancelar_validacion() {
+  if (!procesando_ || !control_) return;
+  boton_cancelar_->setEnabled(false);
+  // Never waits: the job sees the request at its next check and its outcome arrives as usual.
+  estado_->setText(control_->cancelar() ? TEXTO_CANCELANDO : TEXTO_GUARDANDO);
 }
 
 void VentanaPrincipal::closeEvent(QCloseEvent* evento) {
@@ -564,20 +711,16 @@ void VentanaPrincipal::closeEvent(QCloseEvent* evento) {
     evento->accept();
     return;
   }
+  // The window stays until the job has ended (within a fraction of a second once asked to stop).
+  evento->ignore();
+  if (cierre_pendiente_) return;
   if (!dialogos_.preguntar(this, "Validación en curso",
                            "La validación todavía no termina.\n\nSi sale ahora, la validación se cancelará y no "
                            "se guardará el libro de resultados (si ya se está guardando, se termina de guardar "
-                           "antes de salir).\n\n¿Desea salir?")) {
-    evento->ignore();
+                           "antes de salir).\n\n¿Desea salir?"))
     return;
-  }
-  // A workbook being written is finished first; otherwise the job will write nothing.
-  estado_->setText("Cancelando la validación...");
-  repaint();
-  if (cancelacion_) cancelacion_->cancelar();
-  sondeo_->stop();
-  trabajo_abandonado_ = true;
-  evento->accept();
+  cierre_pendiente_ = true;
+  cancelar_validacion();
 }
 
 void VentanaPrincipal::actualizar_boton_configuracion() {

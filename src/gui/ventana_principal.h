@@ -55,20 +55,32 @@ public:
   void seleccionar_periodo_anterior();
   // The file picker of one ISC_Saldos field; a chosen file counts as the user's own.
   void seleccionar_archivo_isc(Periodo periodo);
+  // Where a picker opens: the field's own folder or file when it exists, else the
+  // place last chosen with that picker (remembered per user), else the other period's folder.
+  QString inicio_selector(const char* clave) const;
 
   // "Validar archivos": checks the selection and the parameters in order and starts the job.
   void al_validar();
   void iniciar_estado_procesando();
   void finalizar_estado_procesando(const QString& texto, std::string_view color);
-  // Takes the job's outcome from the queue without waiting, or looks again 100 ms later.
+  // Shows the job's latest progress line and takes its outcome from the queue
+  // without waiting, or looks again 100 ms later.
   void revisar_resultado_validacion();
+  // "Cancelar validación": asks the job to stop, without waiting for it. The
+  // outcome arrives as usual; a job already putting its workbook in place ends saving it.
+  void cancelar_validacion();
   // Opens the validation settings dialog (modal; returns at once).
   void abrir_configuracion_validaciones();
 
   // True between the start of a job and the arrival of its outcome.
   bool procesando() const { return procesando_; }
-  // True when the window was closed while a job was still running (the job was given up).
-  bool trabajo_abandonado() const { return trabajo_abandonado_; }
+  // True when the window was asked to close during a job: it closes once the job has ended.
+  bool cierre_pendiente() const { return cierre_pendiente_; }
+  // For tests: called on the job's thread with each progress line once the window
+  // has it (a test may hold the job there at a chosen phase).
+  void establecer_observador_avance(std::function<void(const std::string&)> observador) {
+    observador_avance_ = std::move(observador);
+  }
   const std::set<std::string>& validaciones_excluidas() const { return configuracion_.validaciones_excluidas; }
   const std::filesystem::path& ruta_configuracion() const { return configuracion_.ruta_configuracion; }
   // Replaces the disabled set (after the settings dialog saved it) and the settings button's text.
@@ -93,6 +105,8 @@ private:
   QLineEdit* campo_carpeta(Periodo periodo) const;
   QLineEdit* campo_isc(Periodo periodo) const;
   void actualizar_boton_configuracion();
+  void recordar_lugar(const char* clave, const QString& ruta) const;
+  void mostrar_resultado(const ResultadoTrabajo& resultado);
   void pintar_estado(QLabel* celda, const QString& marca, std::string_view texto, std::string_view fondo);
 
   ConfiguracionVentana configuracion_;
@@ -106,8 +120,11 @@ private:
   QLineEdit* tipo_cambio_ = nullptr;
   CampoEdad* edad_minima_ = nullptr;
   QLabel* estado_ = nullptr;
+  QLabel* avance_ = nullptr;
   BarraIndeterminada* barra_ = nullptr;
+  QPushButton* boton_salir_ = nullptr;
   QPushButton* boton_validar_ = nullptr;
+  QPushButton* boton_cancelar_ = nullptr;
   QPushButton* boton_configuracion_ = nullptr;
   QTimer* sondeo_ = nullptr;
 
@@ -116,9 +133,10 @@ private:
   std::map<Periodo, std::map<std::string, QLabel*>> etiquetas_estado_;
 
   std::shared_ptr<ColaResultados> cola_resultados_;
-  std::shared_ptr<CancelacionTrabajo> cancelacion_;
+  std::shared_ptr<ControlEjecucion> control_;
+  std::function<void(const std::string&)> observador_avance_;
   bool procesando_ = false;
-  bool trabajo_abandonado_ = false;
+  bool cierre_pendiente_ = false;
 };
 
 }  // namespace zema::gui

@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "nucleo/control.h"
 #include "nucleo/error.h"
 #include "nucleo/conversiones.h"
 #include "intake/lector_xlsx.h"
@@ -74,9 +75,12 @@ void limpiar_celdas(Tabla& tabla) {
   }
   Tabla::Llenado(tabla).separar_columnas();  // the two halves then touch disjoint data
   const size_t mitad = columnas / 2;
+  // Column by column, so a request to stop the run is seen between two.
   repartir_tareas(2, 2, [&](size_t i) {
-    if (i == 0) tabla.transformar_columnas(0, mitad, limpiar);
-    else tabla.transformar_columnas(mitad, columnas, limpiar);
+    for (size_t c = i == 0 ? 0 : mitad; c < (i == 0 ? mitad : columnas); ++c) {
+      comprobar_cancelacion();
+      tabla.transformar_columnas(c, c + 1, limpiar);
+    }
   });
 }
 

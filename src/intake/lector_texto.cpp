@@ -18,6 +18,7 @@
 #include <set>
 
 #include "intake/codificacion.h"
+#include "nucleo/control.h"
 #include "nucleo/conversiones.h"
 #include "nucleo/error.h"
 #include "plataforma/archivos.h"
@@ -771,7 +772,15 @@ std::string leer_bytes_archivo(const std::string& ruta, const std::string& archi
     throw ErrorZema(mensaje_memoria_insuficiente(archivo, ruta, tamano + holgura, disponible));
   datos.reserve(tamano + holgura + 1);
   datos.resize(tamano);
-  size_t leidos = tamano ? std::fread(datos.data(), 1, tamano, f.get()) : 0;
+  // In blocks, so a request to stop the run is seen while a large file is read.
+  constexpr size_t BLOQUE = size_t{16} << 20;
+  size_t leidos = 0;
+  while (leidos < tamano) {
+    comprobar_cancelacion();
+    const size_t n = std::fread(datos.data() + leidos, 1, std::min(BLOQUE, tamano - leidos), f.get());
+    leidos += n;
+    if (n == 0) break;
+  }
   datos.resize(leidos);
   // Files whose size is unknown in advance (or that grew) are read to the end.
   char trozo[1 << 16];
@@ -974,6 +983,7 @@ ResultadoCarga leer_texto_delimitado_por(ViaParticion via, std::string contenido
   b = std::move(contenido);
 
   const LecturaCodificacion lectura = decodificar_texto(b);
+  comprobar_cancelacion();
   const size_t inicio = lectura.inicio;
   if (auto hallazgo = hallazgo_codificacion(lectura, archivo)) hallazgos.push_back(std::move(*hallazgo));
 
@@ -1005,6 +1015,7 @@ ResultadoCarga leer_texto_delimitado_por(ViaParticion via, std::string contenido
   }
   for (const auto& c : columnas) tabla.agregar_columna(c);
   const size_t filas = _filas_a_reservar(b, inicio, columnas.size());
+  comprobar_cancelacion();
   const uint64_t necesaria = uint64_t{filas} * (columnas.size() * 2 + 8);
   if (const uint64_t disponible = memoria_disponible(); necesaria > disponible)
     throw ErrorZema(mensaje_memoria_insuficiente(archivo, ruta, b.size() + necesaria, disponible));
@@ -1015,7 +1026,9 @@ ResultadoCarga leer_texto_delimitado_por(ViaParticion via, std::string contenido
   const size_t esperados = columnas.size();
   const std::vector<char> con_comillas = _columnas_con_comillas(columnas, especificaciones);
   bool hay_registro = !hay_encabezado || lector.siguiente(reg);
+  size_t leidos = 0;
   while (hay_registro) {
+    avance_en_curso(leidos++, filas);
     _hallazgos_registro(reg, b, columnas, con_comillas, archivo, hallazgos);
     if (juntar.fila(reg.valores, lector.primera_pendiente(), limpiar_celdas && !reg.limpio, esperados) &&
         llenado.contigua() && esperados > 0)

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "nucleo/control.h"
 #include "nucleo/conversiones.h"
 #include "nucleo/error.h"
 #include "plataforma/memoria.h"
@@ -728,6 +729,7 @@ public:
         fila_ = fila_siguiente_;
       }
       if (fila_ >= MAXIMO_FILAS) _fallar("la hoja tiene más de 1048576 filas");
+      comprobar_cada(fila_);
       refs_.clear();
       columna_siguiente_ = 0;
     } else if (nombre == "c") {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "nucleo/control.h"
 #include "nucleo/hilos.h"
 #include "nucleo/texto.h"
 
@@ -188,6 +189,7 @@ void _validar_filas(const Tabla& tabla, const std::vector<Campo>& campos, const 
                     const std::string& archivo, size_t desde, size_t hasta, ListaHallazgos& hallazgos) {
   std::string registro;
   for (size_t fila = desde; fila < hasta; ++fila) {
+    avance_en_curso(fila - desde, hasta - desde);
     // The row's identifier is worded only when the row has a finding.
     bool registro_listo = false;
     auto agregar = [&](const Campo& c, std::string_view valor, const Regla& regla, Textos textos) {

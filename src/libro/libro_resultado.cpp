@@ -18,6 +18,7 @@
 #include "libro/archivo_zip.h"
 #include "libro/formato_libro.h"
 #include "libro/hoja_xml.h"
+#include "nucleo/control.h"
 #include "nucleo/sha256.h"
 #include "libro/tema_libro.h"
 #include "nucleo/conversiones.h"
@@ -282,6 +283,7 @@ bool _necesita_zip64(const HojaEscrita& h) {
   if (cota + celdas * (POR_CELDA + 24 * CARACTERES_MAXIMOS_CELDA) < LIMITE) return false;
   std::vector<Valor> espacio;
   for (size_t i = h.desde; i < h.hasta; ++i) {
+    comprobar_cada(i);
     cota += 64 + POR_CELDA * columnas;
     for (const Valor& v : h.tabla.fila(i, espacio))
       if (const auto* s = std::get_if<std::string>(&v)) cota += 6 * s->size();
@@ -678,6 +680,7 @@ void escribir_libro_resultado(const std::filesystem::path& ruta_salida, const st
       escritores.push_back(std::make_shared<const EscritorHoja>(hojas[i], i == 0));
     }
     std::vector<EntradaZip> entradas = _partes_fijas(hojas, escritores, opciones.procedencia);
+    uint64_t orden = 0;  // of the pieces, in archive order, for the run's progress
     for (size_t i = 0; i < hojas.size(); ++i) {
       const std::shared_ptr<const EscritorHoja>& escritor = escritores[i];
       EntradaZip e{fmt::format("xl/worksheets/sheet{}.xml", i + 1), {}, hojas[i].zip64};
@@ -688,7 +691,9 @@ void escribir_libro_resultado(const std::filesystem::path& ruta_salida, const st
       for (size_t t = 0; t < trozos; ++t) {
         const size_t desde = t * por_trozo, hasta = std::min(filas, desde + por_trozo);
         const bool primero = t == 0, ultimo = t + 1 == trozos;
-        e.trozos.push_back([escritor, desde, hasta, primero, ultimo](std::string& x) {
+        e.trozos.push_back([escritor, desde, hasta, primero, ultimo, orden = orden++,
+                            fase = "Escribiendo " + hojas[i].nombre, total = trozos > 1 ? filas : 0](std::string& x) {
+          avance_ordenado_en_curso(orden, fase, desde, total);
           if (primero) escritor->cabecera(x);
           escritor->filas(x, desde, hasta);
           if (ultimo) escritor->final(x);
@@ -697,6 +702,8 @@ void escribir_libro_resultado(const std::filesystem::path& ruta_salida, const st
       entradas.push_back(std::move(e));
     }
     escribir_zip(temporal.fd(), entradas, {opciones.hilos, 2});
+    // From here the run can no longer be stopped: the workbook replaces the file.
+    empezar_guardado_en_curso();
     temporal.confirmar();
   } catch (const ErrorZema&) {
     throw;

@@ -13,7 +13,10 @@ void repartir_tareas(size_t n, unsigned hilos, const std::function<void(size_t)>
   std::vector<std::exception_ptr> errores(n);
   std::atomic<size_t> siguiente{0};
   std::atomic<size_t> primer_error{n};  // lowest index of a task that threw
+  ControlEjecucion* const control = control_en_curso();
+  const bool informa = control_informa();
   const auto trabajar = [&] {
+    const ControlEnCurso en_curso(control, informa);
     for (size_t i; (i = siguiente.fetch_add(1)) < n;) {
       if (i > primer_error.load()) continue;
       try {

@@ -13,20 +13,24 @@
 #include <type_traits>
 #include <utility>
 
+#include "nucleo/control.h"
+
 namespace zema {
 
 // Threads the machine runs at once; at least 1.
 unsigned hilos_del_equipo();
 
 // Runs tarea(0), ..., tarea(n - 1) on up to `hilos` threads, the caller's
-// included, and returns when every one has ended. Tasks are taken in index
+// included, and returns when every one has ended. The threads share the
+// caller's run control (nucleo/control.h), progress reports included. Tasks are taken in index
 // order. When tasks throw, those not yet begun after the first that threw are
 // skipped, and the exception of the lowest index is rethrown: the one a loop in
 // order would have thrown.
 void repartir_tareas(size_t n, unsigned hilos, const std::function<void(size_t)>& tarea);
 
 // A task running on a second thread; `obtener` waits for its result (or
-// rethrows its exception). When no thread can be had, the task runs in
+// rethrows its exception). The task's thread checks the caller's run control
+// but reports no progress: it is work beside the run's phase, not the phase. When no thread can be had, the task runs in
 // `obtener`, on the caller's thread. Destroying a started task waits for it.
 template <typename T>
 class EnSegundoPlano {
@@ -37,7 +41,10 @@ public:
   explicit EnSegundoPlano(F&& tarea) : estado_(std::make_unique<Estado>()) {
     estado_->tarea = std::forward<F>(tarea);
     try {
-      estado_->hilo = std::thread([e = estado_.get()] { e->ejecutar(); });
+      estado_->hilo = std::thread([e = estado_.get(), control = control_en_curso()] {
+        const ControlEnCurso en_curso(control, false);
+        e->ejecutar();
+      });
     } catch (const std::system_error&) {
       // No thread: the task waits for `obtener`.
     }

@@ -8,6 +8,7 @@
 #include <immintrin.h>
 #endif
 
+#include "nucleo/control.h"
 #include "plataforma/archivos.h"
 
 namespace zema {
@@ -185,6 +186,7 @@ HuellaArchivo huella_archivo(const std::filesystem::path& ruta) {
   Sha256 h;
   HuellaArchivo r;
   leer_en_bloques(ruta, size_t{1} << 20, [&](const uint8_t* datos, size_t n) {
+    comprobar_cancelacion();
     h.agregar(datos, n);
     r.tamano += n;
   });

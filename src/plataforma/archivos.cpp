@@ -137,6 +137,8 @@ int crear_con_contenido(const fs::path& ruta, std::string_view contenido) {
   return _crear_con_contenido(nombre, contenido, O_EXCL, 0644);
 }
 
+bool carpeta_escribible(const fs::path& carpeta) { return ::access(carpeta.c_str(), W_OK | X_OK) == 0; }
+
 fs::path crear_temporal_vacio(std::string_view prefijo, std::string_view sufijo) {
   std::error_code ec;
   fs::path carpeta = fs::temp_directory_path(ec);

@@ -42,6 +42,9 @@ int reemplazar_con_contenido(const std::filesystem::path& ruta, std::string_view
 // temporary file before it takes the name. Returns 0 or the errno (EEXIST when the name is taken).
 int crear_con_contenido(const std::filesystem::path& ruta, std::string_view contenido);
 
+// True when this process may create and replace files in the folder `carpeta`.
+bool carpeta_escribible(const std::filesystem::path& carpeta);
+
 // A new empty file in the system's temporary folder, named `prefijo`, random
 // characters and `sufijo`; an empty path when it cannot be created. The caller removes it.
 std::filesystem::path crear_temporal_vacio(std::string_view prefijo, std::string_view sufijo);

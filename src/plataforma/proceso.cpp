@@ -1,13 +1,16 @@
 #include "plataforma/proceso.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 
 extern char** environ;
 
@@ -26,6 +29,17 @@ fs::path ruta_ejecutable() {
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return {};
   return exe;
+}
+
+fs::path carpeta_de_la_cuenta() {
+  passwd entrada{};
+  passwd* resultado = nullptr;
+  std::vector<char> memoria(16384);
+  if (::getpwuid_r(::geteuid(), &entrada, memoria.data(), memoria.size(), &resultado) != 0 || !resultado ||
+      !resultado->pw_dir)
+    return {};
+  fs::path carpeta(resultado->pw_dir);
+  return carpeta.is_absolute() ? carpeta : fs::path();
 }
 
 UsoProceso uso_proceso() {
@@ -59,5 +73,39 @@ bool ejecutar_programa(const std::vector<std::string>& argumentos) {
     if (errno != EINTR) return false;
   return WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
 }
+
+namespace {
+
+std::atomic<void (*)() noexcept> g_aviso_interrupcion{nullptr};
+struct sigaction g_interrupcion_previa {};
+
+void _al_interrumpir(int senal) {
+  // The first interrupt is passed on; the next ends the process as it would have.
+  void (*aviso)() noexcept = g_aviso_interrupcion.exchange(nullptr);
+  if (aviso) {
+    aviso();
+    return;
+  }
+  ::sigaction(senal, &g_interrupcion_previa, nullptr);
+  ::raise(senal);
+}
+
+}  // namespace
+
+InterrupcionAtendida::InterrupcionAtendida(void (*aviso)() noexcept) {
+  struct sigaction nueva {};
+  nueva.sa_handler = _al_interrumpir;
+  sigemptyset(&nueva.sa_mask);
+  nueva.sa_flags = SA_RESTART;
+  g_aviso_interrupcion.store(aviso);
+  instalada_ = ::sigaction(SIGINT, &nueva, &g_interrupcion_previa) == 0;
+}
+
+InterrupcionAtendida::~InterrupcionAtendida() {
+  g_aviso_interrupcion.store(nullptr);
+  if (instalada_) ::sigaction(SIGINT, &g_interrupcion_previa, nullptr);
+}
+
+bool error_estandar_es_terminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 }  // namespace zema

@@ -19,6 +19,10 @@ void soltar_consola_propia();
 // Path of the running executable; empty when the system does not tell.
 std::filesystem::path ruta_ejecutable();
 
+// Home folder of the account running the process, from the system's account
+// list (not the environment); empty when unknown or not absolute.
+std::filesystem::path carpeta_de_la_cuenta();
+
 struct UsoProceso {
   double cpu_segundos = 0.0;         // user and system time of every thread so far
   uint64_t pico_memoria_bytes = 0;   // largest resident size reached so far
@@ -29,5 +33,22 @@ UsoProceso uso_proceso();
 // executable, as the zip ships it), with the other arguments (no shell), its input
 // and output discarded, and waits for it; true when it ends with status 0.
 bool ejecutar_programa(const std::vector<std::string>& argumentos);
+
+// While it lives, an interrupt from the terminal (Ctrl-C, SIGINT) calls `aviso`
+// instead of ending the process; a second one ends it as before. `aviso` runs in
+// a signal handler: it may only touch lock-free atomics. One at a time.
+class InterrupcionAtendida {
+public:
+  explicit InterrupcionAtendida(void (*aviso)() noexcept);
+  ~InterrupcionAtendida();
+  InterrupcionAtendida(const InterrupcionAtendida&) = delete;
+  InterrupcionAtendida& operator=(const InterrupcionAtendida&) = delete;
+
+private:
+  bool instalada_ = false;
+};
+
+// True when standard error is a terminal (a person reads it, not a script).
+bool error_estandar_es_terminal();
 
 }  // namespace zema

@@ -190,19 +190,7 @@ std::string texto_configuracion(const ordered_json& documento) {
   return documento.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
-std::vector<fs::path> rutas_configuracion_provision() {
-  std::vector<fs::path> rutas;
-  for (const fs::path& directorio : {directorio_ejecutable(), directorio_recursos()}) {
-    const fs::path candidata = _absoluta(directorio / "config.json");
-    bool repetida = false;
-    for (const auto& anterior : rutas) {
-      std::error_code ec;
-      if (anterior == candidata || fs::equivalent(anterior, candidata, ec)) repetida = true;
-    }
-    if (!repetida) rutas.push_back(candidata);
-  }
-  return rutas;
-}
+std::vector<fs::path> rutas_configuracion_provision() { return rutas_personales("config.json"); }
 
 fs::path crear_configuracion_provision_predeterminada(const fs::path& ruta_destino, const fs::path& ruta_origen) {
   const fs::path destino = _absoluta(ruta_destino);

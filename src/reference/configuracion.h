@@ -47,8 +47,11 @@ struct ValidacionesExcluidas {
 // The settings document as written to disk: UTF-8 unescaped, two-space indentation, final line break.
 std::string texto_configuracion(const nlohmann::ordered_json& documento);
 
-// Where config.json is looked for, in priority order: the executable's directory,
-// then the resource directory; absolute, without repeated locations.
+// Where config.json is looked for, in priority order: the personal folders (the
+// executable's directory when it can be written, else the user's configuration
+// folder and then the executable's directory), then the resource directory;
+// absolute, without repeated locations. The first one is where a missing
+// settings file is created, from the first copy found after it.
 std::vector<std::filesystem::path> rutas_configuracion_provision();
 
 // Creates a new settings file at `ruta_destino` (never overwriting one) holding the

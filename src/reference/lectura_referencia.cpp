@@ -9,12 +9,8 @@ namespace zema {
 
 namespace fs = std::filesystem;
 
-fs::path ubicar_referencia_contable(std::string_view nombre) {
-  const fs::path relativa = fs::path("ValidadorZEMA") / fs::path(nombre);
-  std::vector<fs::path> candidatos;
-  if (es_ejecutable_instalado()) candidatos.push_back(directorio_ejecutable() / relativa);
-  candidatos.push_back(directorio_recursos() / relativa);
-  for (const fs::path& ruta : candidatos) {
+fs::path ubicar_referencia(std::string_view nombre) {
+  for (const fs::path& ruta : rutas_personales(fs::path("ValidadorZEMA") / fs::path(nombre))) {
     std::error_code ec;
     if (fs::is_regular_file(ruta, ec)) return ruta;
   }

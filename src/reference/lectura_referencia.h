@@ -13,10 +13,12 @@
 
 namespace zema {
 
-// Path of ValidadorZEMA/{nombre}: the copy beside the executable when the program
-// runs installed, else the one in the resource directory. Throws ErrorZema
-// "No se encontró ValidadorZEMA/{nombre}." when neither exists.
-std::filesystem::path ubicar_referencia_contable(std::string_view nombre);
+// Path of ValidadorZEMA/{nombre}, a reference file a user may override: the first
+// copy found in the personal folders, else the shipped one (see rutas_personales).
+// Each file is looked for on its own, so a file missing from an overriding folder
+// comes from the next one. Throws ErrorZema "No se encontró ValidadorZEMA/{nombre}."
+// when there is none.
+std::filesystem::path ubicar_referencia(std::string_view nombre);
 
 // A value loaded once per process and then only read. The first load is safe
 // from any thread; a load that throws keeps nothing, so the next call retries.

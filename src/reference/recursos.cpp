@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "nucleo/error.h"
+#include "plataforma/archivos.h"
 #include "plataforma/proceso.h"
 
 namespace zema {
@@ -24,9 +25,33 @@ fs::path _variable(const char* nombre) {
   return (v && *v) ? fs::path(v) : fs::path();
 }
 
-bool _tiene_datos(const fs::path& dir) {
+bool _existe(const fs::path& ruta) {
   std::error_code ec;
-  return fs::is_directory(dir / "ValidadorZEMA", ec);
+  return fs::exists(ruta, ec);
+}
+
+fs::path _absoluta(const fs::path& ruta) {
+  std::error_code ec;
+  fs::path absoluta = fs::absolute(ruta, ec);
+  return (ec ? ruta : absoluta).lexically_normal();
+}
+
+// The home folder: $HOME when absolute, else the account's entry.
+fs::path _directorio_casa() {
+  if (fs::path casa = _variable("HOME"); casa.is_absolute()) return casa;
+  return carpeta_de_la_cuenta();
+}
+
+// A folder programs are installed into: where this build installs its
+// executable, or anything under /usr.
+bool _carpeta_del_sistema(const fs::path& carpeta) {
+  std::error_code ec;
+#ifdef ZEMA_DIR_BINARIOS
+  if (fs::equivalent(carpeta, ZEMA_DIR_BINARIOS, ec)) return true;
+#endif
+  const fs::path real = fs::weakly_canonical(_absoluta(carpeta), ec);
+  auto parte = real.begin();
+  return parte != real.end() && ++parte != real.end() && *parte == "usr";
 }
 }  // namespace
 
@@ -40,26 +65,60 @@ fs::path directorio_ejecutable() {
 fs::path directorio_recursos() {
   if (auto v = _variable(VARIABLE_DIR_RECURSOS); !v.empty()) return v;
   const fs::path exe = directorio_ejecutable();
-  if (_tiene_datos(exe)) return exe;
 #ifdef ZEMA_DATADIR_RELATIVO
-  // An installation moved to another prefix keeps the data at the same place
-  // relative to its bin directory.
+  // An installation, also one moved to another prefix, keeps the data at the
+  // same place relative to its bin directory.
   const fs::path relativo = (exe / ZEMA_DATADIR_RELATIVO).lexically_normal();
-  if (_tiene_datos(relativo)) return relativo;
+  std::error_code ec;
+  if (fs::is_directory(relativo / "ValidadorZEMA", ec)) return relativo;
 #endif
+  // A file only the shipped data has: overriding copies alone do not count.
+  if (_existe(exe / "ValidadorZEMA" / "estructura.json")) return exe;
   return fs::path(ZEMA_DATADIR);
 }
 
-bool es_ejecutable_instalado() {
-  const fs::path exe = directorio_ejecutable();
-  const fs::path recursos = directorio_recursos();
-  std::error_code ec;
-  const bool iguales = fs::equivalent(exe, recursos, ec);
-  if (!ec) return !iguales;
-  return fs::absolute(exe, ec).lexically_normal() != fs::absolute(recursos, ec).lexically_normal();
+fs::path ruta_recurso(std::string_view ruta_relativa) { return directorio_recursos() / fs::path(ruta_relativa); }
+
+fs::path directorio_usuario() {
+  fs::path base = _variable("XDG_CONFIG_HOME");
+  if (!base.is_absolute()) {
+    const fs::path casa = _directorio_casa();
+    if (casa.empty()) return {};
+    base = casa / ".config";
+  }
+  return base / NOMBRE_CARPETA_USUARIO;
 }
 
-fs::path ruta_recurso(std::string_view ruta_relativa) { return directorio_recursos() / fs::path(ruta_relativa); }
+bool directorio_ejecutable_escribible() {
+  const fs::path exe = directorio_ejecutable();
+  std::error_code ec;
+  if (!fs::is_directory(exe, ec) || _carpeta_del_sistema(exe)) return false;
+  return carpeta_escribible(exe);
+}
+
+std::vector<fs::path> directorios_personales() {
+  const fs::path exe = directorio_ejecutable();
+  if (directorio_ejecutable_escribible()) return {exe};
+  const fs::path usuario = directorio_usuario();
+  if (usuario.empty()) return {exe};
+  return {usuario, exe};
+}
+
+std::vector<fs::path> rutas_personales(const fs::path& ruta_relativa) {
+  std::vector<fs::path> directorios = directorios_personales();
+  directorios.push_back(directorio_recursos());
+  std::vector<fs::path> rutas;
+  for (const fs::path& directorio : directorios) {
+    const fs::path candidata = _absoluta(directorio / ruta_relativa);
+    bool repetida = false;
+    for (const auto& anterior : rutas) {
+      std::error_code ec;
+      if (anterior == candidata || fs::equivalent(anterior, candidata, ec)) repetida = true;
+    }
+    if (!repetida) rutas.push_back(candidata);
+  }
+  return rutas;
+}
 
 std::string leer_texto_referencia(const fs::path& ruta) {
   std::error_code ec;

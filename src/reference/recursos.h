@@ -1,8 +1,10 @@
 #pragma once
-// Where the program finds its files: the executable's directory (user-editable
-// config.json, overriding reference copies) and the resource directory (data
-// shipped read-only). Both can be overridden by environment variables so tests
-// run on their own temporary copies.
+// Where the program finds its files: the resource directory (data shipped
+// read-only), and the folders that hold the user's own files (config.json and
+// overriding copies of some reference files): the executable's directory when it
+// can be written (the portable layout), else the user's configuration folder
+// followed by the executable's directory. Environment variables override the
+// directories so tests run on their own temporary copies.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -16,19 +18,37 @@ namespace zema {
 // Environment variables that override the two directories.
 inline constexpr const char* VARIABLE_DIR_RECURSOS = "ZEMA_DIR_RECURSOS";
 inline constexpr const char* VARIABLE_DIR_EJECUTABLE = "ZEMA_DIR_EJECUTABLE";
+// Name of the program's folder inside the user's configuration folder.
+inline constexpr const char* NOMBRE_CARPETA_USUARIO = "validador-zema";
 
 // Directory of the running executable (or ZEMA_DIR_EJECUTABLE when set).
 std::filesystem::path directorio_ejecutable();
 // Directory holding ValidadorZEMA/, assets/ and the default config.json: ZEMA_DIR_RECURSOS
-// when set, else the executable's directory when it holds ValidadorZEMA/, else the
-// installation's data directory (found relative to the executable, then at its configured place).
+// when set, else the installation's data directory relative to the executable
+// (../share/validador-zema) when it holds ValidadorZEMA/, else the executable's
+// directory when it holds the shipped ValidadorZEMA/estructura.json, else the
+// data directory at its configured place. Overriding copies alone beside the
+// executable never make its directory the resource directory.
 std::filesystem::path directorio_recursos();
-// True when the executable runs from an installation whose resource directory
-// differs from its own directory.
-bool es_ejecutable_instalado();
-
 // Path of a shipped file inside the resource directory.
 std::filesystem::path ruta_recurso(std::string_view ruta_relativa);
+
+// The user's configuration folder for this program: $XDG_CONFIG_HOME/validador-zema
+// when that variable holds an absolute path, else ~/.config/validador-zema; empty
+// when no home folder is known.
+std::filesystem::path directorio_usuario();
+// True when the executable's directory keeps the user's files (the portable
+// layout): it is a directory this user can write, and not a folder of the system
+// (the one this build installs programs into, or anything under /usr), so even
+// root never writes settings into /usr/bin.
+bool directorio_ejecutable_escribible();
+// Folders that hold the user's own files, the winning one first: the executable's
+// directory when it can be written; else the user's configuration folder (when
+// known), then the executable's directory.
+std::vector<std::filesystem::path> directorios_personales();
+// Every place the file `ruta_relativa` is looked for, the winning one first: in
+// each personal folder, then in the resource directory; absolute, without repeats.
+std::vector<std::filesystem::path> rutas_personales(const std::filesystem::path& ruta_relativa);
 
 // Largest reference file read (the shipped ones take a few hundred kilobytes).
 inline constexpr uint64_t TAMANO_MAXIMO_REFERENCIA = uint64_t{16} << 20;

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "nucleo/control.h"
 #include "nucleo/conversiones.h"
 #include "intake/identidad.h"
 #include "intake/validacion_campos.h"
@@ -341,6 +342,7 @@ void duplicados_credito(const EntornoReglas& e, Hallazgos& h) {
   const size_t n = e.credito.num_filas();
   veces.reservar(n);
   for (size_t fila = 0; fila < n; ++fila) {
+    comprobar_cada(fila);
     const std::string_view id = e.credito.texto(fila, C::id_credito);
     if (veces.insertar(id).first++ == 0) orden.push_back(id);
   }

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "nucleo/control.h"
 #include "nucleo/conversiones.h"
 #include "nucleo/hilos.h"
 #include "rules/entorno.h"
@@ -290,6 +291,7 @@ BaseClasificacion calcular_base_clasificacion(const VistaCredito& credito, const
   std::vector<std::pair<uint32_t, uint32_t>> credito_a_persona;
   credito_a_persona.reserve(credito_persona.num_filas());
   for (size_t r = 0; r < credito_persona.num_filas(); ++r) {
+    comprobar_cada(r);
     const std::string_view c = limpiar_texto(credito_persona.celda(r, static_cast<size_t>(col_credito)));
     const std::string_view p = limpiar_texto(credito_persona.celda(r, static_cast<size_t>(col_persona)));
     if (c.empty() || p.empty()) continue;
@@ -319,6 +321,7 @@ BaseClasificacion calcular_base_clasificacion(const VistaCredito& credito, const
   std::vector<Base> base(creditos.size());
   std::vector<int32_t> relacionado_fila(n, -1);
   for (size_t fila = 0; fila < n; ++fila) {
+    comprobar_cada(fila);
     const uint32_t* numero = indice_credito.buscar(limpiar_texto(credito.texto(fila, C::id_credito)));
     if (!numero) continue;
     relacionado_fila[fila] = static_cast<int32_t>(*numero);
@@ -343,6 +346,7 @@ BaseClasificacion calcular_base_clasificacion(const VistaCredito& credito, const
   std::vector<int32_t> visto(creditos.size(), -1);
   std::vector<uint32_t> relacionados;
   for (uint32_t c = 0; c < creditos.size(); ++c) {
+    comprobar_cada(c);
     const ClavePersonas clave{personas_de.valores.data() + personas_de.inicio[c],
                               personas_de.inicio[c + 1] - personas_de.inicio[c]};
     int32_t& entrada = clave.largo == 1 ? conjunto_de_persona[clave.datos[0]]
@@ -569,6 +573,7 @@ void construir_tablas_clasificacion(const EntornoReglas& e, TablaDiferida& clasi
   const auto llenar = [&](ParteHojas& parte, size_t hasta) {
     parte.filas.reserve(hasta - parte.desde);
     for (size_t fila = parte.desde; fila < hasta; ++fila) {
+      comprobar_cada(fila);
       FilaHojas& h = parte.filas.emplace_back();
       const std::string_view cid = v.texto(fila, C::id_credito);
       h.grupo = v.entero(fila, C::id_tipo_agrupacion_credito);

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "nucleo/control.h"
 #include "nucleo/conversiones.h"
 #include "intake/identidad.h"
 #include "nucleo/texto.h"
@@ -238,7 +239,10 @@ void duplicados_credito_persona(const EntornoReglas& e, Hallazgos& h) {
   TablaHash<Par, uint32_t, HashParTextos> veces;
   veces.reservar(n);
   bool repetidos = false;
-  for (size_t fila = 0; fila < n; ++fila) repetidos |= ++veces.insertar(par(fila)).first > 1;
+  for (size_t fila = 0; fila < n; ++fila) {
+    comprobar_cada(fila);
+    repetidos |= ++veces.insertar(par(fila)).first > 1;
+  }
   if (!repetidos) return;
   for (size_t fila = 0; fila < n; ++fila) {
     const Par p = par(fila);
@@ -302,6 +306,7 @@ void pasada_credito_persona(const EntornoReglas& e, Hallazgos& h) {
   };
   std::string posicion;
   for (size_t fila = 0; fila < v.num_filas(); ++fila) {
+    comprobar_cada(fila);
     const std::string_view cid = v.texto(fila, R::id_credito), pid = v.texto(fila, R::id_persona);
     const std::string_view texto_documento = v.texto(fila, R::id_tipo_documento);
     const std::string_view texto_moneda = v.texto(fila, R::id_moneda);

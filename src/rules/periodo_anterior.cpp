@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "nucleo/control.h"
 #include "nucleo/conversiones.h"
 #include "rules/ciclo_vida.h"
 #include "rules/entorno.h"
@@ -138,6 +139,7 @@ IndicePeriodoAnterior construir_indice_periodo_anterior(const VistaCredito& actu
   // A repeated identifier keeps the place of its first record and the data of its last.
   indice.fila_anterior.reservar(previa.num_filas());
   for (size_t fila = 0; fila < previa.num_filas(); ++fila) {
+    comprobar_cada(fila);
     const std::string_view id = previa.texto(fila, C::id_credito);
     if (id.empty()) continue;
     auto [ultima, nuevo] = indice.fila_anterior.insertar(id);
@@ -148,6 +150,7 @@ IndicePeriodoAnterior construir_indice_periodo_anterior(const VistaCredito& actu
 
   indice.creditos_actuales.reservar(actual.num_filas());
   for (size_t fila = 0; fila < actual.num_filas(); ++fila) {
+    comprobar_cada(fila);
     const std::string_view id = actual.texto(fila, C::id_credito);
     if (id.empty()) continue;
     indice.creditos_actuales.insertar(id).first = fila;
@@ -272,6 +275,7 @@ void pasada_periodo_anterior(const EntornoReglas& e, Hallazgos& h) {
   const VistaCredito& previa = *p.anterior;
   const VistaCredito& actual = e.credito;
   for (const auto& [id, fila] : p.creditos_anteriores) {
+    comprobar_cada(fila);
     auto agregar = [&h, id = id](const Regla& regla, Textos textos) {
       h.agregar(Lista::credito, "ICC_Credito", id, regla, std::move(textos));
     };

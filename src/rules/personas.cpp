@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "nucleo/control.h"
 #include "nucleo/conversiones.h"
 #include "nucleo/error.h"
 #include "intake/identidad.h"
@@ -463,6 +464,7 @@ void pasada_persona(const EntornoReglas& e, Hallazgos& h) {
   if (n == 0) return;
   const PasadaPersona p(e);
   for (size_t fila = 0; fila < n; ++fila) {
+    comprobar_cada(fila);
     FilaPersona f(vista, fila);
     SalidaPersona s(h, f.pid);
     _identificador(p, f, s);                 // 1, 2

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "nucleo/control.h"
 #include "nucleo/error.h"
 #include "nucleo/hilos.h"
 #include "rules/campos_credito.h"
@@ -34,6 +35,7 @@ const ReglasDeclaradas& reglas_declaradas() {
 
 void pasada_credito(const EntornoReglas& e, Hallazgos& h, size_t desde, size_t hasta) {
   for (size_t fila = desde; fila < hasta; ++fila) {
+    comprobar_cada(fila);
     const FilaCredito f(e.credito, fila);
     SalidaCredito s(h, f.cid);
     paso_identificador_vacio(e, f, s);                  // 1

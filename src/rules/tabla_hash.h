@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "nucleo/control.h"
+
 namespace zema {
 
 // Hash of a pair of texts.
@@ -112,6 +114,7 @@ void por_lotes(const Indice& indice, size_t n, FuncionClave&& clave, Operar&& op
   constexpr size_t LOTE = 16;
   size_t hashes[LOTE];
   for (size_t inicio = 0; inicio < n; inicio += LOTE) {
+    comprobar_cada(inicio);
     const size_t fin = inicio + LOTE < n ? inicio + LOTE : n;
     for (size_t i = inicio; i < fin; ++i) {
       hashes[i - inicio] = Indice::hash(clave(i));

@@ -1,14 +1,16 @@
 #include "app/trabajo_validacion.h"
+#include "app/seleccion_validacion.h"
 #include "ejecucion/diseno_libro.h"
 #include "ejecucion/ejecucion.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <charconv>
 #include <chrono>
 #include <thread>
 
 #include "comun/ejecucion_prueba.h"
+#include "intake/archivos.h"
 #include "comun/referencia_prueba.h"
 
 namespace zema {
@@ -78,45 +80,106 @@ TEST_F(TrabajoValidacion, BackgroundJobReportsItsWorkbookOrItsError) {
   EXPECT_EQ(cola->tomar(), std::nullopt);
 }
 
-TEST_F(TrabajoValidacion, JobGivenUpWritesNothingAndSaysSo) {
-  const fs::path carpeta = entorno.raiz / "mes";
-  prueba::escribir(carpeta / "ISC_Saldos.txt",
-                   prueba::leer(fs::path(ZEMA_DIR_FUENTES) / "examples" / "periodo_actual" / "ISC_Saldos.txt"));
-  ParametrosTrabajo p = parametros(carpeta);
-  p.ruta_isc_actual = (carpeta / "ISC_Saldos.txt").string();
-  const auto antes = prueba::instantanea(carpeta);
-  CancelacionTrabajo cancelacion;
-  cancelacion.cancelar();
-  ColaResultados cola;
-  ejecutar_validacion_en_segundo_plano(p, cola, &cancelacion);
-  EXPECT_EQ(cola.tomar(), (ResultadoTrabajo{ResultadoTrabajo::Estado::error, MENSAJE_VALIDACION_CANCELADA}));
-  EXPECT_EQ(prueba::instantanea(carpeta), antes);
-  // Not given up, the same job writes its workbook.
-  CancelacionTrabajo sin_cancelar;
-  ejecutar_validacion_en_segundo_plano(p, cola, &sin_cancelar);
-  EXPECT_EQ(cola.tomar(), (ResultadoTrabajo{ResultadoTrabajo::Estado::completado,
-                                            (carpeta / "Resultado_Validacion_ICC_20261130.xlsx").string()}));
+// The sample period in `carpeta`, as the window would start its job on it.
+ParametrosTrabajo _parametros_ejemplo(const fs::path& carpeta, const fs::path& configuracion) {
+  fs::create_directories(carpeta);
+  for (const auto& e : fs::directory_iterator(fs::path(ZEMA_DIR_FUENTES) / "examples" / "periodo_actual"))
+    if (!e.path().filename().string().starts_with("Resultado_Validacion_")) fs::copy(e.path(), carpeta / e.path().filename());
+  SeleccionArchivos s;
+  s.carpeta_actual = carpeta.string();
+  s.rutas_actuales = detectar_archivos_icc(s.carpeta_actual);
+  s.isc_actual = buscar_archivo_isc(s.carpeta_actual);
+  return crear_parametros_trabajo(s, validar_parametros_interfaz("20261130", "36.6243", "18"), {},
+                                  cargar_configuracion_provision().porcentajes, configuracion);
 }
 
-TEST(CancelacionTrabajo, GivingUpWaitsForTheWriteInProgress) {
-  CancelacionTrabajo cancelacion;
-  std::atomic<bool> cancelada{false};
-  std::thread otra;
-  {
-    std::unique_lock<std::mutex> permiso = cancelacion.permiso_escritura();
-    ASSERT_TRUE(permiso.owns_lock());
-    otra = std::thread([&] {
-      cancelacion.cancelar();
-      cancelada = true;
+// A request to stop made at any phase before the workbook replaces the file ends
+// the job as cancelled: no temporary file, the earlier workbook byte for byte as it was.
+// Made while the workbook is being put in place, it is refused and the workbook is saved.
+TEST_F(TrabajoValidacion, StopRequestAtEachPhaseLeavesTheFolderAsItWas) {
+  struct Caso {
+    const char* fase;  // the request is made when the first line starting with it arrives
+    ResultadoTrabajo::Estado estado;
+  };
+  const Caso casos[] = {
+      {"Preparando la validación", ResultadoTrabajo::Estado::cancelado},
+      {"Leyendo ICC_Credito", ResultadoTrabajo::Estado::cancelado},
+      {"Revisando los campos de ICC_Persona", ResultadoTrabajo::Estado::cancelado},
+      {"Reglas de crédito", ResultadoTrabajo::Estado::cancelado},
+      {"Validando ISC_Saldos", ResultadoTrabajo::Estado::cancelado},
+      {"Escribiendo ", ResultadoTrabajo::Estado::cancelado},
+      {"Escribiendo Cobertura", ResultadoTrabajo::Estado::cancelado},
+      {"Guardando el libro...", ResultadoTrabajo::Estado::completado},
+  };
+  const fs::path carpeta = entorno.raiz / "mes";
+  const ParametrosTrabajo p = _parametros_ejemplo(carpeta, entorno.ejecutable / "config.json");
+  const fs::path libro = carpeta / "Resultado_Validacion_ICC_20261130.xlsx";
+  for (const Caso& caso : casos) {
+    prueba::escribir(libro, "libro de una validación anterior");
+    const auto antes = prueba::instantanea(carpeta);
+    ControlEjecucion* control = nullptr;
+    bool pedido = false, aceptado = false;
+    ControlEjecucion propio([&](const std::string& linea) {
+      if (pedido || !linea.starts_with(caso.fase)) return;
+      pedido = true;
+      aceptado = control->cancelar();
     });
-    // Whatever the scheduling, the cancellation cannot return while the permission is held.
-    std::this_thread::sleep_for(milliseconds(50));
-    EXPECT_FALSE(cancelada);
+    control = &propio;
+    ColaResultados cola;
+    ejecutar_validacion_en_segundo_plano(p, cola, control);
+    const auto r = cola.tomar();
+    ASSERT_TRUE(r) << caso.fase;
+    EXPECT_TRUE(pedido) << caso.fase << " never came";
+    if (caso.estado == ResultadoTrabajo::Estado::cancelado) {
+      EXPECT_TRUE(aceptado) << caso.fase;
+      EXPECT_EQ(*r, (ResultadoTrabajo{ResultadoTrabajo::Estado::cancelado, "Validación cancelada."})) << caso.fase;
+      EXPECT_TRUE(prueba::instantanea(carpeta) == antes) << caso.fase << ": a file of the folder changed";
+    } else {
+      EXPECT_FALSE(aceptado) << caso.fase;
+      EXPECT_EQ(*r, (ResultadoTrabajo{ResultadoTrabajo::Estado::completado, libro.string()})) << caso.fase;
+      EXPECT_EQ(prueba::leer(libro).substr(0, 2), "PK");
+      EXPECT_EQ(prueba::nombres_entradas(prueba::instantanea(carpeta)), prueba::nombres_entradas(antes));
+    }
   }
-  otra.join();
-  EXPECT_TRUE(cancelada);
-  EXPECT_TRUE(cancelacion.cancelada());
-  EXPECT_FALSE(cancelacion.permiso_escritura().owns_lock());
+}
+
+// The phases arrive in the run's order, each percentage of a phase after its name
+// and never going back, and the last line is the saving of the workbook.
+TEST_F(TrabajoValidacion, ProgressLinesArriveInTheRunsOrder) {
+  const ParametrosTrabajo p = _parametros_ejemplo(entorno.raiz / "mes", entorno.ejecutable / "config.json");
+  std::vector<std::string> lineas;
+  ControlEjecucion control([&](const std::string& linea) { lineas.push_back(linea); }, milliseconds(0));
+  ColaResultados cola;
+  ejecutar_validacion_en_segundo_plano(p, cola, &control);
+  ASSERT_EQ(cola.tomar()->estado, ResultadoTrabajo::Estado::completado);
+  ASSERT_FALSE(lineas.empty());
+  EXPECT_EQ(lineas.back(), "Guardando el libro...");
+  const std::vector<std::string> fases = {
+      "Preparando la validación", "Leyendo ICC_Credito",    "Revisando los campos de ICC_Credito",
+      "Preparando las reglas",    "Reglas de crédito",      "Validando archivos adicionales",
+      "Validando ISC_Saldos",     "Comparando cartera y contabilidad", "Documentación del libro",
+      "Escribiendo el libro",     "Escribiendo Resumen",    "Escribiendo Credito_Inconsistencias",
+      "Escribiendo Cobertura",    "Guardando el libro..."};
+  size_t siguiente = 0;
+  std::string fase;
+  int porcentaje = -1;
+  for (const std::string& linea : lineas) {
+    const size_t dos_puntos = linea.rfind(": ");
+    if (dos_puntos != std::string::npos && linea.ends_with(" %")) {
+      // A percentage belongs to the phase named just before it and only grows.
+      EXPECT_EQ(linea.substr(0, dos_puntos), fase) << linea;
+      int p = -1;
+      std::from_chars(linea.data() + dos_puntos + 2, linea.data() + linea.size() - 2, p);
+      EXPECT_GT(p, porcentaje) << linea;
+      EXPECT_LE(p, 100) << linea;
+      porcentaje = p;
+      continue;
+    }
+    fase = linea;
+    porcentaje = -1;
+    if (siguiente < fases.size() && linea == fases[siguiente]) ++siguiente;
+  }
+  EXPECT_EQ(siguiente, fases.size()) << "missing or out of order: " << (siguiente < fases.size() ? fases[siguiente] : "");
 }
 
 TEST_F(TrabajoValidacion, ComparisonFindingsJoinTheCrossSheetAndTheSummary) {

@@ -35,15 +35,20 @@ private:
 };
 
 // A fresh directory tree `raiz` with `ejecutable/` and `recursos/`, both set as the
-// program's directories; everything is removed at the end.
+// program's directories, and a home and configuration folder of its own (the
+// user's folder for this program is `usuario`, not created), so no test reaches
+// the real user's settings; everything is removed at the end.
 class EntornoTemporal {
 public:
   EntornoTemporal()
       : raiz(_crear_raiz()),
         ejecutable(raiz / "ejecutable"),
         recursos(raiz / "recursos"),
+        usuario(raiz / "configuracion" / NOMBRE_CARPETA_USUARIO),
         var_ejecutable_(VARIABLE_DIR_EJECUTABLE, ejecutable.string()),
-        var_recursos_(VARIABLE_DIR_RECURSOS, recursos.string()) {
+        var_recursos_(VARIABLE_DIR_RECURSOS, recursos.string()),
+        var_configuracion_("XDG_CONFIG_HOME", (raiz / "configuracion").string()),
+        var_casa_("HOME", (raiz / "casa").string()) {
     std::filesystem::create_directories(ejecutable);
     std::filesystem::create_directories(recursos / "ValidadorZEMA");
   }
@@ -60,6 +65,7 @@ public:
   const std::filesystem::path raiz;
   const std::filesystem::path ejecutable;
   const std::filesystem::path recursos;
+  const std::filesystem::path usuario;
 
 private:
   static std::filesystem::path _crear_raiz() {
@@ -68,6 +74,8 @@ private:
   }
   VariableEntorno var_ejecutable_;
   VariableEntorno var_recursos_;
+  VariableEntorno var_configuracion_;
+  VariableEntorno var_casa_;
 };
 
 inline void escribir(const std::filesystem::path& ruta, std::string_view contenido) {

@@ -1,6 +1,8 @@
 #include "gui/dialogo_validaciones.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QPointer>
 #include <QTreeWidget>
 #include <nlohmann/json.hpp>
@@ -83,7 +85,9 @@ TEST_F(DialogoPrueba, ListsEveryValidationWithItsStateAtOpening) {
   EXPECT_TRUE(dialogo->isVisible());
   EXPECT_TRUE(dialogo->isModal());
   EXPECT_EQ(dialogo->size(), QSize(1040, 680));
-  EXPECT_EQ(dialogo->minimumSize(), QSize(820, 520));
+  // Wide enough for the columns beside the description; never wider than it opens.
+  EXPECT_LE(dialogo->minimumWidth(), 1040);
+  EXPECT_EQ(dialogo->minimumHeight(), 520);
   EXPECT_EQ(dialogo->focusWidget(), del_dialogo<QLineEdit>("busqueda"));
   EXPECT_EQ(filas(), codigos);
   EXPECT_EQ(conteo(), conteo_esperado(codigos.size() - 2));
@@ -98,6 +102,33 @@ TEST_F(DialogoPrueba, ListsEveryValidationWithItsStateAtOpening) {
   EXPECT_EQ(encendida->background(1).color(), QColor("#FFFFFF"));
   EXPECT_EQ(encendida->foreground(4).color(), QColor("#0B2036"));
   EXPECT_EQ(tabla()->headerItem()->text(4), "Descripción");
+}
+
+// Codes are never cut, long texts show whole as tooltips, and a click on the
+// description does not scroll the table sideways out of "Activa".
+TEST_F(DialogoPrueba, CodesFitTheirColumnAndTheTableNeverScrollsSideways) {
+  abrir_ventana();
+  ASSERT_TRUE(abrir_dialogo());
+  QTreeWidget* t = tabla();
+  const QFontMetrics medidas(t->font());
+  std::string mas_largo;
+  for (const std::string& c : codigos)
+    if (medidas.horizontalAdvance(QString::fromStdString(c)) >
+        medidas.horizontalAdvance(QString::fromStdString(mas_largo)))
+      mas_largo = c;
+  EXPECT_GT(t->columnWidth(1), medidas.horizontalAdvance(QString::fromStdString(mas_largo))) << mas_largo;
+  for (const int ancho : {1040, dialogo->minimumWidth()}) {
+    dialogo->resize(ancho, 680);
+    QTest::qWait(20);
+    const int fila = fila_de(mas_largo);
+    const QTreeWidgetItem* item = t->topLevelItem(fila);
+    EXPECT_EQ(item->toolTip(4), item->text(4));
+    EXPECT_EQ(item->toolTip(1), QString::fromStdString(mas_largo));
+    clic(fila, 4);
+    EXPECT_EQ(t->horizontalScrollBar()->value(), 0) << ancho;
+    EXPECT_EQ(t->header()->sectionViewportPosition(0), 0) << ancho;
+    EXPECT_LE(t->header()->length(), t->viewport()->width()) << ancho;
+  }
 }
 
 TEST_F(DialogoPrueba, SearchIgnoresLetterCaseAndLeavesTheCounterAlone) {

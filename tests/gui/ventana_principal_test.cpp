@@ -1,9 +1,12 @@
 #include "gui/ventana_principal.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <QAbstractSpinBox>
 #include <QFocusEvent>
+#include <QMessageBox>
+#include <QTimer>
 
 #include "coverage/documentacion.h"
 #include "gui/controles.h"
@@ -243,6 +246,9 @@ TEST_F(VentanaPrueba, EachFailedCheckShowsItsBoxAndStartsNothing) {
         "Debe completar los parámetros requeridos: Fecha de corte, Tipo de cambio oficial, Edad mínima."}},
       {"fecha imposible", credito, "{raiz}", "", "", "", "20260231", ok_tipo, ok_edad,
        {"error", "Parámetros incompletos", "La fecha de corte debe tener formato yyyymmdd y ser una fecha válida."}},
+      // A forgotten zero would otherwise be read as another day (3 November).
+      {"fecha de siete cifras", credito, "{raiz}", "", "", "", "2026113", ok_tipo, ok_edad,
+       {"error", "Parámetros incompletos", "La fecha de corte debe tener formato yyyymmdd y ser una fecha válida."}},
       {"tipo de cambio con separador de miles", credito, "{raiz}", "", "", "", ok_fecha, "1,234.5", ok_edad,
        {"error", "Parámetros incompletos", "El tipo de cambio oficial de corte debe ser un número mayor que cero."}},
       {"edad decimal", credito, "{raiz}", "", "", "", ok_fecha, ok_tipo, "18.5",
@@ -300,11 +306,14 @@ TEST_F(VentanaPrueba, ValidatingTheSamplePeriodEndsWithTheWorkbookAndItsBox) {
   EXPECT_TRUE(boton("boton_salir")->isEnabled());
   EXPECT_TRUE(dialogos.cajas.empty());
 
+  // The box's "Abrir carpeta" opens the workbook's folder.
+  dialogos.acciones = {AccionResultado::abrir_carpeta};
   ASSERT_TRUE(esperar_fin_trabajo());
   const fs::path libro = actual / "Resultado_Validacion_ICC_20261130.xlsx";
   ASSERT_EQ(dialogos.cajas.size(), 1u);
   EXPECT_EQ(dialogos.cajas[0],
-            (Caja{"informacion", "Validación completa", "Archivo de resultados guardado en:\n" + libro.string()}));
+            (Caja{"resultado", "Validación completa", "Archivo de resultados guardado en:\n" + libro.string()}));
+  EXPECT_EQ(dialogos.rutas_abiertas, std::vector<std::string>{actual.string()});
   EXPECT_TRUE(fs::is_regular_file(libro));
   EXPECT_EQ(zema::prueba::leer(libro).substr(0, 2), "PK");
   for (const auto& e : fs::directory_iterator(actual))
@@ -337,43 +346,151 @@ TEST_F(VentanaPrueba, JobErrorEndsWithTheErrorBoxAndAnIdleWindow) {
   EXPECT_TRUE(boton("boton_validar")->isEnabled());
 }
 
-TEST_F(VentanaPrueba, ClosingDuringARunAsksAndGivesTheRunUpOnlyWhenConfirmed) {
+// Counts the gaps between the beats of a 10 ms timer on the window's thread: any
+// wait on that thread shows as a long gap.
+class Latido {
+public:
+  Latido() {
+    temporizador_.setInterval(10);
+    QObject::connect(&temporizador_, &QTimer::timeout, [this] {
+      const auto ahora = std::chrono::steady_clock::now();
+      mayor_ = std::max(mayor_, ahora - anterior_);
+      anterior_ = ahora;
+      ++latidos_;
+    });
+    anterior_ = std::chrono::steady_clock::now();
+    temporizador_.start();
+  }
+  long mayor_pausa_ms() const {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(mayor_).count());
+  }
+  int latidos() const { return latidos_; }
+
+private:
+  QTimer temporizador_;
+  std::chrono::steady_clock::time_point anterior_;
+  std::chrono::steady_clock::duration mayor_{};
+  int latidos_ = 0;
+};
+
+bool _hay_temporal(const fs::path& carpeta) {
+  for (const auto& e : fs::directory_iterator(carpeta))
+    if (e.path().filename().string().find(".tmp") != std::string::npos) return true;
+  return false;
+}
+
+// Lets the window's events run until `condicion` holds (or two minutes pass).
+bool _esperar(const std::function<bool()>& condicion) {
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!condicion() && std::chrono::steady_clock::now() < limite) QTest::qWait(10);
+  return condicion();
+}
+
+TEST_F(VentanaPrueba, CancellingAtAnyPhaseStopsTheRunAndLeavesTheFolderAsItWas) {
   const fs::path actual = copiar_ejemplo("periodo_actual");
   abrir_ventana();
-  dialogos.carpetas = {actual.string()};
-  QTest::mouseClick(boton("boton_carpeta_actual"), Qt::LeftButton);
-  escribir_campo(campo("fecha_corte"), "20261130");
-  escribir_campo(campo("tipo_cambio"), "36.6243");
   ventana->show();
+  preparar_ejemplo(actual);
+  EXPECT_FALSE(boton("boton_cancelar")->isVisible());
+  const auto antes = zema::prueba::instantanea(actual);
+  for (const char* fase : {"Leyendo ICC_Credito", "Reglas de crédito", "Escribiendo Credito_Inconsistencias"}) {
+    Retencion& r = retener_en(fase);
+    QTest::mouseClick(boton("boton_validar"), Qt::LeftButton);
+    ASSERT_TRUE(r.esperar_llegada()) << fase;
+    // The running state: the disabled button, the cancel button beside it, the phase under the bar.
+    EXPECT_FALSE(boton("boton_validar")->isEnabled()) << fase;
+    EXPECT_TRUE(boton("boton_cancelar")->isVisible()) << fase;
+    EXPECT_TRUE(boton("boton_cancelar")->isEnabled()) << fase;
+    EXPECT_TRUE(_esperar([&] { return texto("avance").starts_with(fase); })) << fase << ": " << texto("avance");
+    if (std::string_view(fase).starts_with("Escribiendo")) EXPECT_TRUE(_hay_temporal(actual)) << fase;
+
+    QTest::mouseClick(boton("boton_cancelar"), Qt::LeftButton);
+    EXPECT_EQ(texto("estado"), "Cancelando la validación...") << fase;
+    EXPECT_FALSE(boton("boton_cancelar")->isEnabled()) << fase;
+    r.soltar();
+    ASSERT_TRUE(esperar_fin_trabajo()) << fase;
+    EXPECT_EQ(texto("estado"), "Validación cancelada.") << fase;
+    EXPECT_EQ(texto("avance"), "") << fase;
+    EXPECT_TRUE(dialogos.cajas.empty()) << fase;
+    EXPECT_FALSE(boton("boton_cancelar")->isVisible()) << fase;
+    EXPECT_TRUE(boton("boton_validar")->isEnabled()) << fase;
+    EXPECT_TRUE(zema::prueba::instantanea(actual) == antes) << fase << ": a file of the folder changed";
+  }
+}
+
+TEST_F(VentanaPrueba, ClosingDuringARunAsksAndNeverBlocksTheWindow) {
+  const fs::path actual = copiar_ejemplo("periodo_actual");
+  abrir_ventana();
+  ventana->show();
+  const fs::path libro = preparar_ejemplo(actual);
   const auto antes = zema::prueba::instantanea(actual);
 
   // Answered no: the window stays and the run goes on to its box.
+  Retencion* r = &retener_en("Reglas de crédito");
   QTest::mouseClick(boton("boton_validar"), Qt::LeftButton);
-  ASSERT_TRUE(ventana->procesando());
+  ASSERT_TRUE(r->esperar_llegada());
   dialogos.respuestas = {false};
   QTest::mouseClick(boton("boton_salir"), Qt::LeftButton);
   EXPECT_TRUE(ventana->isVisible());
+  EXPECT_FALSE(ventana->cierre_pendiente());
   ASSERT_EQ(dialogos.cajas.size(), 1u);
   EXPECT_EQ(dialogos.cajas[0].tipo, "pregunta");
   EXPECT_EQ(dialogos.cajas[0].titulo, "Validación en curso");
+  r->soltar();
   ASSERT_TRUE(esperar_fin_trabajo());
   EXPECT_EQ(dialogos.cajas.back().titulo, "Validación completa");
-  fs::remove(actual / "Resultado_Validacion_ICC_20261130.xlsx");
+  EXPECT_TRUE(ventana->isVisible());
 
-  // Answered yes: the window closes at once and the job writes nothing.
+  // Answered yes while the sheets are written: the run stops, the window stays responsive
+  // until it has, then closes with nothing written and no box.
+  escribir(libro, "libro de una validación anterior");
   dialogos.cajas.clear();
+  r = &retener_en("Escribiendo Credito_Inconsistencias");
   QTest::mouseClick(boton("boton_validar"), Qt::LeftButton);
-  ASSERT_TRUE(ventana->procesando());
-  dialogos.respuestas = {true};
-  EXPECT_TRUE(ventana->close());
-  EXPECT_FALSE(ventana->isVisible());
-  EXPECT_TRUE(ventana->trabajo_abandonado());
-  const auto resultado = esperar_resultado_directo();
-  ASSERT_TRUE(resultado);
-  EXPECT_EQ(*resultado, (ResultadoTrabajo{ResultadoTrabajo::Estado::error, MENSAJE_VALIDACION_CANCELADA}));
-  EXPECT_EQ(zema::prueba::nombres_entradas(zema::prueba::instantanea(actual)), zema::prueba::nombres_entradas(antes));
+  ASSERT_TRUE(r->esperar_llegada());
+  {
+    Latido latido;
+    dialogos.respuestas = {true};
+    EXPECT_FALSE(ventana->close());
+    EXPECT_TRUE(ventana->cierre_pendiente());
+    EXPECT_EQ(texto("estado"), "Cancelando la validación...");
+    QTest::qWait(300);
+    r->soltar();
+    ASSERT_TRUE(_esperar([&] { return !ventana->isVisible(); }));
+    EXPECT_GE(latido.latidos(), 10);
+    EXPECT_LT(latido.mayor_pausa_ms(), 100);
+  }
+  EXPECT_FALSE(ventana->procesando());
+  ASSERT_EQ(dialogos.cajas.size(), 1u) << "no box after the question";
   EXPECT_TRUE(zema::prueba::instantanea(actual) == antes) << "a file of the folder changed";
-  ASSERT_EQ(dialogos.cajas.size(), 1u) << "no box after the window closed";
+
+  // Answered yes while the workbook replaces the earlier one: "Guardando el libro...",
+  // then a box that says it was saved, then the window closes.
+  abrir_ventana();
+  ventana->show();
+  preparar_ejemplo(actual);
+  dialogos.cajas.clear();
+  r = &retener_en("Guardando el libro...");
+  QTest::mouseClick(boton("boton_validar"), Qt::LeftButton);
+  ASSERT_TRUE(r->esperar_llegada());
+  {
+    Latido latido;
+    dialogos.respuestas = {true};
+    EXPECT_FALSE(ventana->close());
+    EXPECT_EQ(texto("estado"), "Guardando el libro...");
+    QTest::qWait(300);
+    EXPECT_TRUE(ventana->isVisible());
+    r->soltar();
+    ASSERT_TRUE(_esperar([&] { return !ventana->isVisible(); }));
+    EXPECT_GE(latido.latidos(), 10);
+    EXPECT_LT(latido.mayor_pausa_ms(), 100);
+  }
+  ASSERT_EQ(dialogos.cajas.size(), 2u);
+  EXPECT_EQ(dialogos.cajas[1],
+            (Caja{"informacion", "Validación completa",
+                  "El libro de resultados se terminó de guardar antes de salir:\n" + libro.string()}));
+  EXPECT_EQ(zema::prueba::leer(libro).substr(0, 2), "PK");
+  EXPECT_FALSE(_hay_temporal(actual));
 
   // Without a run, the window closes without asking.
   abrir_ventana();
@@ -382,6 +499,77 @@ TEST_F(VentanaPrueba, ClosingDuringARunAsksAndGivesTheRunUpOnlyWhenConfirmed) {
   QTest::mouseClick(boton("boton_salir"), Qt::LeftButton);
   EXPECT_FALSE(ventana->isVisible());
   EXPECT_TRUE(dialogos.cajas.empty());
+}
+
+TEST_F(VentanaPrueba, PickersOpenNearTheChosenPlaceAndRememberIt) {
+  const fs::path actual = copiar_ejemplo("periodo_actual");
+  const fs::path anterior = copiar_ejemplo("periodo_anterior");
+  const fs::path isc_aparte = entorno.raiz / "aparte" / "ISC_Saldos.txt";
+  escribir(isc_aparte, "x\n");
+  abrir_ventana();
+  // Nothing chosen yet: the toolkit's own place.
+  dialogos.carpetas = {actual.string()};
+  QTest::mouseClick(boton("boton_carpeta_actual"), Qt::LeftButton);
+  // The previous period's picker opens beside the current folder; the ledger file's at its field's file.
+  QTest::mouseClick(boton("boton_carpeta_anterior"), Qt::LeftButton);
+  QTest::mouseClick(boton("boton_isc_actual"), Qt::LeftButton);
+  dialogos.archivos = {isc_aparte.string()};
+  QTest::mouseClick(boton("boton_isc_anterior"), Qt::LeftButton);
+  EXPECT_EQ(dialogos.inicios_selectores,
+            (std::vector<std::string>{"", actual.parent_path().string(), (actual / "ISC_Saldos.txt").string(),
+                                      actual.parent_path().string()}));
+
+  // A new window (the next session) opens each picker at the place chosen last with it.
+  abrir_ventana();
+  dialogos.inicios_selectores.clear();
+  QTest::mouseClick(boton("boton_carpeta_actual"), Qt::LeftButton);
+  QTest::mouseClick(boton("boton_isc_anterior"), Qt::LeftButton);
+  // A folder typed in the field wins over the remembered one.
+  escribir_campo(campo("carpeta_actual"), anterior.string());
+  QTest::mouseClick(boton("boton_carpeta_actual"), Qt::LeftButton);
+  EXPECT_EQ(dialogos.inicios_selectores,
+            (std::vector<std::string>{actual.string(), isc_aparte.string(), anterior.string()}));
+}
+
+TEST_F(VentanaPrueba, KeyboardReachesEveryControlInOrderAndEnterOnTheAgeStartsTheRun) {
+  abrir_ventana();
+  ventana->show();
+  std::vector<std::string> orden;
+  for (QWidget* w = campo("carpeta_actual"); orden.size() < 20; w = w->nextInFocusChain()) {
+    if (!(w->focusPolicy() & Qt::TabFocus) || w->objectName().isEmpty()) continue;
+    const std::string nombre = w->objectName().toStdString();
+    if (!orden.empty() && nombre == orden.front()) break;
+    orden.push_back(nombre);
+  }
+  const std::vector<std::string> esperado = {
+      "carpeta_actual", "boton_carpeta_actual", "carpeta_anterior", "boton_carpeta_anterior", "isc_actual",
+      "boton_isc_actual", "isc_anterior", "boton_isc_anterior", "fecha_corte", "tipo_cambio", "edad_minima",
+      "boton_salir", "boton_configuracion", "boton_cancelar", "boton_validar"};
+  std::vector<std::string> visibles;
+  for (const auto& n : orden)
+    if (std::find(esperado.begin(), esperado.end(), n) != esperado.end()) visibles.push_back(n);
+  EXPECT_EQ(visibles, esperado);
+  // The action buttons have one height.
+  EXPECT_EQ(boton("boton_salir")->height(), boton("boton_validar")->height());
+  EXPECT_EQ(boton("boton_configuracion")->height(), boton("boton_validar")->height());
+  EXPECT_EQ(boton("boton_cancelar")->maximumHeight(), boton("boton_validar")->height());
+
+  // Enter on the minimum age runs the checks of "Validar archivos".
+  QTest::keyClick(hijo<CampoEdad>("edad_minima"), Qt::Key_Return);
+  ASSERT_EQ(dialogos.cajas.size(), 1u);
+  EXPECT_EQ(dialogos.cajas[0], (Caja{"error", "Error", "Seleccione una carpeta ICC actual, ISC_Saldos actual o ambos."}));
+}
+
+TEST(CajaResultado, OffersTheWorkbookAndItsFolderAndASelectablePath) {
+  const auto caja = crear_caja_resultado(nullptr, "Validación completa", "Archivo de resultados guardado en:",
+                                         "/datos/mes/Resultado_Validacion_ICC_20261130.xlsx");
+  std::vector<std::string> botones;
+  for (QAbstractButton* b : caja->buttons()) botones.push_back(b->text().toStdString());
+  std::sort(botones.begin(), botones.end());
+  EXPECT_EQ(botones, (std::vector<std::string>{"Abrir carpeta", "Abrir libro", "Cerrar"}));
+  EXPECT_EQ(caja->defaultButton()->text(), "Cerrar");
+  EXPECT_EQ(caja->informativeText(), "/datos/mes/Resultado_Validacion_ICC_20261130.xlsx");
+  EXPECT_TRUE(caja->textInteractionFlags() & Qt::TextSelectableByMouse);
 }
 
 TEST_F(VentanaPrueba, AgeFieldKeepsWhatWasTypedAndStepsWithinItsLimits) {

@@ -3,9 +3,11 @@
 // box, and a fixture with its own installation, settings file and copies of
 // the sample period.
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -48,19 +51,34 @@ public:
   std::deque<std::string> archivos;
   std::deque<bool> respuestas;
   std::vector<Caja> cajas;
+  std::deque<AccionResultado> acciones;
   std::vector<std::string> titulos_selectores;
+  std::vector<std::string> inicios_selectores;  // where each picker was asked to open
   QStringList ultimos_filtros;
   std::vector<std::string> direcciones;
+  std::vector<std::string> rutas_abiertas;
 
-  QString elegir_carpeta(QWidget*, const QString& titulo) override {
+  QString elegir_carpeta(QWidget*, const QString& titulo, const QString& inicio) override {
     titulos_selectores.push_back(titulo.toStdString());
+    inicios_selectores.push_back(inicio.toStdString());
     return QString::fromStdString(_tomar(carpetas));
   }
-  QString elegir_archivo(QWidget*, const QString& titulo, const QStringList& filtros) override {
+  QString elegir_archivo(QWidget*, const QString& titulo, const QStringList& filtros, const QString& inicio) override {
     titulos_selectores.push_back(titulo.toStdString());
+    inicios_selectores.push_back(inicio.toStdString());
     ultimos_filtros = filtros;
     return QString::fromStdString(_tomar(archivos));
   }
+  // Recorded as one box whose text is the text, a line break and the path.
+  AccionResultado mostrar_resultado(QWidget*, const QString& titulo, const QString& texto,
+                                    const QString& ruta) override {
+    cajas.push_back({"resultado", titulo.toStdString(), (texto + "\n" + ruta).toStdString()});
+    if (acciones.empty()) return AccionResultado::cerrar;
+    const AccionResultado a = acciones.front();
+    acciones.pop_front();
+    return a;
+  }
+  void abrir_ruta(const QString& ruta) override { rutas_abiertas.push_back(ruta.toStdString()); }
   void mostrar_error(QWidget*, const QString& titulo, const QString& texto) override {
     cajas.push_back({"error", titulo.toStdString(), texto.toStdString()});
   }
@@ -85,6 +103,43 @@ private:
   }
 };
 
+// Holds the window's job at the first progress line that starts with `prefijo`
+// until `soltar`, so a test acts at a chosen phase whatever the machine's speed.
+class Retencion {
+public:
+  explicit Retencion(std::string prefijo) : prefijo_(std::move(prefijo)) {}
+  // On the job's thread.
+  void operator()(const std::string& linea) {
+    if (!linea.starts_with(prefijo_)) return;
+    std::unique_lock bloqueo(mutex_);
+    if (llegada_) return;
+    llegada_ = true;
+    cambio_.wait(bloqueo, [this] { return soltada_; });
+  }
+  // Lets the window's events run until the job is held here (or two minutes pass).
+  bool esperar_llegada() {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!llegada() && std::chrono::steady_clock::now() < limite) QTest::qWait(10);
+    return llegada();
+  }
+  bool llegada() {
+    std::lock_guard bloqueo(mutex_);
+    return llegada_;
+  }
+  void soltar() {
+    std::lock_guard bloqueo(mutex_);
+    soltada_ = true;
+    cambio_.notify_all();
+  }
+
+private:
+  std::string prefijo_;
+  std::mutex mutex_;
+  std::condition_variable cambio_;
+  bool llegada_ = false;
+  bool soltada_ = false;
+};
+
 // The shipped reference data as resource directory, a temporary executable
 // directory for the settings file, and the window built as the program builds it.
 class VentanaPrueba : public ::testing::Test {
@@ -92,13 +147,14 @@ protected:
   void SetUp() override {
     reiniciar_cache_cuentas_para_pruebas();
     reiniciar_cache_reglas_isc_para_pruebas();
+    // The places the pickers remember go to this test's own folder.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QString::fromStdString((entorno.raiz / "ajustes").string()));
   }
   void TearDown() override {
     // A job still running would outlive the folders it reads.
-    if (ventana && ventana->procesando()) {
-      if (ventana->trabajo_abandonado()) esperar_resultado_directo();
-      else esperar_fin_trabajo();
-    }
+    if (retencion) retencion->soltar();
+    if (ventana && ventana->procesando()) esperar_fin_trabajo();
     ventana.reset();
     reiniciar_cache_cuentas_para_pruebas();
     reiniciar_cache_reglas_isc_para_pruebas();
@@ -164,20 +220,30 @@ protected:
     while (ventana->procesando() && std::chrono::steady_clock::now() < limite) QTest::qWait(20);
     return !ventana->procesando();
   }
-  // Waits for the job's outcome in the queue itself (once the window stopped polling).
-  std::optional<ResultadoTrabajo> esperar_resultado_directo() {
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (std::chrono::steady_clock::now() < limite) {
-      if (auto r = ventana->cola_resultados()->tomar()) return r;
-      QTest::qWait(20);
-    }
-    return std::nullopt;
+  // The sample period `actual` selected and its parameters typed; the folder holds the
+  // workbook of an earlier run of the same cut-off date, whose path is returned.
+  fs::path preparar_ejemplo(const fs::path& actual) {
+    dialogos.carpetas = {actual.string()};
+    QTest::mouseClick(boton("boton_carpeta_actual"), Qt::LeftButton);
+    escribir_campo(campo("fecha_corte"), "20261130");
+    escribir_campo(campo("tipo_cambio"), "36.6243");
+    const fs::path libro = actual / "Resultado_Validacion_ICC_20261130.xlsx";
+    zema::prueba::escribir(libro, "libro de una validación anterior");
+    return libro;
+  }
+
+  // The next job of the window will be held at its first progress line starting with `prefijo`.
+  Retencion& retener_en(const std::string& prefijo) {
+    retencion = std::make_shared<Retencion>(prefijo);
+    ventana->establecer_observador_avance([r = retencion](const std::string& linea) { (*r)(linea); });
+    return *retencion;
   }
 
   zema::prueba::EntornoTemporal entorno;
   zema::prueba::VariableEntorno recursos_{VARIABLE_DIR_RECURSOS, ZEMA_DIR_FUENTES};
   DialogosPrueba dialogos;
   std::unique_ptr<VentanaPrincipal> ventana;
+  std::shared_ptr<Retencion> retencion;
 };
 
 inline std::vector<std::string> VentanaPrueba::columna(const std::string& periodo) const {

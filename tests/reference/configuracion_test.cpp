@@ -68,25 +68,40 @@ TEST(CargarConfiguracion, FirstStartCopiesTheShippedFileBesideTheExecutable) {
   EXPECT_EQ(cargar_configuracion_provision().ruta, entorno.ejecutable / "config.json");
 }
 
-TEST(CargarConfiguracion, UnwritableExecutableDirectoryReadsTheShippedCopy) {
+TEST(CargarConfiguracion, UnwritableExecutableDirectoryKeepsSettingsInTheUserFolder) {
   static const struct {
     const char* nombre;
-    bool requiere_permisos;  // root ignores directory permissions
-  } casos[] = {{"carpeta de solo lectura", true}, {"la carpeta es un archivo", false}};
+    const char* ejecutable;  // what stands at the executable's folder
+  } casos[] = {{"carpeta de solo lectura", "solo lectura"},  // root ignores permissions
+               {"la carpeta es un archivo", "archivo"},
+               {"la carpeta no existe", "nada"}};
+  ordered_json instalado = CONFIGURACION_PROVISION_PREDETERMINADA;
+  instalado["porcentajes_provision"]["1"]["A"] = 3.0;
   for (const auto& caso : casos) {
-    if (caso.requiere_permisos && ::geteuid() == 0) continue;
+    const std::string tipo = caso.ejecutable;
+    if (tipo == "solo lectura" && ::geteuid() == 0) continue;
     EntornoTemporal entorno;
-    escribir(entorno.recursos / "config.json", predeterminado());
-    if (caso.requiere_permisos) {
-      fs::permissions(entorno.ejecutable, fs::perms::owner_read | fs::perms::owner_exec);
-    } else {
-      fs::remove(entorno.ejecutable);
-      escribir(entorno.ejecutable, "");
-    }
+    escribir(entorno.recursos / "config.json", texto_configuracion(instalado));
+    if (tipo == "solo lectura") fs::permissions(entorno.ejecutable, fs::perms::owner_read | fs::perms::owner_exec);
+    if (tipo != "solo lectura") fs::remove(entorno.ejecutable);
+    if (tipo == "archivo") escribir(entorno.ejecutable, "");
+
+    // First use: the user's copy is made from the installed one.
     const auto cargada = cargar_configuracion_provision();
-    EXPECT_EQ(cargada.ruta, entorno.recursos / "config.json") << caso.nombre;
-    EXPECT_DOUBLE_EQ(cargada.porcentajes.at(2).at(1), 0.02) << caso.nombre;
+    EXPECT_EQ(cargada.ruta, entorno.usuario / "config.json") << caso.nombre;
+    EXPECT_EQ(leer(cargada.ruta), texto_configuracion(instalado)) << caso.nombre;
+    EXPECT_DOUBLE_EQ(cargada.porcentajes.at(1).at(1), 0.03) << caso.nombre;
     EXPECT_FALSE(fs::exists(entorno.ejecutable / "config.json")) << caso.nombre;
+
+    // The settings dialog saves there, and the installed copy stays as shipped.
+    EXPECT_EQ(guardar_validaciones_excluidas({"01.001"}), entorno.usuario / "config.json") << caso.nombre;
+    EXPECT_EQ(cargar_validaciones_excluidas().codigos, std::set<std::string>{"01.001"}) << caso.nombre;
+    EXPECT_EQ(leer(entorno.recursos / "config.json"), texto_configuracion(instalado)) << caso.nombre;
+
+    // A user folder that cannot be made leaves the installed copy to read.
+    fs::remove_all(entorno.raiz / "configuracion");
+    escribir(entorno.raiz / "configuracion", "");
+    EXPECT_EQ(cargar_configuracion_provision().ruta, entorno.recursos / "config.json") << caso.nombre;
   }
 }
 
@@ -106,10 +121,12 @@ TEST(CargarConfiguracion, SameDirectoryWithoutFileWritesTheDefault) {
 TEST(CargarConfiguracion, NothingFoundListsEveryLocation) {
   EntornoTemporal entorno;
   fs::remove(entorno.ejecutable);
-  escribir(entorno.ejecutable, "");  // cannot hold a new file
+  escribir(entorno.ejecutable, "");                   // cannot hold a new file
+  escribir(entorno.raiz / "configuracion", "");       // nor can the user's folder be made
   EXPECT_EQ(mensaje_de([] { cargar_configuracion_provision(); }),
-            "No se encontró config.json. Ubicaciones revisadas:\n" + (entorno.ejecutable / "config.json").string() +
-                "\n" + (entorno.recursos / "config.json").string());
+            "No se encontró config.json. Ubicaciones revisadas:\n" + (entorno.usuario / "config.json").string() +
+                "\n" + (entorno.ejecutable / "config.json").string() + "\n" +
+                (entorno.recursos / "config.json").string());
 
   // A path given explicitly is the only candidate and is never created.
   const fs::path dada = entorno.raiz / "otra" / "config.json";

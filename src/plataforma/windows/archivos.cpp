@@ -172,6 +172,21 @@ int crear_con_contenido(const fs::path& ruta, std::string_view contenido) {
   return EEXIST;
 }
 
+bool carpeta_escribible(const fs::path& carpeta) {
+  // Windows' access rights are not permission bits: a file created and removed at once tells.
+  for (int intento = 0; intento < 10; ++intento) {
+    const fs::path prueba = carpeta / (L".zema-escritura-" + _aleatorio());
+    const HANDLE h = ::CreateFileW(prueba.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(h);
+      return true;
+    }
+    if (::GetLastError() != ERROR_FILE_EXISTS) return false;
+  }
+  return false;
+}
+
 fs::path crear_temporal_vacio(std::string_view prefijo, std::string_view sufijo) {
   std::error_code ec;
   const fs::path carpeta = fs::temp_directory_path(ec);

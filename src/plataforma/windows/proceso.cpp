@@ -3,11 +3,15 @@
 #include "plataforma/proceso.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 
 #include "plataforma/windows/sistema_windows.h"
 // After <windows.h>, which they need.
+#include <io.h>
 #include <psapi.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 namespace zema {
 
@@ -79,6 +83,14 @@ fs::path ruta_ejecutable() {
   }
 }
 
+fs::path carpeta_de_la_cuenta() {
+  wchar_t* ruta = nullptr;
+  fs::path carpeta;
+  if (::SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &ruta) == S_OK) carpeta = fs::path(ruta);
+  ::CoTaskMemFree(ruta);
+  return carpeta.is_absolute() ? carpeta : fs::path();
+}
+
 UsoProceso uso_proceso() {
   UsoProceso r;
   FILETIME creacion, fin, nucleo, usuario;
@@ -121,5 +133,33 @@ bool ejecutar_programa(const std::vector<std::string>& argumentos) {
   ::CloseHandle(proceso.hProcess);
   return terminado && estado == 0;
 }
+
+namespace {
+
+std::atomic<void (*)() noexcept> g_aviso_interrupcion{nullptr};
+
+// Runs on a thread of its own: the first Ctrl-C or Ctrl-Break is passed on; the
+// next one, or closing the console, goes to the next handler, which ends the process.
+BOOL WINAPI _al_interrumpir(DWORD evento) {
+  if (evento != CTRL_C_EVENT && evento != CTRL_BREAK_EVENT) return FALSE;
+  void (*aviso)() noexcept = g_aviso_interrupcion.exchange(nullptr);
+  if (!aviso) return FALSE;
+  aviso();
+  return TRUE;
+}
+
+}  // namespace
+
+InterrupcionAtendida::InterrupcionAtendida(void (*aviso)() noexcept) {
+  g_aviso_interrupcion.store(aviso);
+  instalada_ = ::SetConsoleCtrlHandler(_al_interrumpir, TRUE) != 0;
+}
+
+InterrupcionAtendida::~InterrupcionAtendida() {
+  g_aviso_interrupcion.store(nullptr);
+  if (instalada_) ::SetConsoleCtrlHandler(_al_interrumpir, FALSE);
+}
+
+bool error_estandar_es_terminal() { return ::_isatty(::_fileno(stderr)) != 0; }
 
 }  // namespace zema
