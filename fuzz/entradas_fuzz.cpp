@@ -124,8 +124,8 @@ void _revisar_carga(ResultadoCarga& carga) {
 class InstalacionTemporal {
 public:
   InstalacionTemporal() : anterior_(_leer(VARIABLE_DIR_RECURSOS), _leer(VARIABLE_DIR_EJECUTABLE)) {
-    ::setenv(VARIABLE_DIR_RECURSOS, raiz().c_str(), 1);
-    ::setenv(VARIABLE_DIR_EJECUTABLE, raiz().c_str(), 1);
+    ::setenv(VARIABLE_DIR_RECURSOS, raiz().string().c_str(), 1);
+    ::setenv(VARIABLE_DIR_EJECUTABLE, raiz().string().c_str(), 1);
   }
   ~InstalacionTemporal() {
     _restaurar(VARIABLE_DIR_RECURSOS, anterior_.first);

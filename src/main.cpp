@@ -13,8 +13,11 @@
 #include "app/linea_comandos.h"
 #include "app/linea_comandos_completa.h"
 #include "app/mensaje_error.h"
+#ifndef ZEMA_SIN_VENTANA
 #include "gui/aplicacion.h"
+#endif
 #include "plataforma/memoria.h"
+#include "plataforma/proceso.h"
 
 namespace {
 
@@ -24,7 +27,14 @@ char** argv_ventana = nullptr;
 
 // Opens the window; it closes only once its job has ended.
 int abrir_ventana(const zema::ValoresVentana& valores) {
+#ifdef ZEMA_SIN_VENTANA
+  (void)valores;
+  std::cerr << "Esta compilación no incluye la ventana; use la línea de comandos (validador_zema --help).\n";
+  return 2;
+#else
+  zema::soltar_consola_propia();
   return zema::gui::ejecutar_gui(argc_ventana, argv_ventana, valores).estado;
+#endif
 }
 
 }  // namespace
@@ -32,7 +42,7 @@ int abrir_ventana(const zema::ValoresVentana& valores) {
 int main(int argc, char** argv) {
   zema::preparar_memoria();
   argv_ventana = argv;
-  const std::vector<std::string> argumentos(argv + 1, argv + argc);
+  const std::vector<std::string> argumentos = zema::argumentos_programa(argc, argv);
   // A run on the command line stops on Ctrl-C and shows its progress on a terminal.
   std::optional<zema::ControlConsola> consola;
   try {

@@ -25,6 +25,7 @@
 #include "nucleo/conversiones.h"
 #include "nucleo/error.h"
 #include "nucleo/presupuesto_memoria.h"
+#include "plataforma/archivos.h"
 #include "plataforma/memoria.h"
 #include "nucleo/texto.h"
 
@@ -788,7 +789,7 @@ std::string leer_bytes_archivo(const std::string& ruta, const std::string& archi
   // A folder, a named pipe or a device is refused before it is opened.
   if (const auto motivo = motivo_no_regular(ruta))
     throw ErrorZema("No se pudo leer el archivo " + archivo + " (" + ruta + "): " + *motivo + ".");
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(ruta.c_str(), "rb"), &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(abrir_para_leer(ruta), &std::fclose);
   if (!f) throw error(errno);
   std::string datos;
   size_t tamano = 0;

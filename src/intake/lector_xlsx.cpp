@@ -131,7 +131,7 @@ private:
     return inicio.substr(0, 8) == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
   }
   static bool _es_contenedor_ole(const std::string& ruta) {
-    std::ifstream f(ruta, std::ios::binary);
+    std::ifstream f(std::filesystem::path(ruta), std::ios::binary);
     char firma[8] = {};
     f.read(firma, sizeof firma);
     return _es_ole(std::string_view(firma, static_cast<size_t>(f.gcount())));

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "plataforma/archivo_temporal.h"
+#include "plataforma/reloj.h"
 #include "libro/archivo_zip.h"
 #include "libro/formato_libro.h"
 #include "libro/hoja_xml.h"
@@ -44,10 +45,13 @@ std::string _motivo_sistema(int codigo) {
     case EPERM: return "no hay permiso de escritura en la carpeta";
     case EROFS: return "la carpeta está en un medio de solo lectura";
     case ENOSPC:
-    case EDQUOT: return "no queda espacio en el disco";
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return "no queda espacio en el disco";
     case EFBIG: return "el archivo supera el tamaño que admite el disco";
     case EBUSY:
-    case ETXTBSY: return "el archivo está en uso por otro programa";
+    case ETXTBSY: return "el archivo está abierto en otro programa (por ejemplo, Excel); ciérrelo y vuelva a intentarlo";
     case EISDIR: return "ya existe una carpeta con ese nombre";
     case ENAMETOOLONG: return "la ruta es demasiado larga";
     case EMFILE:
@@ -490,9 +494,9 @@ constexpr size_t CELDAS_POR_TROZO = 32768;
 
 std::string _fecha_local(std::chrono::system_clock::time_point t) {
   const std::time_t s = std::chrono::system_clock::to_time_t(t);
-  std::tm tm{};
-  ::localtime_r(&s, &tm);
-  const long minutos = tm.tm_gmtoff / 60;
+  const HoraLocal local = hora_local(s);
+  const std::tm& tm = local.campos;
+  const long minutos = local.desplazamiento_segundos / 60;
   return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02} {}{:02}:{:02}", tm.tm_year + 1900, tm.tm_mon + 1,
                      tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, minutos < 0 ? '-' : '+',
                      std::abs(minutos) / 60, std::abs(minutos) % 60);
@@ -500,8 +504,7 @@ std::string _fecha_local(std::chrono::system_clock::time_point t) {
 
 std::string _fecha_utc(std::chrono::system_clock::time_point t) {
   const std::time_t s = std::chrono::system_clock::to_time_t(t);
-  std::tm tm{};
-  ::gmtime_r(&s, &tm);
+  const std::tm tm = hora_utc(s);
   return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                      tm.tm_hour, tm.tm_min, tm.tm_sec);
 }

@@ -6,6 +6,7 @@
 
 #include "nucleo/error.h"
 #include "nucleo/texto.h"
+#include "plataforma/reloj.h"
 
 namespace zema {
 
@@ -56,8 +57,7 @@ Fecha fecha_hoy() { return fecha_local(std::chrono::system_clock::now()); }
 
 Fecha fecha_local(std::chrono::system_clock::time_point momento) {
   const std::time_t ahora = std::chrono::system_clock::to_time_t(momento);
-  std::tm local{};
-  localtime_r(&ahora, &local);
+  const std::tm local = hora_local(ahora).campos;
   return Fecha{year{local.tm_year + 1900}, month{static_cast<unsigned>(local.tm_mon + 1)},
                day{static_cast<unsigned>(local.tm_mday)}};
 }

@@ -8,10 +8,11 @@ namespace zema {
 class ArchivoTemporal {
 public:
   // Creates a fresh hidden file ".{name}.tmp-XXXXXXXX" (eight hexadecimal
-  // digits) in the folder of `destino`, open for writing and locked until it is
-  // renamed. Until `confirmar`, the file is removed when this object is
-  // destroyed and when SIGINT, SIGTERM or SIGHUP stops the process (the signal
-  // is then handled as it was before). Files of that pattern that no live
+  // digits) in the folder of `destino`, open for writing and, on Linux, locked
+  // until it is renamed. Until `confirmar`, the file is removed when this object
+  // is destroyed and when SIGINT, SIGTERM or SIGHUP stops the process (the signal
+  // is then handled as it was before); on Windows when a console control event
+  // (Ctrl-C, closing the console) ends it. Files of that pattern that no live
   // writer locks (left by a killed run) are removed first. Throws std::system_error.
   explicit ArchivoTemporal(const std::filesystem::path& destino);
   ~ArchivoTemporal();

@@ -104,6 +104,8 @@ void leer_en_bloques(const fs::path& ruta, size_t bloque,
   }
 }
 
+std::FILE* abrir_para_leer(const fs::path& ruta) { return std::fopen(ruta.c_str(), "rb"); }
+
 int reemplazar_archivo(const fs::path& origen, const fs::path& destino) {
   return std::rename(origen.c_str(), destino.c_str()) == 0 ? 0 : errno;
 }

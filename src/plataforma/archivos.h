@@ -4,6 +4,7 @@
 // half written. Failures are errno values; each caller words its own message.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string_view>
@@ -22,6 +23,10 @@ void escribir_en(int fd, const void* datos, size_t n, uint64_t desplazamiento);
 // `bloque` bytes at a time. Throws std::system_error.
 void leer_en_bloques(const std::filesystem::path& ruta, size_t bloque,
                      const std::function<void(const uint8_t* datos, size_t n)>& recibir);
+
+// Opens the file for reading in binary mode (std::fopen's "rb", with a UTF-16 name
+// on Windows); nullptr with errno set when it cannot.
+std::FILE* abrir_para_leer(const std::filesystem::path& ruta);
 
 // Renames `origen` over `destino` in one step. Returns 0 or the errno.
 int reemplazar_archivo(const std::filesystem::path& origen, const std::filesystem::path& destino);

@@ -12,8 +12,6 @@
 #include <optional>
 #include <string_view>
 
-#include <fmt/format.h>
-
 namespace zema {
 
 namespace {
@@ -83,8 +81,6 @@ uint64_t _disponible_direcciones() {
   return limite.rlim_cur > mapeado ? limite.rlim_cur - mapeado : 0;
 }
 
-std::string _megas(uint64_t bytes) { return fmt::format("{}", (bytes + (1 << 20) - 1) >> 20); }
-
 }  // namespace
 
 uint64_t memoria_disponible() {
@@ -98,14 +94,6 @@ void preparar_memoria() {
   // Blocks below 32 MiB (the largest threshold the library takes) come from the
   // heap; setting it also stops the library from moving it on its own.
   ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
-}
-
-std::string mensaje_memoria_insuficiente(const std::string& archivo, const std::string& ruta, uint64_t necesaria,
-                                         uint64_t disponible) {
-  return fmt::format(
-      "El archivo {}{} necesita unos {} MB de memoria para leerse y el equipo solo tiene {} MB disponibles. "
-      "Cierre otros programas o divida el archivo.",
-      archivo, ruta.empty() ? std::string() : " (" + ruta + ")", _megas(necesaria), _megas(disponible));
 }
 
 }  // namespace zema

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -16,6 +17,12 @@ extern char** environ;
 namespace zema {
 
 namespace fs = std::filesystem;
+
+std::vector<std::string> argumentos_programa(int argc, char** argv) {
+  return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+}
+
+void soltar_consola_propia() {}
 
 fs::path ruta_ejecutable() {
   std::error_code ec;

@@ -8,6 +8,14 @@
 
 namespace zema {
 
+// The program's arguments after its name, in UTF-8: `argv` as given on Linux, the
+// UTF-16 command line on Windows, whose console also prints UTF-8 from then on.
+std::vector<std::string> argumentos_programa(int argc, char** argv);
+
+// Before the window opens: on Windows, a console the process got only for itself
+// (started with a double click) closes; from a terminal nothing changes.
+void soltar_consola_propia();
+
 // Path of the running executable; empty when the system does not tell.
 std::filesystem::path ruta_ejecutable();
 
@@ -21,9 +29,9 @@ struct UsoProceso {
 };
 UsoProceso uso_proceso();
 
-// Runs the program `argumentos[0]`, found on the PATH, with the other arguments
-// (no shell), its input and output discarded, and waits for it; true when it
-// ends with status 0.
+// Runs the program `argumentos[0]`, found on the PATH (on Windows first beside the
+// executable, as the zip ships it), with the other arguments (no shell), its input
+// and output discarded, and waits for it; true when it ends with status 0.
 bool ejecutar_programa(const std::vector<std::string>& argumentos);
 
 // While it lives, an interrupt from the terminal (Ctrl-C, SIGINT) calls `aviso`

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#ifdef ZEMA_CON_POPPLER
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-page.h>
+#endif
 
 #include "nucleo/conversiones.h"
 #include "nucleo/archivo_regular.h"
@@ -163,6 +165,7 @@ std::optional<std::vector<std::string>> _lineas_pdftotext(const fs::path& manual
   return lineas;
 }
 
+#ifdef ZEMA_CON_POPPLER
 void _silenciar_poppler(const std::string&, void*) {}
 
 std::optional<std::vector<std::string>> _lineas_poppler(const fs::path& manual) {
@@ -183,6 +186,10 @@ std::optional<std::vector<std::string>> _lineas_poppler(const fs::path& manual) 
     return std::nullopt;
   }
 }
+#else
+// Without the PDF library (the Windows build) only pdftotext reads the manual.
+std::optional<std::vector<std::string>> _lineas_poppler(const fs::path&) { return std::nullopt; }
+#endif
 
 // Eight-digit codes that begin a line of the block (after optional white space)
 // and are followed by white space; the block's last line has no break after it.

@@ -50,7 +50,10 @@ std::string _motivo(int error) {
     case EPERM: return "permiso denegado";
     case EROFS: return "el sistema de archivos es de solo lectura";
     case ENOSPC:
-    case EDQUOT: return "no queda espacio en el disco";
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return "no queda espacio en el disco";
     case EFBIG: return "el archivo excede el tamaño permitido";
     case EISDIR: return "la ruta es una carpeta";
     case ENOENT:

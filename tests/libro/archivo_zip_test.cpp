@@ -46,7 +46,7 @@ std::string _leer_entrada(zip_t* z, zip_uint64_t i) {
 // Entries as an independent reader (libzip) sees them.
 Contenidos _leer_zip(const fs::path& ruta) {
   int error = 0;
-  zip_t* z = zip_open(ruta.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  zip_t* z = zip_open(ruta.string().c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
   if (!z) return {{"<error>", std::to_string(error)}};
   Contenidos r;
   for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
@@ -56,7 +56,7 @@ Contenidos _leer_zip(const fs::path& ruta) {
 }
 
 void _escribir(const fs::path& ruta, const std::vector<EntradaZip>& entradas, unsigned hilos) {
-  const int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int fd = ::open(ruta.string().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(fd, 0);
   escribir_zip(fd, entradas, {hilos, 1});
   ::close(fd);
@@ -113,7 +113,7 @@ TEST(EscribirZip, SixtyFourBitSizesAndOffsets) {
                                             _entrada("despues.xml", "<fin/>", {}),
                                             _entrada("ultima.xml", texto.substr(0, 900), {})};
   const fs::path ruta = _ruta("zip64");
-  const int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int fd = ::open(ruta.string().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(fd, 0);
   escribir_zip(fd, entradas, {2, 1, 1000});
   ::close(fd);
@@ -124,7 +124,7 @@ TEST(EscribirZip, SixtyFourBitSizesAndOffsets) {
   fs::remove(ruta);
 
   // A part not declared as possibly large that reaches the limit.
-  const int otro = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int otro = ::open(ruta.string().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(otro, 0);
   EXPECT_THROW(escribir_zip(otro, {_entrada("hoja.xml", texto, {})}, {2, 1, 1000}), std::length_error);
   ::close(otro);
@@ -135,7 +135,7 @@ TEST(EscribirZip, FailuresReachTheCaller) {
   std::vector<EntradaZip> con_fallo = {_entrada("a.xml", std::string(300000, 'a'), {1000, 2000})};
   con_fallo[0].trozos.insert(con_fallo[0].trozos.begin() + 1, [](std::string&) { throw std::length_error("fallo"); });
   const fs::path ruta = _ruta("fallo");
-  const int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int fd = ::open(ruta.string().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(fd, 0);
   EXPECT_THROW(escribir_zip(fd, con_fallo, {2, 1}), std::length_error);
   ::close(fd);

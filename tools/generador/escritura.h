@@ -70,7 +70,7 @@ private:
 template <typename F>
 std::filesystem::path escribir_atomico(const std::filesystem::path& destino, F&& escribir) {
   const std::filesystem::path temporal = destino.string() + ".tmp";
-  std::FILE* f = std::fopen(temporal.c_str(), "wb");
+  std::FILE* f = std::fopen(temporal.string().c_str(), "wb");
   if (!f) throw std::runtime_error("No se pudo crear " + temporal.string() + ".");
   try {
     Salida salida(f);

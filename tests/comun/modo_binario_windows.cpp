@@ -1,0 +1,8 @@
+// Windows build of the tests: files they open with open() or fopen() are binary, as on Linux.
+#include <fcntl.h>
+
+#include <cstdlib>
+
+namespace {
+const int MODO_ARCHIVOS = (_fmode = _O_BINARY);
+}  // namespace
