@@ -77,7 +77,7 @@ uint64_t _disponible_direcciones() {
   if (::getrlimit(RLIMIT_AS, &limite) != 0 || limite.rlim_cur == RLIM_INFINITY) return SIN_LIMITE;
   const auto paginas = _numero_de_archivo("/proc/self/statm");  // its first number: pages mapped
   if (!paginas) return SIN_LIMITE;
-  const uint64_t mapeado = *paginas * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+  const uint64_t mapeado = *paginas * static_cast<uint64_t>(::getpagesize());
   return limite.rlim_cur > mapeado ? limite.rlim_cur - mapeado : 0;
 }
 

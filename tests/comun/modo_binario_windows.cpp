@@ -4,5 +4,5 @@
 #include <cstdlib>
 
 namespace {
-const int MODO_ARCHIVOS = (_fmode = _O_BINARY);
+const int MODO_ARCHIVOS = (_fmode = O_BINARY);
 }  // namespace

@@ -95,7 +95,7 @@ ArchivoTemporal::ArchivoTemporal(const fs::path& destino) : destino_(destino) {
                                    CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
     const DWORD error_sistema = h == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
     if (h != INVALID_HANDLE_VALUE) {
-      const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+      const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), O_WRONLY | O_BINARY);
       if (fd >= 0) {
         fd_ = fd;
         ruta_ = candidato;

@@ -40,7 +40,7 @@ int _escribir_y_volcar(int fd, std::string_view contenido) {
 
 // Writes a new file at `ruta` with the exact content; 0 or the errno. Leaves no file behind on failure.
 int _crear_con_contenido(const fs::path& ruta, std::string_view contenido, int banderas) {
-  const int fd = ::_wopen(ruta.c_str(), _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT | banderas, _S_IREAD | _S_IWRITE);
+  const int fd = ::_wopen(ruta.c_str(), O_WRONLY | O_CREAT | O_BINARY | O_NOINHERIT | banderas, S_IREAD | S_IWRITE);
   if (fd < 0) return errno;
   int error = _escribir_y_volcar(fd, contenido);
   if (::_close(fd) != 0 && error == 0) error = errno;
@@ -116,7 +116,7 @@ void escribir_en(int fd, const void* datos, size_t n, uint64_t desplazamiento) {
 
 void leer_en_bloques(const fs::path& ruta, size_t bloque,
                      const std::function<void(const uint8_t* datos, size_t n)>& recibir) {
-  const int fd = ::_wopen(ruta.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  const int fd = ::_wopen(ruta.c_str(), O_RDONLY | O_BINARY | O_NOINHERIT);
   if (fd < 0) throw std::system_error(errno, std::generic_category());
   const auto cerrar = [](const int* f) { ::_close(*f); };
   std::unique_ptr<const int, decltype(cerrar)> guardia(&fd, cerrar);
@@ -151,7 +151,7 @@ int reemplazar_con_contenido(const fs::path& ruta, std::string_view contenido) {
   fs::path temporal = ruta;
   temporal += L".tmp";
   TemporalBorrado borrado{temporal};
-  int error = _crear_con_contenido(temporal, contenido, _O_TRUNC);
+  int error = _crear_con_contenido(temporal, contenido, O_TRUNC);
   if (error == 0) error = reemplazar_archivo(temporal, ruta);
   return error;
 }
@@ -162,7 +162,7 @@ int crear_con_contenido(const fs::path& ruta, std::string_view contenido) {
   for (int intento = 0; intento < 100; ++intento) {
     fs::path temporal = ruta;
     temporal += L"." + _aleatorio();
-    int error = _crear_con_contenido(temporal, contenido, _O_EXCL);
+    int error = _crear_con_contenido(temporal, contenido, O_EXCL);
     if (error == EEXIST) continue;
     if (error != 0) return error;
     TemporalBorrado borrado{temporal};
@@ -193,7 +193,7 @@ fs::path crear_temporal_vacio(std::string_view prefijo, std::string_view sufijo)
   if (ec) return {};
   for (int intento = 0; intento < 100; ++intento) {
     const fs::path ruta = carpeta / (windows::a_utf16(prefijo) + _aleatorio() + windows::a_utf16(sufijo));
-    const int fd = ::_wopen(ruta.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    const int fd = ::_wopen(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY | O_NOINHERIT, S_IREAD | S_IWRITE);
     if (fd >= 0) {
       ::_close(fd);
       return ruta;
