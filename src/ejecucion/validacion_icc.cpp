@@ -455,13 +455,17 @@ ResultadoValidacion validar_icc(const Seleccion& p, SeguimientoCobertura* seguim
 
   // 17. The summary, the classification and state rows, coverage and the loaded tables.
   std::map<std::string, std::string> descripciones(redaccion.begin(), redaccion.end());
+  // The summary reads the findings on a second thread while this one builds the
+  // classification tables from the environment; the lists move once it is done.
   ResultadoValidacion r;
-  r.resumen = construir_resumen({&h.credito, &h.persona, &h.cruces, &h.otras}, descripciones);
+  EnSegundoPlano<TablaValores> resumen(
+      [&] { return construir_resumen({&h.credito, &h.persona, &h.cruces, &h.otras}, descripciones); });
+  construir_tablas_clasificacion(entorno, r.clasificacion, r.situacion);
+  r.resumen = resumen.obtener();
   r.credito = std::move(h.credito);
   r.persona = std::move(h.persona);
   r.cruces = std::move(h.cruces);
   r.otras = std::move(h.otras);
-  construir_tablas_clasificacion(entorno, r.clasificacion, r.situacion);
   r.cobertura = cobertura.a_dataframe();
   comprobar_cancelacion();
   marcar_fase("tablas del libro");

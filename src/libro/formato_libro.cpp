@@ -46,17 +46,23 @@ std::vector<TipoColumna> _tipos_columnas(VistaTabla t) {
   const size_t n = t.columnas().size();
   std::vector<Vistos> v(n);
   std::vector<Valor> espacio;
-  for (size_t i = 0; i < t.num_filas(); ++i) {
+  // A column that has shown a value that is no number and one that is no boolean
+  // is text whatever follows; once every column is, the rest is not read (a
+  // findings sheet of texts is decided by its first row).
+  size_t sin_decidir = n;
+  for (size_t i = 0; i < t.num_filas() && sin_decidir > 0; ++i) {
     const auto& fila = t.fila(i, espacio);
     for (size_t c = 0; c < n; ++c) {
       const Clase k = c < fila.size() ? _clase(fila[c]) : Clase::vacia;
       Vistos& x = v[c];
+      const bool decidida = !x.solo_numeros && !x.solo_booleanos;
       x.solo_booleanos &= k == Clase::booleano;
       x.todos_enteros &= k == Clase::entero;
       if (k == Clase::entero || k == Clase::decimal)
         x.hay_numero = true;
       else if (k != Clase::vacia)
         x.solo_numeros = false;
+      if (!decidida && !x.solo_numeros && !x.solo_booleanos) --sin_decidir;
     }
   }
   std::vector<TipoColumna> tipos(n, TipoColumna::texto);

@@ -1,5 +1,6 @@
 #include "rules/cruces.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -292,7 +293,7 @@ void regla_credito_persona(const EntornoReglas& e, size_t fila, std::string_view
   h.agregar(Lista::cruces, PERSONA_VS_RELACION, pid, PERSONA_SIN_RELACION, {.valor = std::string(pid)});
 }
 
-void pasada_credito_persona(const EntornoReglas& e, Hallazgos& h) {
+void pasada_credito_persona(const EntornoReglas& e, Hallazgos& h, size_t desde, size_t hasta) {
   if (!e.entradas.hay_credito_persona) return;
   const VistaRelacion v(e.credito_persona());
   if (v.num_filas() == 0 || !v.completa()) return;
@@ -305,7 +306,8 @@ void pasada_credito_persona(const EntornoReglas& e, Hallazgos& h) {
     h.agregar(Lista::cruces, ARCHIVO_RELACION, registro, regla, std::move(textos));
   };
   std::string posicion;
-  for (size_t fila = 0; fila < v.num_filas(); ++fila) {
+  const size_t n = std::min(hasta, v.num_filas());
+  for (size_t fila = desde; fila < n; ++fila) {
     comprobar_cada(fila);
     const std::string_view cid = v.texto(fila, R::id_credito), pid = v.texto(fila, R::id_persona);
     const std::string_view texto_documento = v.texto(fila, R::id_tipo_documento);

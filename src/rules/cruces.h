@@ -60,7 +60,7 @@ void paso_linea_credito(const EntornoReglas& e, const FilaCredito& f, SalidaCred
 // CREDITO_PERSONA, the last step of each person record (row `fila`, identifier `pid`).
 void regla_credito_persona(const EntornoReglas& e, size_t fila, std::string_view pid, Hallazgos& h);
 
-// The credit-person pass, the last of the record rules.
-void pasada_credito_persona(const EntornoReglas& e, Hallazgos& h);
+// The credit-person pass, the last of the record rules, for the relation rows in [desde, hasta).
+void pasada_credito_persona(const EntornoReglas& e, Hallazgos& h, size_t desde = 0, size_t hasta = SIZE_MAX);
 
 }  // namespace zema

@@ -458,12 +458,12 @@ void duplicados_persona(const EntornoReglas& e, Hallazgos& h) {
     }
 }
 
-void pasada_persona(const EntornoReglas& e, Hallazgos& h) {
+void pasada_persona(const EntornoReglas& e, Hallazgos& h, size_t desde, size_t hasta) {
   const VistaPersona vista(e.persona());
-  const size_t n = vista.num_filas();
-  if (n == 0) return;
+  const size_t n = std::min(hasta, vista.num_filas());
+  if (desde >= n) return;
   const PasadaPersona p(e);
-  for (size_t fila = 0; fila < n; ++fila) {
+  for (size_t fila = desde; fila < n; ++fila) {
     comprobar_cada(fila);
     FilaPersona f(vista, fila);
     SalidaPersona s(h, f.pid);

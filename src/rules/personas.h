@@ -84,7 +84,7 @@ void declarar_reglas_personas(ReglasDeclaradas& reglas);
 void duplicados_persona(const EntornoReglas& e, Hallazgos& h);
 
 // The per-person pass, after the previous-period pass: every rule of each
-// record in order, CREDITO_PERSONA last.
-void pasada_persona(const EntornoReglas& e, Hallazgos& h);
+// record in order, CREDITO_PERSONA last; for the person rows in [desde, hasta).
+void pasada_persona(const EntornoReglas& e, Hallazgos& h, size_t desde = 0, size_t hasta = SIZE_MAX);
 
 }  // namespace zema

@@ -1,5 +1,6 @@
 #include "rules/reglas_registro.h"
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -17,6 +18,17 @@
 #include "rules/personas.h"
 
 namespace zema {
+
+namespace {
+
+// Slices of the record passes: enough for both threads to end together, each
+// large enough that its own sink and the append cost nothing next to its work.
+constexpr size_t RODAJAS_CREDITO = 16;
+constexpr size_t RODAJAS_PERSONA = 8;
+constexpr size_t RODAJAS_RELACION = 4;
+constexpr size_t FILAS_MINIMAS_RODAJA = 2048;
+
+}  // namespace
 
 const ReglasDeclaradas& reglas_declaradas() {
   static const ReglasDeclaradas reglas = [] {
@@ -85,25 +97,40 @@ void pasada_credito(const EntornoReglas& e, Hallazgos& h, size_t desde, size_t h
 }
 
 void ejecutar_reglas_registro(const EntornoReglas& e, Hallazgos& h) {
-  duplicados_credito(e, h);
-  duplicados_persona(e, h);
-  duplicados_credito_persona(e, h);
-  // The passes read only the environment: each writes into a sink of its own,
-  // two threads take them in turn, and the sinks are appended in pass order, so
-  // the findings come out exactly as one thread running them in order would give.
-  const size_t creditos = e.credito.num_filas();
-  const size_t mitad = creditos / 2;
-  const std::function<void(Hallazgos&)> pasadas[] = {
-      [&](Hallazgos& s) { pasada_credito(e, s, 0, mitad); },
-      [&](Hallazgos& s) { pasada_credito(e, s, mitad, creditos); },
-      [&](Hallazgos& s) { pasada_periodo_anterior(e, s); },
-      [&](Hallazgos& s) { pasada_persona(e, s); },
-      [&](Hallazgos& s) { pasada_credito_persona(e, s); },
+  // Every piece reads only the environment and writes into a sink of its own;
+  // the sinks are appended in the order of one thread running the rules in turn
+  // (duplicates, credits, previous period, persons, relations), so the findings
+  // come out exactly as that thread would give them. The passes over records are
+  // cut into slices so both threads stay busy to the end; the whole-file pieces
+  // (duplicates, previous period) are taken first, the slices fill in after them.
+  struct Pieza {
+    size_t orden;  // position of its findings in the one-thread order
+    std::function<void(Hallazgos&)> hacer;
   };
-  constexpr size_t num_pasadas = std::size(pasadas);
-  std::vector<Hallazgos> salidas(num_pasadas, h.vacia());
-  repartir_tareas(num_pasadas, 2, [&](size_t i) { pasadas[i](salidas[i]); });
-  for (size_t i = 0; i < num_pasadas; ++i) h.anexar(std::move(salidas[i]));
+  std::vector<Pieza> piezas;
+  size_t orden = 3;  // after the three duplicate checks
+  const auto en_rodajas = [&](size_t filas, size_t rodajas, auto pasada) {
+    rodajas = std::max<size_t>(1, std::min(rodajas, filas / FILAS_MINIMAS_RODAJA));
+    for (size_t r = 0; r < rodajas; ++r) {
+      const size_t desde = filas * r / rodajas, hasta = filas * (r + 1) / rodajas;
+      piezas.push_back({orden++, [&e, pasada, desde, hasta](Hallazgos& s) { pasada(e, s, desde, hasta); }});
+    }
+  };
+  en_rodajas(e.credito.num_filas(), RODAJAS_CREDITO, pasada_credito);
+  const size_t periodo = orden++;
+  en_rodajas(e.entradas.persona ? e.entradas.persona->num_filas() : 0, RODAJAS_PERSONA,
+             [](const EntornoReglas& en, Hallazgos& s, size_t d, size_t a) { pasada_persona(en, s, d, a); });
+  en_rodajas(e.entradas.credito_persona ? e.entradas.credito_persona->num_filas() : 0, RODAJAS_RELACION,
+             [](const EntornoReglas& en, Hallazgos& s, size_t d, size_t a) { pasada_credito_persona(en, s, d, a); });
+  piezas.push_back({0, [&e](Hallazgos& s) { duplicados_credito(e, s); }});
+  piezas.push_back({1, [&e](Hallazgos& s) { duplicados_persona(e, s); }});
+  piezas.push_back({2, [&e](Hallazgos& s) { duplicados_credito_persona(e, s); }});
+  piezas.push_back({periodo, [&e](Hallazgos& s) { pasada_periodo_anterior(e, s); }});
+  std::rotate(piezas.rbegin(), piezas.rbegin() + 4, piezas.rend());
+
+  std::vector<Hallazgos> salidas(piezas.size(), h.vacia());
+  repartir_tareas(piezas.size(), 2, [&](size_t i) { piezas[i].hacer(salidas[piezas[i].orden]); });
+  for (Hallazgos& s : salidas) h.anexar(std::move(s));
 }
 
 }  // namespace zema

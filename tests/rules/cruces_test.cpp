@@ -429,45 +429,65 @@ TEST(ReglasRegistro, PassesRunInTheirOrder) {
                "01.004.011 C1", "01.004.011 C1", "01.004.011 C9", "01.004.008 C9"}));
 }
 
-// The passes share two threads; the lists must read as one thread running them in order.
+// The table's rows, `veces` times over.
+Tabla repetida(const Tabla& t, size_t veces) {
+  Tabla r(t.columnas());
+  std::vector<std::string_view> fila(t.num_columnas());
+  for (size_t v = 0; v < veces; ++v)
+    for (size_t f = 0; f < t.num_filas(); ++f) {
+      for (size_t c = 0; c < t.num_columnas(); ++c) fila[c] = t.celda(f, c);
+      r.agregar_fila(fila);
+    }
+  return r;
+}
+
+// The passes are cut into pieces shared by two threads; the lists must read as
+// one thread running them in order. Repeated, the records make files long
+// enough to be cut into several slices.
 TEST(ReglasRegistro, PassesOnTwoThreadsKeepTheOrderOfOne) {
   prueba::EntradasPrueba p;
-  const Tabla creditos = prueba::tabla_credito(
+  const Tabla base_creditos = prueba::tabla_credito(
       {{{"id_credito", "C1"}, {"id_analista", "A9"}, {"id_moneda", "7"}, {"tasa_contrato", "-1"}},
        {{"id_credito", ""}, {"id_analista", "A1"}, {"id_moneda", "1"}},
        {{"id_credito", "C3"}, {"id_analista", "A9"}, {"id_moneda", "2"}, {"fecha_otorgamiento", "20991231"}},
        {{"id_credito", "C4"}, {"id_analista", "A8"}, {"id_moneda", "1"}, {"id_linea", "L1"}},
        {{"id_credito", "C5"}, {"id_analista", "A1"}, {"id_moneda", "x"}}});
-  const Tabla personas = prueba::tabla_persona({con(PERSONA_NATURAL, {{"id_persona", "P1"}}),
-                                                con(PERSONA_JURIDICA, {{"id_persona", "P3"}})});
-  const Tabla relacion = prueba::tabla_relacion({{"C1", "P1", "1", "1"}, {"C9", "P2", "2", "1"}});
+  const Tabla base_personas = prueba::tabla_persona({con(PERSONA_NATURAL, {{"id_persona", "P1"}}),
+                                                     con(PERSONA_JURIDICA, {{"id_persona", "P3"}})});
+  const Tabla base_relacion = prueba::tabla_relacion({{"C1", "P1", "1", "1"}, {"C9", "P2", "2", "1"}, {"", "", "", ""}});
   const Tabla analistas = prueba::tabla({"id_analista"}, {{"A1"}});
-  EntradasReglas entradas = p.listas();
-  entradas.credito = &creditos;
-  entradas.credito_anterior = &creditos;
-  entradas.persona = &personas;
-  entradas.credito_persona = &relacion;
-  entradas.analista = &analistas;
-  entradas.hay_credito = entradas.hay_persona = entradas.hay_credito_persona = entradas.hay_analista = true;
-  const EntornoReglas e(entradas);
+  for (const size_t veces : {1, 3000}) {
+    SCOPED_TRACE(veces);
+    const Tabla creditos = repetida(base_creditos, veces);
+    const Tabla personas = repetida(base_personas, veces);
+    const Tabla relacion = repetida(base_relacion, veces);
+    EntradasReglas entradas = p.listas();
+    entradas.credito = &creditos;
+    entradas.credito_anterior = &creditos;
+    entradas.persona = &personas;
+    entradas.credito_persona = &relacion;
+    entradas.analista = &analistas;
+    entradas.hay_credito = entradas.hay_persona = entradas.hay_credito_persona = entradas.hay_analista = true;
+    const EntornoReglas e(entradas);
 
-  const FiltroReglas sin_filtro;
-  Hallazgos uno(sin_filtro);
-  duplicados_credito(e, uno);
-  duplicados_persona(e, uno);
-  duplicados_credito_persona(e, uno);
-  pasada_credito(e, uno, 0, creditos.num_filas());
-  pasada_periodo_anterior(e, uno);
-  pasada_persona(e, uno);
-  pasada_credito_persona(e, uno);
-  const Hallazgos dos = prueba::ejecutar_reglas(e);
+    const FiltroReglas sin_filtro;
+    Hallazgos uno(sin_filtro);
+    duplicados_credito(e, uno);
+    duplicados_persona(e, uno);
+    duplicados_credito_persona(e, uno);
+    pasada_credito(e, uno, 0, creditos.num_filas());
+    pasada_periodo_anterior(e, uno);
+    pasada_persona(e, uno);
+    pasada_credito_persona(e, uno);
+    const Hallazgos dos = prueba::ejecutar_reglas(e);
 
-  ASSERT_FALSE(uno.credito.empty());
-  ASSERT_FALSE(uno.persona.empty());
-  ASSERT_FALSE(uno.cruces.empty());
-  EXPECT_EQ(dos.credito, uno.credito);
-  EXPECT_EQ(dos.persona, uno.persona);
-  EXPECT_EQ(dos.cruces, uno.cruces);
+    ASSERT_FALSE(uno.credito.empty());
+    ASSERT_FALSE(uno.persona.empty());
+    ASSERT_FALSE(uno.cruces.empty());
+    EXPECT_EQ(dos.credito, uno.credito);
+    EXPECT_EQ(dos.persona, uno.persona);
+    EXPECT_EQ(dos.cruces, uno.cruces);
+  }
 }
 
 TEST(ReglasRegistro, CrossRulesAreMarkedFromWhatTheyNeed) {
