@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 
 namespace zema {
@@ -11,6 +12,19 @@ namespace zema {
 struct CompresorTrozos::Flujo {
   isal_zstream z;
   std::unique_ptr<uint8_t[]> memoria_nivel;  // the match finder's tables of levels above 0
+  // Room for a piece's output, kept from piece to piece and never filled with
+  // zeros: only what igzip writes is copied to the destination.
+  std::unique_ptr<uint8_t[]> salida;
+  size_t capacidad_salida = 0;
+
+  uint8_t* salida_de(size_t n) {
+    if (n > capacidad_salida) {
+      salida.reset();
+      salida = std::make_unique_for_overwrite<uint8_t[]>(n);
+      capacidad_salida = n;
+    }
+    return salida.get();
+  }
 };
 
 namespace {
@@ -47,11 +61,10 @@ void CompresorTrozos::comprimir(std::string_view datos, std::string& destino) {
   isal_zstream& z = flujo_->z;
   // A fresh stream: the piece refers to nothing before it.
   isal_deflate_reset(&z);
-  const size_t inicio = destino.size();
   // Room for the data stored as they come, more than igzip writes for them;
   // the loop below grows it should it ever fall short.
   size_t cota = datos.size() + datos.size() / 64 + 1024;
-  destino.resize(inicio + cota);
+  uint8_t* salida = flujo_->salida_de(cota);
   size_t escritos = 0;
   const auto* entrada = reinterpret_cast<const uint8_t*>(datos.data());
   size_t restantes = datos.size();
@@ -66,11 +79,12 @@ void CompresorTrozos::comprimir(std::string_view datos, std::string& destino) {
     z.flush = restantes ? NO_FLUSH : SYNC_FLUSH;
     for (;;) {
       if (escritos == cota) {
-        cota += cota / 2;
-        destino.resize(inicio + cota);
+        // Full: what is written so far goes to the destination and the room is used again.
+        destino.append(reinterpret_cast<const char*>(salida), escritos);
+        escritos = 0;
       }
       const size_t libre = std::min(cota - escritos, MAXIMO_LLAMADA);
-      z.next_out = reinterpret_cast<uint8_t*>(destino.data() + inicio + escritos);
+      z.next_out = salida + escritos;
       z.avail_out = static_cast<uint32_t>(libre);
       const uint32_t antes = z.avail_in;
       if (isal_deflate(&z) != COMP_OK) _fallar();
@@ -84,7 +98,7 @@ void CompresorTrozos::comprimir(std::string_view datos, std::string& destino) {
     }
     if (!restantes) break;
   }
-  destino.resize(inicio + escritos);
+  destino.append(reinterpret_cast<const char*>(salida), escritos);
 }
 
 }  // namespace zema

@@ -32,8 +32,10 @@ public:
   Escritura(const Escritura&) = delete;
   Escritura& operator=(const Escritura&) = delete;
 
+  // Growing fills the new room with zeros, so it grows at once to what the
+  // buffer already holds (a buffer reused piece after piece keeps its capacity).
   char* reservar(size_t n) {
-    if (s_.size() - usado_ < n) s_.resize(std::max(s_.size() * 2, usado_ + n + 65536));
+    if (s_.size() - usado_ < n) s_.resize(std::max({s_.capacity(), s_.size() * 2, usado_ + n + 65536}));
     return s_.data() + usado_;
   }
   void avanzar_a(char* p) { usado_ = static_cast<size_t>(p - s_.data()); }

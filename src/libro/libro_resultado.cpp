@@ -768,7 +768,8 @@ void escribir_libro_resultado(const std::filesystem::path& ruta_salida, const st
       }
       entradas.push_back(std::move(e));
     }
-    escribir_zip(temporal.fd(), entradas, {opciones.hilos, 2});
+    // igzip's level 1: a sixth less work than level 2 for a workbook under 1 % larger.
+    escribir_zip(temporal.fd(), entradas, {opciones.hilos, 1});
     // From here the run can no longer be stopped: the workbook replaces the file.
     empezar_guardado_en_curso();
     temporal.confirmar();
