@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -81,27 +82,36 @@ TablaValores construir_resumen(const std::vector<const ListaHallazgos*>& listas,
     std::string archivo, regla, descripcion;
     std::vector<std::string> campos;  // each distinct field once, in order of first finding
     std::unordered_set<std::string, HashVista, std::equal_to<>> vistos;
+    std::optional<std::string> ultimo_campo;  // the field of the group's last finding, already in `vistos`
     int64_t cantidad = 0;
   };
   std::vector<Grupo> grupos;
-  std::unordered_map<std::string, size_t> indice;
+  std::unordered_map<std::string, size_t, HashVista, std::equal_to<>> indice;
   size_t ultimo = SIZE_MAX;  // findings of one rule mostly come in runs
+  std::string clave;         // file and rule of the finding, reused so a lookup allocates nothing
   for (const auto* lista : listas)
     for (const auto& f : *lista) {
       if (ultimo == SIZE_MAX || grupos[ultimo].regla != f.regla || grupos[ultimo].archivo != f.archivo) {
-        std::string clave(f.archivo);
+        clave.assign(f.archivo);
         clave.push_back('\0');
         clave += f.regla;
-        auto [it, nuevo] = indice.try_emplace(std::move(clave), grupos.size());
-        if (nuevo) grupos.push_back(Grupo{std::string(f.archivo), std::string(f.regla), std::string(f.detalle), {}, {}, 0});
+        auto it = indice.find(clave);
+        if (it == indice.end()) {
+          it = indice.emplace(clave, grupos.size()).first;
+          grupos.push_back(Grupo{std::string(f.archivo), std::string(f.regla), std::string(f.detalle), {}, {}, {}, 0});
+        }
         ultimo = it->second;
       }
       Grupo& g = grupos[ultimo];
       // A repeated field adds nothing to the combined list; keeping one copy
       // spares a copy per finding.
-      if (!g.vistos.contains(f.campo)) {
-        g.vistos.emplace(f.campo);
-        g.campos.emplace_back(f.campo);
+      if (!g.ultimo_campo || f.campo != *g.ultimo_campo) {
+        if (!g.vistos.contains(f.campo)) {
+          g.vistos.emplace(f.campo);
+          g.campos.emplace_back(f.campo);
+        }
+        if (g.ultimo_campo) g.ultimo_campo->assign(f.campo);
+        else g.ultimo_campo.emplace(f.campo);
       }
       ++g.cantidad;
     }

@@ -39,6 +39,23 @@ TEST(ConstruirResumen, SortsByCountThenCodePointAndUsesOfficialWording) {
   EXPECT_EQ(std::get<std::string>(r.filas[3][0]), "icc_linea_credito");
 }
 
+// Findings of two rules interleaved, record by record, as the record rules give
+// them: each rule keeps its own fields in order of first appearance.
+TEST(ConstruirResumen, InterleavedRulesKeepTheirOwnFields) {
+  ListaHallazgos credito, vacia;
+  for (const auto& [regla, campo] : std::vector<std::pair<std::string, std::string>>{
+           {"A", "f1"}, {"B", "f2"}, {"A", "f2"}, {"A", "f1"}, {"B", "f1"}, {"A", ""}, {"A", "f3"}, {"B", "f2"}})
+    credito.push_back(_fila("ICC_Credito", regla, campo));
+  const TablaValores r = construir_resumen({&credito, &vacia, &vacia, &vacia}, {});
+  ASSERT_EQ(r.filas.size(), 2u);
+  EXPECT_EQ(std::get<std::string>(r.filas[0][1]), "A");
+  EXPECT_EQ(std::get<std::string>(r.filas[0][3]), "f1, f2, f3");
+  EXPECT_EQ(std::get<int64_t>(r.filas[0][4]), 5);
+  EXPECT_EQ(std::get<std::string>(r.filas[1][1]), "B");
+  EXPECT_EQ(std::get<std::string>(r.filas[1][3]), "f2, f1");
+  EXPECT_EQ(std::get<int64_t>(r.filas[1][4]), 3);
+}
+
 TEST(ConstruirResumen, NoFindingsGivesColumnsOnly) {
   ListaHallazgos vacia;
   const TablaValores r = construir_resumen({&vacia, &vacia, &vacia, &vacia}, {});
