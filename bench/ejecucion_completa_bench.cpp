@@ -143,14 +143,14 @@ void _medir(benchmark::State& estado, size_t creditos, bool completa, double obj
 }
 
 // Positional run (ICC files, ten sheets) and full job (ledger and comparison too, thirteen sheets).
-void BM_EjecucionCompleta(benchmark::State& estado) { _medir(estado, 250'000, false, 3.0, 1000.0); }
+void BM_EjecucionCompleta(benchmark::State& estado) { _medir(estado, 250'000, false, 2.5, 1000.0); }
 BENCHMARK(BM_EjecucionCompleta)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
 
 void BM_ValidacionCompleta(benchmark::State& estado) { _medir(estado, 250'000, true, 3.5, 1000.0); }
 BENCHMARK(BM_ValidacionCompleta)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
 
 // A million credits of the same shape: every finding must still reach the workbook.
-void BM_EjecucionMillon(benchmark::State& estado) { _medir(estado, 1'000'000, false, 12.0, 3000.0); }
+void BM_EjecucionMillon(benchmark::State& estado) { _medir(estado, 1'000'000, false, 10.0, 3000.0); }
 BENCHMARK(BM_EjecucionMillon)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 // The month a lender validates first: a systematic fault on nearly every record

@@ -15,16 +15,20 @@ namespace zema {
 namespace {
 
 std::string _motivo_sistema(const std::error_code& codigo) {
-  if (codigo.category() != std::generic_category() && codigo.category() != std::system_category())
+  // The system's own codes (Windows' among them) are read through their portable condition.
+  const std::error_condition condicion = codigo.default_error_condition();
+  if (condicion.category() != std::generic_category())
     return fmt::format("error del sistema (código {})", codigo.value());
-  switch (codigo.value()) {
+  switch (condicion.value()) {
     case ENOENT: return "el archivo o la carpeta no existe";
     case ENOTDIR: return "una parte de la ruta no es una carpeta";
     case EACCES:
     case EPERM: return "permiso denegado";
     case EROFS: return "el medio es de solo lectura";
-    case ENOSPC:
-    case EDQUOT: return "no queda espacio en el disco";
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+    case ENOSPC: return "no queda espacio en el disco";
     case EISDIR: return "la ruta es una carpeta";
     case ENAMETOOLONG: return "la ruta es demasiado larga";
     case EMFILE:
