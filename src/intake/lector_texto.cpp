@@ -232,7 +232,8 @@ void _campos_crudos(std::string_view linea, char d, F&& f) {
 struct MascarasLinea {
   std::vector<uint64_t> delimitadores;
   std::vector<uint64_t> comillas;
-  std::vector<uint64_t> esperadas;  // room for _partir_por_bits
+  std::vector<uint64_t> reales;  // filled by _partir_por_bits: the delimiters outside quotes
+  std::vector<uint64_t> pares;   // filled by _partir_por_bits: the first quote of each doubled quote
   size_t palabras = 0;
   size_t largo = 0;
 
@@ -243,7 +244,8 @@ struct MascarasLinea {
     if (delimitadores.size() < palabras) {
       delimitadores.resize(palabras);
       comillas.resize(palabras);
-      esperadas.resize(palabras);
+      reales.resize(palabras);
+      pares.resize(palabras);
     }
     const __m128i vd = _mm_set1_epi8(d), vc = _mm_set1_epi8(COMILLA);
     for (size_t w = 0; w < palabras; ++w) {
@@ -271,57 +273,43 @@ struct MascarasLinea {
       comillas[w] = mc;
     }
   }
-
-  // First position at or after `desde` whose bit is set in `m`, or the line's length.
-  size_t siguiente(const uint64_t* m, size_t desde) const {
-    size_t w = desde >> 6;
-    if (w >= palabras) return largo;
-    uint64_t x = m[w] & (~uint64_t{0} << (desde & 63));
-    while (x == 0) {
-      if (++w >= palabras) return largo;
-      x = m[w];
-    }
-    return (w << 6) + static_cast<size_t>(std::countr_zero(x));
-  }
 };
 
-// The fast path's split of the usual line: every double quote opens or closes
-// a quoted field, or is doubled inside one. Its fields are the stretches
-// between the delimiters that lie outside quotes (a doubled quote switches
-// twice and changes nothing), taken from the masks a set bit at a time;
+// The fast path's split of the usual line: every double quote opens a quoted
+// field at its start, closes it at its end, or is doubled inside it. Whether a
+// line is so is read off the masks a word at a time, with no look at single
+// quotes: with the running parity of the quotes (whether a byte lies inside
+// quotes when every quote switches; an opening quote counts as inside), a
+// quote that switches in must stand at a field's start (after a delimiter or
+// at the line's start) or right after one that switches out, and one that
+// switches out must stand at a field's end (before a delimiter or at the
+// line's end) or right before another quote; the line must end outside quotes.
+// The first quote of a field then opens it, the field ends with its closing
+// quote, and the quotes between come in doubled pairs. Its fields are the
+// stretches between the delimiters outside quotes, taken a set bit at a time;
 // `valor(s, e, entre_comillas, reescribir)` gets each field's value, quotes
 // left out, as positions in the line, and whether it holds doubled quotes to
-// undo. False, after any number of calls, for any other line: the reference
-// split then takes it. On such a line the reference split gives the same
+// undo; `campos(n)` first gets their number and may refuse it. False, before
+// any value is given, for any other line or a refused number: the reference
+// split then takes it. On a line it takes, the reference split gives the same
 // values, and its raw reading the same fields.
-template <typename F>
-bool _partir_por_bits(MascarasLinea& m, const char* q, F&& valor) {
-  uint64_t* esperadas = m.esperadas.data();  // the quotes a well-formed quoted field holds
-  std::memset(esperadas, 0, m.palabras * sizeof(uint64_t));
-  const auto marcar = [&](size_t i) { esperadas[i >> 6] |= uint64_t{1} << (i & 63); };
-  uint64_t dentro = 0;  // all ones while the previous word ended inside quotes
-  const auto campo = [&](size_t s, size_t e) __attribute__((always_inline)) {
-    if (s < e && q[s] == COMILLA) {
-      if (e - s < 2 || q[e - 1] != COMILLA) return false;
-      marcar(s);
-      marcar(e - 1);
-      bool reescribir = false;
-      for (size_t j = m.siguiente(m.comillas.data(), s + 1); j < e - 1; j = m.siguiente(m.comillas.data(), j + 2)) {
-        if (j + 1 >= e - 1 || q[j + 1] != COMILLA) return false;
-        marcar(j);
-        marcar(j + 1);
-        reescribir = true;
-      }
-      valor(s + 1, e - 1, true, reescribir);
-    } else {
-      valor(s, e, false, false);
-    }
-    return true;
-  };
-  size_t s = 0;
-  for (size_t w = 0; w < m.palabras; ++w) {
-    uint64_t x = m.comillas[w];
-    // Bit i of `x` becomes whether byte i lies inside quotes (an opening quote counts as inside).
+template <typename Campos, typename F>
+bool _partir_por_bits(MascarasLinea& m, const char* q, Campos&& campos, F&& valor) {
+  const uint64_t* md = m.delimitadores.data();
+  const uint64_t* mc = m.comillas.data();
+  uint64_t* reales = m.reales.data();
+  uint64_t* pares = m.pares.data();
+  const size_t palabras = m.palabras;
+  uint64_t dentro = 0;      // all ones while the previous word ended inside quotes
+  uint64_t d_previo = 1;    // the line's start counts as a delimiter before it
+  uint64_t c_previo = 0;    // the previous word's last byte is a quote that switches out
+  uint64_t malas = 0;       // quotes out of place
+  uint64_t hay_pares = 0;
+  size_t total = 1;
+  for (size_t w = 0; w < palabras; ++w) {
+    const uint64_t d = md[w], c = mc[w];
+    uint64_t x = c;
+    // Bit i of `x` becomes whether byte i lies inside quotes.
     x ^= x << 1;
     x ^= x << 2;
     x ^= x << 4;
@@ -330,16 +318,55 @@ bool _partir_por_bits(MascarasLinea& m, const char* q, F&& valor) {
     x ^= x << 32;
     x ^= dentro;
     dentro = static_cast<uint64_t>(-static_cast<int64_t>(x >> 63));
-    for (uint64_t fuera = m.delimitadores[w] & ~x; fuera != 0; fuera &= fuera - 1) {
+    const uint64_t abre = c & x, cierra = c & ~x;
+    const bool ultima = w + 1 == palabras;
+    const uint64_t d_sig = ultima ? 0 : md[w + 1] & 1, c_sig = ultima ? 0 : mc[w + 1] & 1;
+    // Positions right after a delimiter, and right before one or the line's end.
+    const uint64_t inicios = (d << 1) | d_previo;
+    uint64_t finales = (d >> 1) | (d_sig << 63);
+    if (ultima) finales |= uint64_t{1} << ((m.largo - 1) & 63);
+    const uint64_t siguen_comillas = (c >> 1) | (c_sig << 63);
+    malas |= (abre & ~(inicios | (cierra << 1) | c_previo)) | (cierra & ~(finales | siguen_comillas));
+    const uint64_t p = cierra & siguen_comillas;
+    pares[w] = p;
+    hay_pares |= p;
+    const uint64_t r = d & ~x;
+    reales[w] = r;
+    total += static_cast<size_t>(std::popcount(r));
+    d_previo = d >> 63;
+    c_previo = cierra >> 63;
+  }
+  if ((malas | dentro) != 0) return false;
+  if (!campos(total)) return false;
+  // The next doubled quote at or after `desde`, or the line's length: the
+  // fields and the doubled quotes are met in the same order.
+  const auto proximo_par = [&](size_t desde) {
+    for (size_t w = desde >> 6; w < palabras; ++w) {
+      const uint64_t x = pares[w] & (w == (desde >> 6) ? ~uint64_t{0} << (desde & 63) : ~uint64_t{0});
+      if (x != 0) return (w << 6) + static_cast<size_t>(std::countr_zero(x));
+    }
+    return m.largo;
+  };
+  size_t par = hay_pares != 0 ? proximo_par(0) : m.largo;
+  const auto campo = [&](size_t s, size_t e) __attribute__((always_inline)) {
+    // A field that starts with a quote ends with its closing quote. The byte
+    // at `e` (a delimiter, a line break or the text's closing NUL) may be read.
+    const bool comillas = (s < e) & (q[s] == COMILLA);
+    const size_t a = s + comillas, z = e - comillas;
+    const bool reescribir = par < z;
+    if (reescribir) [[unlikely]]
+      par = proximo_par(e);
+    valor(a, z, comillas, reescribir);
+  };
+  size_t s = 0;
+  for (size_t w = 0; w < palabras; ++w) {
+    for (uint64_t fuera = reales[w]; fuera != 0; fuera &= fuera - 1) {
       const size_t e = (w << 6) + static_cast<size_t>(std::countr_zero(fuera));
-      if (!campo(s, e)) return false;
+      campo(s, e);
       s = e + 1;
     }
   }
-  if (!campo(s, m.largo)) return false;
-  // Any quote besides the two of each quoted field sends the line to the reference split.
-  for (size_t w = 0; w < m.palabras; ++w)
-    if (esperadas[w] != m.comillas[w]) return false;
+  campo(s, m.largo);
   return true;
 }
 #endif
@@ -424,17 +451,19 @@ private:
     const char* base = b_.data();
     const char* q = base + linea.inicio;
     mascaras_.calcular(q, n, b_.size() - linea.inicio, d_);
-    // Room for one field more than there are delimiters, written by position.
-    size_t cota = 1;
-    for (size_t w = 0; w < mascaras_.palabras; ++w)
-      cota += static_cast<size_t>(std::popcount(mascaras_.delimitadores[w]));
-    // Delimiters inside quotes count too: the reference split counts the fields.
-    if (cota > MAXIMO_CAMPOS_REGISTRO) return false;
-    reg.valores.resize(cota);
-    if (analizar_) reg.crudo_ok.resize(cota);
-    reg.crudo_sobrante.clear();
-    std::pair<size_t, size_t>* valores = reg.valores.data();
-    char* crudo_ok = reg.crudo_ok.data();
+    std::pair<size_t, size_t>* valores = nullptr;
+    char* crudo_ok = nullptr;
+    // Room for every field, written by position; a record of too many fields
+    // is the reference split's to report.
+    const auto campos = [&](size_t total) {
+      if (total > MAXIMO_CAMPOS_REGISTRO) return false;
+      reg.valores.resize(total);
+      if (analizar_) reg.crudo_ok.resize(total);
+      reg.crudo_sobrante.clear();
+      valores = reg.valores.data();
+      crudo_ok = reg.crudo_ok.data();
+      return true;
+    };
     size_t k = 0;
     bool limpio = true;
     const auto limpiar = [&](std::string_view v, bool comillas) __attribute__((always_inline)) {
@@ -444,7 +473,7 @@ private:
     };
     a_reescribir_.clear();
     const auto valor = [&](size_t a, size_t z, bool comillas, bool reescribir) __attribute__((always_inline)) {
-      if (reescribir) {
+      if (reescribir) [[unlikely]] {
         a_reescribir_.push_back(k);
         valores[k] = {linea.inicio + a, z - a};
       } else {
@@ -454,11 +483,9 @@ private:
       if (analizar_) crudo_ok[k] = comillas;
       ++k;
     };
-    if (!_partir_por_bits(mascaras_, q, valor)) return false;
-    reg.valores.resize(k);
-    if (analizar_) reg.crudo_ok.resize(k);
-    // Doubled quotes are undone only now that the whole line is known to
-    // split so: until then the reference split may still take the line.
+    if (!_partir_por_bits(mascaras_, q, campos, valor)) return false;
+    // Doubled quotes are undone once every value is placed: undoing them at
+    // the end of the buffer may move it.
     for (const size_t i : a_reescribir_) {
       const auto [o, l] = reg.valores[i];
       const auto [inicio, largo] = propia ? _deshacer_en_sitio(o, o + l) : _deshacer_al_final(o, o + l);
@@ -665,16 +692,23 @@ bool _hay_campos_texto(const EspecificacionesArchivo* especificaciones) {
 
 // Upper bound of the number of lines, for reserving the table's rows once.
 size_t _estimar_lineas(const std::string& texto, size_t inicio) {
+  // Sixteen bytes at a time: each match takes one from a byte counter, and the
+  // counters are summed before any can wrap.
   auto contar = [&](char c) {
     size_t n = 0;
     const char* p = texto.data() + inicio;
     const char* fin = texto.data() + texto.size();
-    while (p < fin) {
-      const void* q = std::memchr(p, c, static_cast<size_t>(fin - p));
-      if (!q) break;
-      ++n;
-      p = static_cast<const char*>(q) + 1;
+#if defined(__SSE2__)
+    const __m128i vc = _mm_set1_epi8(c);
+    while (fin - p >= 16) {
+      __m128i cuentas = _mm_setzero_si128();
+      for (int k = 0; k < 255 && fin - p >= 16; ++k, p += 16)
+        cuentas = _mm_sub_epi8(cuentas, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), vc));
+      const __m128i sumas = _mm_sad_epu8(cuentas, _mm_setzero_si128());
+      n += static_cast<size_t>(_mm_cvtsi128_si32(sumas)) + static_cast<size_t>(_mm_extract_epi16(sumas, 4));
     }
+#endif
+    for (; p < fin; ++p) n += *p == c;
     return n;
   };
   // Line feeds end the lines of nearly every file (LF or CR LF); carriage returns
@@ -842,7 +876,7 @@ public:
   // `inicio_fila()` and `fines()` tells where each of the first `columnas`
   // values ends from there.
   bool fila(std::vector<std::pair<size_t, size_t>>& valores, size_t limite, bool limpiar, size_t columnas) {
-    size_t total = 0;
+    size_t total = 0, ultimo = 0;  // the end of the value that ends furthest
     const char* inicio = b_.data();
     for (auto& [o, l] : valores) {
       if (limpiar && l > 0) {
@@ -851,6 +885,7 @@ public:
         l = v.size();
       }
       total += l;
+      ultimo = std::max(ultimo, o + l);
     }
     if (total > Tabla::Llenado::LARGO_MAXIMO_FILA) {
       fuera_de_orden_ = true;
@@ -861,28 +896,33 @@ public:
       return false;
     }
     char* p = b_.data();
-    const size_t tamano = b_.size();
     size_t w = escritura_;
     inicio_fila_ = w;
     fines_.resize(columnas);
     const size_t comunes = std::min(columnas, valores.size());
-    for (size_t c = 0; c < valores.size(); ++c) {
-      auto& [o, l] = valores[c];
-      if (l != 0 && o != w) {
-        // Most values are short and far ahead of where they land: one 16-byte
-        // copy that ends before the value's own bytes and the row's limit.
-        if (l <= 16 && w + 16 <= o && w + 16 <= limite && o + 16 <= tamano) {
-          char t[16];
-          std::memcpy(t, p + o, 16);
-          std::memcpy(p + w, t, 16);
-        } else {
-          std::memmove(p + w, p + o, l);
-        }
+    // Most values are short and far ahead of where they land: one 16-byte copy
+    // that ends before the value's own bytes. Whether every such copy of the
+    // row stays before its limit and inside the text is seen once for the row.
+    const bool holgada = escritura_ + total + 16 <= limite && ultimo + 16 <= b_.size();
+    const auto mover = [&](std::pair<size_t, size_t>& valor) __attribute__((always_inline)) {
+      auto& [o, l] = valor;
+      if (holgada && (l <= 16) & (w + 16 <= o)) {
+        // An empty value copies too: the bytes it overwrites are already read.
+        char t[16];
+        std::memcpy(t, p + o, 16);
+        std::memcpy(p + w, t, 16);
+        o = w;
+      } else if (l != 0 && o != w) {
+        std::memmove(p + w, p + o, l);
         o = w;
       }
       w += l;
-      if (c < comunes) fines_[c] = static_cast<uint16_t>(w - inicio_fila_);
+    };
+    for (size_t c = 0; c < comunes; ++c) {
+      mover(valores[c]);
+      fines_[c] = static_cast<uint16_t>(w - inicio_fila_);
     }
+    for (size_t c = comunes; c < valores.size(); ++c) mover(valores[c]);
     for (size_t c = comunes; c < columnas; ++c) fines_[c] = static_cast<uint16_t>(w - inicio_fila_);
     escritura_ = w;
     return true;

@@ -497,9 +497,15 @@ TEST(LeerTablaTexto, ShortAndLongLinesSplitAlike) {
 // the records, raw fields, table and findings are those of the reference
 // split alone.
 TEST(LeerTablaTexto, FastPathSplitsAsTheReferenceSplit) {
-  static const char* const kCampos[] = {
+  // Quoted fields of 62 to 66 bytes put their quotes, and doubled quotes, on
+  // both sides of the 64-byte words of the fast path's masks.
+  const std::string largo(61, 'q');
+  const std::string kCampos[] = {
       "abc", "", " a b ", "\"q\"", "\"\"", "\"a|b\"", "\"a\"\"b\"", "a\"b", "\"ab\"cd", " \"x\" ", "12.0", "\"12.0\"",
       "\"a\"\"|b\"", "\"\"\"\"", "\"x\"\"\"", "\"\"\"y\"", "a\"\"b", "\" 7.0 \"\"\"", "\"\xC3\xB1\"", "\"p\nq\"",
+      "\"\"\"\"\"\"", "\"a\"\"\"\"b\"", "\"x\"\"", "\"|\"", "\"\r\n\"", "\"\"a", "\"a\" ", "\"", "a\"", "\"\"\"",
+      "\"" + largo + "\"", "\"" + largo + "q\"", "\"" + largo + "\"\"\"", "\"" + largo + "\"\"q\"", "\"" + largo + "|\"\"\"",
+      largo + "\"\"", "\"" + largo + "\"x",
   };
   uint64_t x = 0x9E3779B97F4A7C15ull;
   const auto azar = [&x](size_t n) {
@@ -509,7 +515,7 @@ TEST(LeerTablaTexto, FastPathSplitsAsTheReferenceSplit) {
   std::string texto;
   for (int linea = 0; linea < 2000; ++linea) {
     const int campos = 1 + static_cast<int>(azar(6));
-    for (int c = 0; c < campos; ++c) texto += (c ? "|" : "") + std::string(kCampos[azar(std::size(kCampos))]);
+    for (int c = 0; c < campos; ++c) texto += (c ? "|" : "") + kCampos[azar(std::size(kCampos))];
     if (azar(50) == 0) texto += "|" + std::string(4100, 'z');
     texto += azar(10) == 0 ? "\r" : "\n";
   }
@@ -529,6 +535,50 @@ TEST(LeerTablaTexto, FastPathSplitsAsTheReferenceSplit) {
     ASSERT_EQ(a.tabla.num_filas(), b.tabla.num_filas());
     for (size_t f = 0; f < a.tabla.num_filas(); ++f) ASSERT_EQ(_fila(a.tabla, f), _fila(b.tabla, f)) << f;
     EXPECT_EQ(a.inconsistencias, b.inconsistencias);
+  }
+}
+
+// Files quoted throughout, as export tools write them, and the odd quotes
+// such files hold: each read by both paths gives the rows below, and both give
+// the same findings.
+TEST(LeerTablaTexto, QuotedShapesReadAlikeOnBothPaths) {
+  using Filas = std::vector<std::vector<std::string>>;
+  static const struct Caso {
+    const char* nombre;
+    std::string texto;
+    Filas filas;
+  } casos[] = {
+      {"todo entre comillas, encabezado incluido",
+       "\"id_credito\"|\"id_persona\"|\"id_tipo_documento\"|\"id_moneda\"\n\"A-1\"|\"7\"|\"1\"|\"2.0\"\n\"B\"|\"8\"|\"\"|\" x \"\n",
+       {{"A-1", "7", "1", "2"}, {"B", "8", "", "x"}}},
+      {"comilla al final del archivo", "\"a\"|\"1\"|\"2\"|\"3\"", {{"a", "1", "2", "3"}}},
+      {"comilla abierta al final del archivo", "\"a\"|\"1\"|\"2\"|\"3", {{"a", "1", "2", "3"}}},
+      {"comillas dobladas",
+       "\"a\"\"b\"|\"\"\"x\"\"\"|\"\"\"\"|\"y\"\"\"\n\"\"\"\"\"\"|\"p\"\"\"\"q\"|\"\"\"r\"|\"s\"\" \"\n",
+       {{"a\"b", "x", "", "y\""}, {"", "p\"\"q", "\"r", "s\""}}},
+      {"delimitador y salto de línea entre comillas", "\"a|b\"|\"c\nd\"|\"2\"|\"3\"\n\"e\"|\"f\"|\"g\"|\"h\"\n",
+       {{"a|b", "cd", "2", "3"}, {"e", "f", "g", "h"}}},
+      {"CRLF, también entre comillas", "\"a\"|\"b\"|\"c\"|\"d\"\r\n\"x\r\ny\"|\"1\"|\"2\"|\"3\"\r\n",
+       {{"a", "b", "c", "d"}, {"xy", "1", "2", "3"}}},
+      {"comilla sin cerrar a mitad del archivo", "\"a|1|2|3\nb|4|5|6\n", {{"a|1|2|3b|4|5|6", "", "", ""}}},
+      {"campos vacíos entre comillas", "\"\"|\"\"|\"\"|\"\"\n\"\"|x||\"\"\n", {{"", "", "", ""}, {"", "x", "", ""}}},
+      {"comilla a mitad de un campo sin comillas", "a\"b|c\"\"d|1\"|2\n", {{"a\"b", "c\"\"d", "1\"", "2"}}},
+      {"texto tras la comilla de cierre", "\"a\"b|\"c\" |\"d\"\"|\" \"e\"\n", {{"ab", "c", "d\"| \"e\"", ""}}},
+  };
+  for (const Caso& caso : casos) {
+    std::vector<FilaInconsistencia> hallazgos[2];
+    for (const ViaParticion via : {ViaParticion::rapida, ViaParticion::referencia}) {
+      const auto r =
+          leer_texto_delimitado_por(via, caso.texto, kCuatro, "ICC_Credito_Persona", false, &kDefiniciones, "", true);
+      const bool rapida = via == ViaParticion::rapida;
+      ASSERT_EQ(r.tabla.num_filas(), caso.filas.size()) << caso.nombre << " rápida " << rapida;
+      for (size_t f = 0; f < caso.filas.size(); ++f)
+        EXPECT_EQ(_fila(r.tabla, f), caso.filas[f]) << caso.nombre << " rápida " << rapida << " fila " << f;
+      hallazgos[rapida ? 0 : 1] = r.inconsistencias;
+    }
+    EXPECT_EQ(hallazgos[0], hallazgos[1]) << caso.nombre;
+    EXPECT_EQ(partir_registros(caso.texto, ViaParticion::rapida), partir_registros(caso.texto, ViaParticion::referencia))
+        << caso.nombre;
   }
 }
 
