@@ -108,23 +108,64 @@ void XMLCALL _caracteres(void* datos, const XML_Char* s, int largo) {
   if (l.en_texto) l.texto.append(s, static_cast<size_t>(largo));
 }
 
-// Streams the part `nombre` of the workbook through the parser into `lectura`.
-void _leer_parte(zip_t* libro, const std::string& nombre, LecturaXml& lectura) {
-  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> f(zip_fopen(libro, nombre.c_str(), 0), &zip_fclose);
-  ASSERT_TRUE(f) << nombre;
-  std::unique_ptr<std::remove_pointer_t<XML_Parser>, void (*)(XML_Parser)> p(XML_ParserCreate("UTF-8"),
-                                                                            &XML_ParserFree);
+using Parser = std::unique_ptr<std::remove_pointer_t<XML_Parser>, void (*)(XML_Parser)>;
+
+Parser _parser(LecturaXml& lectura) {
+  Parser p(XML_ParserCreate("UTF-8"), &XML_ParserFree);
   XML_SetUserData(p.get(), &lectura);
   XML_SetElementHandler(p.get(), &_inicio, &_fin);
   XML_SetCharacterDataHandler(p.get(), &_caracteres);
-  std::vector<char> trozo(1 << 20);
-  for (zip_int64_t leidos;;) {
-    leidos = zip_fread(f.get(), trozo.data(), trozo.size());
-    ASSERT_GE(leidos, 0) << nombre;
-    ASSERT_EQ(XML_Parse(p.get(), trozo.data(), static_cast<int>(leidos), leidos == 0), XML_STATUS_OK)
-        << nombre << ": " << XML_ErrorString(XML_GetErrorCode(p.get()));
-    if (leidos == 0) break;
+  return p;
+}
+
+// Calls `trozo(texto)` with the part `nombre` of the workbook, inflated a piece at a time.
+template <typename F>
+void _inflar(zip_t* libro, const std::string& nombre, F&& trozo) {
+  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> f(zip_fopen(libro, nombre.c_str(), 0), &zip_fclose);
+  ASSERT_TRUE(f) << nombre;
+  std::vector<char> datos(1 << 20);
+  for (zip_int64_t leidos; (leidos = zip_fread(f.get(), datos.data(), datos.size())) != 0;) {
+    ASSERT_GT(leidos, 0) << nombre;
+    trozo(std::string_view(datos.data(), static_cast<size_t>(leidos)));
   }
+}
+
+// Streams the part `nombre` of the workbook through the parser into `lectura`.
+void _leer_parte(zip_t* libro, const std::string& nombre, LecturaXml& lectura) {
+  const Parser p = _parser(lectura);
+  _inflar(libro, nombre, [&](std::string_view texto) {
+    ASSERT_EQ(XML_Parse(p.get(), texto.data(), static_cast<int>(texto.size()), false), XML_STATUS_OK)
+        << nombre << ": " << XML_ErrorString(XML_GetErrorCode(p.get()));
+  });
+  ASSERT_EQ(XML_Parse(p.get(), "", 0, true), XML_STATUS_OK) << nombre;
+}
+
+// The rows of a sheet asked for in `lectura.pedidas` and its last row number. A
+// million rows are too many for an XML parser in a unit test: each row asked for
+// is found by its opening tag and parsed alone.
+void _leer_hoja(zip_t* libro, const std::string& nombre, LecturaXml& lectura) {
+  std::string resto;
+  const auto filas_completas = [&](std::string_view texto) {
+    for (const size_t fila : lectura.pedidas) {
+      const size_t inicio = texto.find(fmt::format("<row r=\"{}\"", fila));
+      if (inicio == std::string_view::npos) continue;
+      const size_t fin = texto.find("</row>", inicio);
+      const std::string fragmento = fmt::format("<x>{}</x>", texto.substr(inicio, fin + 6 - inicio));
+      const Parser p = _parser(lectura);
+      EXPECT_EQ(XML_Parse(p.get(), fragmento.data(), static_cast<int>(fragmento.size()), true), XML_STATUS_OK)
+          << nombre << " " << fila;
+    }
+    if (const size_t r = texto.rfind("<row r=\""); r != std::string_view::npos)
+      std::from_chars(texto.data() + r + 8, texto.data() + texto.size(), lectura.ultima_fila);
+  };
+  _inflar(libro, nombre, [&](std::string_view trozo) {
+    resto.append(trozo);
+    const size_t fin = resto.rfind("</row>");
+    if (fin == std::string::npos) return;
+    filas_completas(std::string_view(resto).substr(0, fin + 6));
+    resto.erase(0, fin + 6);
+  });
+  filas_completas(resto);
 }
 
 // A findings list longer than a sheet, written through the workbook's layout and
@@ -191,7 +232,7 @@ TEST(EscribirInforme, MillionFindingsContinueOnASecondSheetAndReadBackAsStored) 
     hojas[h].pedidas.insert(PRIMERA_FILA - 1);
     for (const size_t i : revisados)
       if (i / POR_HOJA == h) hojas[h].pedidas.insert(PRIMERA_FILA + i % POR_HOJA);
-    _leer_parte(libro.get(), parte(continuadas[h]), hojas[h]);
+    _leer_hoja(libro.get(), parte(continuadas[h]), hojas[h]);
   }
   fs::remove_all(carpeta);
 
