@@ -1,7 +1,8 @@
 """Runs the program on hostile inputs of a few kilobytes to tens of megabytes
 under a memory limit and reports, for each, its exit status, peak memory and
 message. Every run must end by itself, with exit status 0, or 1 and a Spanish
-message; never killed by the system.
+message; never killed by the system. A case given a budget of its own
+(PRESUPUESTOS) must stop with the budget's message.
 
 Usage: entradas_hostiles.py PROGRAMA CARPETA_TRABAJO [LIMITE_MB] [CASO...]
 The limit is on the address space (prlimit --as), 1536 MB unless given.
