@@ -333,6 +333,8 @@ ResultadoISC validar_isc_saldos(const Tabla* actual, const Tabla* anterior, doub
   const FiltroReglas filtro(validaciones_excluidas, reglas_isc_declaradas());
   Hallazgos sumidero(filtro);
   sumidero.isc.anexar(std::vector<FilaInconsistencia>(inconsistencias_estructura));
+  // The checks' findings charge what they take against the memory left now.
+  sumidero.cargar_a(std::make_shared<PresupuestoHallazgos>("guardar las inconsistencias de sus registros"));
   SalidaArchivo salida(sumidero, Lista::isc, ARCHIVO_ISC);
   HallazgosSaldos h(salida);
 
@@ -350,6 +352,7 @@ ResultadoISC validar_isc_saldos(const Tabla* actual, const Tabla* anterior, doub
   for (const Regla* regla : reglas_isc_declaradas())
     if (!regla->descripcion.empty()) descripciones.emplace(regla->codigo, regla->descripcion);
   r.resumen = construir_resumen({&sumidero.isc}, descripciones, OrdenResumen::por_codigo);
+  sumidero.cargar_a(nullptr);
   r.inconsistencias = std::move(sumidero.isc);
   r.filas = static_cast<int64_t>(vista.filas());
   if (cobertura) {

@@ -26,6 +26,17 @@ ListaHallazgos& Hallazgos::lista(Lista lista) {
   return otras;
 }
 
+Hallazgos Hallazgos::vacia() const {
+  Hallazgos h(*filtro_, oficial_);
+  h.cargar_a(credito.presupuesto());
+  return h;
+}
+
+void Hallazgos::cargar_a(const std::shared_ptr<PresupuestoHallazgos>& presupuesto) {
+  for (const Lista l : {Lista::credito, Lista::persona, Lista::cruces, Lista::otras, Lista::isc})
+    lista(l).cargar_a(presupuesto);
+}
+
 void Hallazgos::agregar(Lista destino, std::string_view archivo, std::string_view registro, const Regla& regla,
                         Textos textos) {
   if (!filtro_->activa(regla.codigo)) return;

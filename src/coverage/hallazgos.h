@@ -4,6 +4,7 @@
 // disabled, and the number of records a rule was evaluated over when it is not
 // its whole file.
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -51,8 +52,11 @@ public:
   explicit Hallazgos(const FiltroReglas&&, const RedaccionOficial* = nullptr) = delete;
 
   bool activa(const Regla& regla) const { return filtro_->activa(regla.codigo); }
-  // An empty sink deciding by the same filter and wording.
-  Hallazgos vacia() const { return Hallazgos(*filtro_, oficial_); }
+  // An empty sink deciding by the same filter and wording, charging the same budget.
+  Hallazgos vacia() const;
+
+  // Every list charges its growth from now on to `presupuesto` (ListaHallazgos::cargar_a).
+  void cargar_a(const std::shared_ptr<PresupuestoHallazgos>& presupuesto);
 
   // Appends one finding unless the rule is disabled; empty texts take the rule's.
   void agregar(Lista lista, std::string_view archivo, std::string_view registro, const Regla& regla, Textos textos);

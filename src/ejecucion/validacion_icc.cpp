@@ -429,7 +429,10 @@ ResultadoValidacion validar_icc(const Seleccion& p, SeguimientoCobertura* seguim
   marcar_fase("índices y contagio");
 
   // 12. Record rules, appended after the loader and field-check findings of each list.
+  // From here to the end of the additional validators every block the lists take is
+  // charged against the memory left now.
   if (ctx.tabla_adicional("icc_adjudicaciones")) ctx.departamentos = cargar_departamentos_validos();
+  h.cargar_a(std::make_shared<PresupuestoHallazgos>("guardar las inconsistencias de sus registros"));
   fase_en_curso("Reglas de crédito");
   ejecutar_reglas_registro(entorno, h);
   marcar_fase("reglas de registro");
@@ -441,6 +444,7 @@ ResultadoValidacion validar_icc(const Seleccion& p, SeguimientoCobertura* seguim
   // use the current table and the classification base): their memory goes before
   // the sheets are built.
   ctx.df_credito_anterior.reset();
+  h.cargar_a(nullptr);
   marcar_fase("validadores adicionales");
 
   // 14. Coverage marks, from the rules' declarations.

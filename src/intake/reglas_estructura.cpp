@@ -20,9 +20,12 @@ void poner_valor_hallazgo(Textos& textos, std::string_view valor, std::string_vi
   const std::string_view inicio = inicio_para_hallazgo(valor);
   textos.valor = inicio;
   if (inicio.size() == valor.size()) return;
-  if (textos.detalle.empty()) textos.detalle = detalle_regla;
-  textos.detalle += fmt::format(" El valor tiene {} caracteres; se muestran los primeros {}.",
-                                contar_caracteres(valor), CARACTERES_MAXIMOS_VALOR_HALLAZGO);
+  textos.detalle = detalle_valor_cortado(textos.detalle.empty() ? detalle_regla : textos.detalle, valor);
+}
+
+std::string detalle_valor_cortado(std::string_view detalle, std::string_view valor) {
+  return fmt::format("{} El valor tiene {} caracteres; se muestran los primeros {}.", detalle,
+                     contar_caracteres(valor), CARACTERES_MAXIMOS_VALOR_HALLAZGO);
 }
 
 void declarar_reglas_estructura(ReglasDeclaradas& reglas) {

@@ -66,6 +66,9 @@ inline constexpr size_t CARACTERES_MAXIMOS_VALOR_HALLAZGO = 32767;
 // megabyte cell flagged on many records is never copied whole into each finding.
 void poner_valor_hallazgo(Textos& textos, std::string_view valor, std::string_view detalle_regla);
 
+// The Detalle of a finding whose `valor` was cut: `detalle` and how long the value is.
+std::string detalle_valor_cortado(std::string_view detalle, std::string_view valor);
+
 // The first CARACTERES_MAXIMOS_VALOR_HALLAZGO characters of `valor` (all of it when shorter).
 std::string_view inicio_para_hallazgo(std::string_view valor);
 

@@ -4,8 +4,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <atomic>
+#include <array>
+#include <charconv>
 #include <chrono>
+#include <memory>
 
 #include "nucleo/control.h"
 #include "nucleo/hilos.h"
@@ -173,13 +175,26 @@ std::vector<size_t> columnas_id_registro(const Tabla& tabla) {
   return columnas;
 }
 
-std::string id_registro(const Tabla& tabla, size_t fila, std::span<const size_t> columnas_id, size_t respaldo) {
+namespace {
+
+// The text that names row `fila` in findings, as a view into the cell or into
+// `numero` (the row number when no identifier column has a value).
+std::string_view _id_registro(const Tabla& tabla, size_t fila, std::span<const size_t> columnas_id, size_t respaldo,
+                              std::array<char, 24>& numero) {
   for (const size_t c : columnas_id) {
     const std::string_view v = limpiar_texto(tabla.celda(fila, c));
     // Every finding of the record repeats it: never more than a cell shows.
-    if (!v.empty()) return std::string(inicio_para_hallazgo(v));
+    if (!v.empty()) return inicio_para_hallazgo(v);
   }
-  return std::to_string(respaldo);
+  const auto r = std::to_chars(numero.data(), numero.data() + numero.size(), respaldo);
+  return {numero.data(), static_cast<size_t>(r.ptr - numero.data())};
+}
+
+}  // namespace
+
+std::string id_registro(const Tabla& tabla, size_t fila, std::span<const size_t> columnas_id, size_t respaldo) {
+  std::array<char, 24> numero;
+  return std::string(_id_registro(tabla, fila, columnas_id, respaldo, numero));
 }
 
 std::string id_registro(const Tabla& tabla, size_t fila, size_t respaldo) {
@@ -188,52 +203,41 @@ std::string id_registro(const Tabla& tabla, size_t fila, size_t respaldo) {
 
 namespace {
 
-// What the findings of one file hold, charged from both halves against one budget.
-struct CargaHallazgos {
-  const PresupuestoMemoria& presupuesto;
-  std::atomic<uint64_t> bytes{0};
-  std::atomic<uint64_t> cantidad{0};
-};
-
-// Findings of the rows [desde, hasta), in row order.
+// Findings of the rows [desde, hasta), in row order, appended straight into
+// `hallazgos` as views of the cells and of the fields' texts.
 void _validar_filas(const Tabla& tabla, const std::vector<Campo>& campos, const std::vector<size_t>& columnas_id,
-                    const std::string& archivo, size_t desde, size_t hasta, ListaHallazgos& hallazgos,
-                    CargaHallazgos& carga) {
-  std::string registro;
-  // Charged to the shared total every few hundred findings, not each one, so the
-  // two halves seldom touch the same counters.
-  uint64_t bytes_propios = 0, cantidad_propia = 0;
-  const auto cargar = [&] {
-    const uint64_t total = carga.bytes.fetch_add(bytes_propios, std::memory_order_relaxed) + bytes_propios;
-    const uint64_t cuantos = carga.cantidad.fetch_add(cantidad_propia, std::memory_order_relaxed) + cantidad_propia;
-    bytes_propios = cantidad_propia = 0;
-    if (total > carga.presupuesto.limite())
-      carga.presupuesto.comprobar(total, fmt::format("guardar las inconsistencias de sus campos (más de {})", cuantos));
-  };
+                    std::string_view archivo, size_t desde, size_t hasta, ListaHallazgos& hallazgos) {
+  std::array<char, 24> numero;
+  std::string cortado;
   for (size_t fila = desde; fila < hasta; ++fila) {
     avance_en_curso(fila - desde, hasta - desde);
-    // The row's identifier is worded only when the row has a finding.
+    // The row's identifier is looked up only when the row has a finding.
+    std::string_view registro;
     bool registro_listo = false;
-    auto agregar = [&](const Campo& c, std::string_view valor, const Regla& regla, Textos textos) {
+    auto agregar = [&](const Campo& c, std::string_view valor, const Regla& regla, std::string_view esperado,
+                       std::string_view detalle) {
       if (!registro_listo) {
-        registro = id_registro(tabla, fila, columnas_id, fila + 1);
+        registro = _id_registro(tabla, fila, columnas_id, fila + 1, numero);
         registro_listo = true;
       }
-      textos.campo = c.especificacion->nombre;
-      poner_valor_hallazgo(textos, valor, regla.detalle);
-      bytes_propios += sizeof(FilaInconsistencia) + registro.size() + textos.campo.size() + textos.valor.size() +
-                       textos.esperado.size() + std::max(textos.detalle.size(), regla.detalle.size()) + 64;
-      if (++cantidad_propia == 256 || bytes_propios > (uint64_t{1} << 20)) cargar();
-      hallazgos.push_back(hallazgo(archivo, registro, regla, std::move(textos)));
+      const std::string_view inicio = inicio_para_hallazgo(valor);
+      if (inicio.size() != valor.size()) {
+        cortado = detalle_valor_cortado(detalle, valor);
+        detalle = cortado;
+      }
+      hallazgos.agregar(archivo, registro, regla.codigo, c.especificacion->nombre, inicio, esperado, detalle);
     };
     for (const Campo& c : campos) {
       const std::string_view valor = limpiar_texto(tabla.celda(fila, c.columna));
       if (_es_nulo(valor)) {
-        if (c.requerido) agregar(c, valor, ESTRUCTURA_CAMPO_REQUERIDO, {});
+        if (c.requerido)
+          agregar(c, valor, ESTRUCTURA_CAMPO_REQUERIDO, ESTRUCTURA_CAMPO_REQUERIDO.esperado,
+                  ESTRUCTURA_CAMPO_REQUERIDO.detalle);
         continue;
       }
       if (const std::string* falla = _falla_tipo(c, valor))
-        agregar(c, valor, ESTRUCTURA_TIPO_DATO, {.esperado = c.esperado, .detalle = *falla});
+        agregar(c, valor, ESTRUCTURA_TIPO_DATO, c.esperado.empty() ? ESTRUCTURA_TIPO_DATO.esperado : c.esperado,
+                falla->empty() ? ESTRUCTURA_TIPO_DATO.detalle : std::string_view(*falla));
     }
   }
 }
@@ -249,12 +253,14 @@ void validar_datos_genericos_archivo(const Tabla& tabla, const EspecificacionesA
   // A large file is checked in two halves on two threads; the second half's
   // findings follow the first's, as one pass in row order gives them.
   const size_t mitad = n < 20'000 ? n : n / 2;
+  // Both halves charge what they take against one budget.
+  const auto presupuesto = std::make_shared<PresupuestoHallazgos>("guardar las inconsistencias de sus campos");
   ListaHallazgos primera_mitad, segunda_mitad;
-  const PresupuestoMemoria presupuesto(archivo, "");
-  CargaHallazgos carga{presupuesto};
+  primera_mitad.cargar_a(presupuesto);
+  segunda_mitad.cargar_a(presupuesto);
   repartir_tareas(mitad < n ? 2 : 1, 2, [&](size_t i) {
-    if (i == 0) _validar_filas(tabla, campos, columnas_id, archivo, 0, mitad, primera_mitad, carga);
-    else _validar_filas(tabla, campos, columnas_id, archivo, mitad, n, segunda_mitad, carga);
+    if (i == 0) _validar_filas(tabla, campos, columnas_id, archivo, 0, mitad, primera_mitad);
+    else _validar_filas(tabla, campos, columnas_id, archivo, mitad, n, segunda_mitad);
   });
   destino.anexar(std::move(primera_mitad));
   destino.anexar(std::move(segunda_mitad));

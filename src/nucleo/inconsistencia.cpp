@@ -61,6 +61,7 @@ ListaHallazgos& ListaHallazgos::operator=(ListaHallazgos&& otra) noexcept = defa
 ListaHallazgos::~ListaHallazgos() = default;
 
 ListaHallazgos::ListaHallazgos(const ListaHallazgos& otra) : textos_(otra.textos_) {
+  cargar_a(otra.cargo_.presupuesto);
   for (const VistaHallazgo v : otra)
     agregar(v.archivo, v.registro, v.regla, v.campo, v.valor, v.valor_esperado, v.detalle);
 }
@@ -85,10 +86,11 @@ std::optional<uint32_t> ListaHallazgos::_compartir(std::string_view texto) {
   return i;
 }
 
-char* ListaHallazgos::_espacio_propio(size_t n) {
+char* ListaHallazgos::_espacio_propio(size_t n, std::string_view archivo) {
   if (n == 0) return nullptr;
   if (libre_ < n) {
     const size_t tamano = std::max(n, std::clamp(tamano_ultimo_ * 2, BLOQUE_PROPIO_MINIMO, BLOQUE_PROPIO_MAXIMO));
+    _cargar(tamano, 0, archivo);
     propios_.push_back(std::make_unique_for_overwrite<char[]>(tamano));
     cursor_ = propios_.back().get();
     libre_ = tamano;
@@ -105,7 +107,10 @@ void ListaHallazgos::agregar(std::string_view archivo, std::string_view registro
                              std::string_view campo, std::string_view valor, std::string_view esperado,
                              std::string_view detalle) {
   if (!textos_) textos_ = std::make_shared<TextosCompartidos>();
-  if (!cache_) cache_ = std::make_unique<Cache>();
+  if (!cache_) {
+    _cargar(sizeof(Cache), 0, archivo);
+    cache_ = std::make_unique<Cache>();
+  }
   const std::array<std::string_view, 7> t = {archivo, registro, regla, campo, valor, esperado, detalle};
   HallazgoCompacto h;
   size_t propio = 0;
@@ -118,15 +123,37 @@ void ListaHallazgos::agregar(std::string_view archivo, std::string_view registro
     h.textos[c] = static_cast<uint32_t>(std::min<size_t>(t[c].size(), HallazgoCompacto::COMPARTIDO - 1));
     propio += h.textos[c];
   }
-  char* p = _espacio_propio(propio);
+  char* p = _espacio_propio(propio, archivo);
   h.propio = p;
   for (size_t c = 0; c < 7; ++c)
     if (!(h.textos[c] & HallazgoCompacto::COMPARTIDO) && h.textos[c]) {
       std::memcpy(p, t[c].data(), h.textos[c]);
       p += h.textos[c];
     }
-  if (bloques_.empty() || _lleno(bloques_.back())) _nuevo_bloque();
-  bloques_.back().push_back(h);
+  if (bloques_.empty() || _lleno(bloques_.back())) _nuevo_bloque(archivo);
+  std::vector<HallazgoCompacto>& bloque = bloques_.back();
+  if (bloque.size() == bloque.capacity() && cargo_.presupuesto) {
+    // The first block doubles as a vector would, charged before it does.
+    const size_t antes = bloque.capacity(), despues = antes ? 2 * antes : 1;
+    _cargar((despues - antes) * sizeof(HallazgoCompacto), antes * sizeof(HallazgoCompacto), archivo);
+    bloque.reserve(despues);
+  }
+  bloque.push_back(h);
+}
+
+void ListaHallazgos::_cargar(uint64_t bytes, uint64_t transitorios, std::string_view archivo) {
+  if (!cargo_.presupuesto) return;
+  const size_t n = size();
+  cargo_.presupuesto->cargar(bytes, transitorios, n > cargo_.hallazgos ? n - cargo_.hallazgos : 0, archivo);
+  cargo_.bytes += bytes;
+  cargo_.hallazgos = n;
+}
+
+void ListaHallazgos::cargar_a(std::shared_ptr<PresupuestoHallazgos> presupuesto) {
+  if (presupuesto == cargo_.presupuesto) return;
+  cargo_.liberar();
+  cargo_.presupuesto = std::move(presupuesto);
+  cargo_.hallazgos = size();
 }
 
 VistaHallazgo ListaHallazgos::vista(const HallazgoCompacto& h) const {
@@ -162,10 +189,11 @@ size_t ListaHallazgos::bytes() const {
   return total;
 }
 
-void ListaHallazgos::_nuevo_bloque() {
+void ListaHallazgos::_nuevo_bloque(std::string_view archivo) {
   const size_t total = size();
-  bloques_.emplace_back();
   // The first block grows as a vector; later ones take a whole block at once.
+  if (!bloques_.empty()) _cargar(HALLAZGOS_POR_TROZO * sizeof(HallazgoCompacto), 0, archivo);
+  bloques_.emplace_back();
   if (bloques_.size() > 1) bloques_.back().reserve(HALLAZGOS_POR_TROZO);
   inicios_.push_back(total);
 }
@@ -178,6 +206,7 @@ void ListaHallazgos::_recontar() {
     inicios_[b] = total;
     total += bloques_[b].size();
   }
+  cargo_.hallazgos = std::min(cargo_.hallazgos, total);
 }
 
 void ListaHallazgos::anexar(const std::vector<FilaInconsistencia>& otra) {
@@ -196,7 +225,15 @@ void ListaHallazgos::anexar(ListaHallazgos&& otra) {
   }
   if (empty()) {
     std::shared_ptr<TextosCompartidos> propios = textos_;
+    Cargo cargo = std::move(cargo_);
+    const size_t n = otra.size();
     *this = std::move(otra);
+    // This list keeps its budget: the blocks of another budget are not charged to it.
+    if (cargo_.presupuesto != cargo.presupuesto) {
+      cargo_.liberar();
+      cargo_.presupuesto = std::move(cargo.presupuesto);
+      cargo_.hallazgos = n;
+    }
     otra = ListaHallazgos(std::move(propios));
     return;
   }
@@ -226,11 +263,14 @@ void ListaHallazgos::anexar(ListaHallazgos&& otra) {
           if (x & HallazgoCompacto::COMPARTIDO) x = HallazgoCompacto::COMPARTIDO | nuevo[x & ~HallazgoCompacto::COMPARTIDO];
   }
   // The same pool: blocks and own texts move as they are.
+  const size_t n = otra.size();
+  uint64_t liberados = 0;
   for (auto& bloque : otra.bloques_) {
     if (bloque.empty()) continue;
     auto& ultimo = bloques_.back();
     if (ultimo.capacity() - ultimo.size() >= bloque.size()) {
       ultimo.insert(ultimo.end(), bloque.begin(), bloque.end());
+      liberados += bloque.capacity() * sizeof(HallazgoCompacto);
       std::vector<HallazgoCompacto>().swap(bloque);
     } else {
       const size_t total = size();
@@ -240,6 +280,17 @@ void ListaHallazgos::anexar(ListaHallazgos&& otra) {
   }
   for (auto& p : otra.propios_) propios_.push_back(std::move(p));
   bytes_propios_ += otra.bytes_propios_;
+  // The other list's recent texts go with it.
+  if (otra.cache_) liberados += sizeof(Cache);
+  if (cargo_.presupuesto && cargo_.presupuesto == otra.cargo_.presupuesto) {
+    // Charges of the same budget come along, less the blocks just freed.
+    liberados = std::min(liberados, otra.cargo_.bytes);
+    cargo_.presupuesto->liberar(liberados);
+    cargo_.bytes += std::exchange(otra.cargo_.bytes, 0) - liberados;
+    cargo_.hallazgos += std::exchange(otra.cargo_.hallazgos, 0);
+  } else {
+    cargo_.hallazgos += n;
+  }
   otra = ListaHallazgos(otra.textos_);
 }
 

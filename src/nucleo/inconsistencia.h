@@ -8,8 +8,10 @@
 #include <optional>
 #include <string_view>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "nucleo/presupuesto_memoria.h"
 #include "nucleo/tabla.h"
 #include "nucleo/textos_compartidos.h"
 
@@ -80,7 +82,10 @@ inline constexpr size_t HALLAZGOS_POR_TROZO = (size_t{40} << 20) / sizeof(Hallaz
 // second time a list sees them; Registro and Valor never do. The findings grow
 // as a vector until HALLAZGOS_POR_TROZO and then continue in new blocks of that
 // size, so a list of millions never copies itself into a block twice its size
-// and appending a list to another moves blocks, not findings.
+// and appending a list to another moves blocks, not findings. A list may charge
+// its growth to a budget (cargar_a): each block of findings or of own text
+// before it is taken, so a month with more findings than memory stops with a
+// message instead of being killed.
 class ListaHallazgos {
 public:
   ListaHallazgos();
@@ -137,6 +142,13 @@ public:
   // Memory the findings and their own texts hold, in bytes (the pool aside).
   size_t bytes() const;
 
+  // From now on each block this list takes is charged to `presupuesto` first
+  // (null: to none); what it holds already was there when the budget was measured.
+  // The blocks it charged go back to the budget when it frees them. Appending
+  // a list of the same budget carries its charges along; a copy charges the same budget.
+  void cargar_a(std::shared_ptr<PresupuestoHallazgos> presupuesto);
+  const std::shared_ptr<PresupuestoHallazgos>& presupuesto() const { return cargo_.presupuesto; }
+
   class const_iterator {
   public:
     using iterator_category = std::forward_iterator_tag;
@@ -181,14 +193,41 @@ public:
 
 private:
   struct Cache;
+  // What this list charged to its budget, given back when it goes.
+  struct Cargo {
+    std::shared_ptr<PresupuestoHallazgos> presupuesto;
+    uint64_t bytes = 0;      // bytes charged and still held
+    size_t hallazgos = 0;    // findings already counted in the budget
+    Cargo() = default;
+    Cargo(Cargo&& otro) noexcept
+        : presupuesto(std::move(otro.presupuesto)),
+          bytes(std::exchange(otro.bytes, 0)),
+          hallazgos(std::exchange(otro.hallazgos, 0)) {}
+    Cargo& operator=(Cargo&& otro) noexcept {
+      if (this != &otro) {
+        liberar();
+        presupuesto = std::move(otro.presupuesto);
+        bytes = std::exchange(otro.bytes, 0);
+        hallazgos = std::exchange(otro.hallazgos, 0);
+      }
+      return *this;
+    }
+    ~Cargo() { liberar(); }
+    void liberar() noexcept {
+      if (presupuesto && bytes) presupuesto->liberar(bytes);
+      bytes = 0;
+    }
+  };
   static bool _lleno(const std::vector<HallazgoCompacto>& bloque) {
     return bloque.size() == bloque.capacity() && bloque.size() >= HALLAZGOS_POR_TROZO;
   }
-  void _nuevo_bloque();
+  void _nuevo_bloque(std::string_view archivo);
+  // Charges a block of `bytes` about to be taken (and `transitorios` held while it fills).
+  void _cargar(uint64_t bytes, uint64_t transitorios, std::string_view archivo);
   void _recontar();
   void _anexar_uno_a_uno(ListaHallazgos&& otra);
   // Room for `n` bytes of own text that never moves.
-  char* _espacio_propio(size_t n);
+  char* _espacio_propio(size_t n, std::string_view archivo);
   // The code of a text to keep: a pool index, or nothing to keep it as own text.
   std::optional<uint32_t> _compartir(std::string_view texto);
 
@@ -199,6 +238,7 @@ private:
   char* cursor_ = nullptr;  // where the next own text goes, with libre_ bytes after it
   size_t libre_ = 0, tamano_ultimo_ = 0, bytes_propios_ = 0;
   std::unique_ptr<Cache> cache_;  // recent shared texts and texts seen once
+  Cargo cargo_;
 };
 
 // A finding table: the seven columns and one text row per finding, in order.

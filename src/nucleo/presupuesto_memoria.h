@@ -4,6 +4,7 @@
 // or ZEMA_MEMORIA_DISPONIBLE_MB leave), then charged with what it holds as it
 // grows, so the run stops with a message naming the file long before the
 // system would kill the process.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,6 +37,37 @@ private:
   std::string ruta_;
   uint64_t disponible_;
   uint64_t limite_;
+};
+
+// The memory that findings lists take as they grow, shared by the lists of one
+// check or one phase and charged from any thread: a list charges each block it
+// is about to take (ListaHallazgos::cargar_a) and gives its blocks back when it
+// is freed, so the cost is one atomic add per block, never one per finding.
+// Measured once, when made, like PresupuestoMemoria.
+class PresupuestoHallazgos {
+public:
+  // `para` says what the findings are kept for ("guardar las inconsistencias de sus campos").
+  explicit PresupuestoHallazgos(std::string para);
+  PresupuestoHallazgos(std::string para, uint64_t disponible);
+
+  uint64_t disponible() const { return disponible_; }
+  uint64_t limite() const { return limite_; }
+  // Bytes charged and not given back.
+  uint64_t cargados() const { return bytes_.load(std::memory_order_relaxed); }
+
+  // Charges `bytes` more, held from now on, and `hallazgos` more findings kept;
+  // `transitorios` bytes are held only while the block grows (the old block
+  // while it is copied). Past the limit it charges nothing and throws ErrorZema
+  // naming `archivo`, the file of the finding that needed the block.
+  void cargar(uint64_t bytes, uint64_t transitorios, uint64_t hallazgos, std::string_view archivo);
+  void liberar(uint64_t bytes) { bytes_.fetch_sub(bytes, std::memory_order_relaxed); }
+
+private:
+  std::string para_;
+  uint64_t disponible_;
+  uint64_t limite_;
+  std::atomic<uint64_t> bytes_{0};
+  std::atomic<uint64_t> hallazgos_{0};
 };
 
 // Spanish message of a file that needs more than the `disponible` bytes for `para`.

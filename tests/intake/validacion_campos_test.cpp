@@ -239,7 +239,8 @@ TEST_F(ValidarDatosGenericos, OversizedValuesAreCutToWhatACellShows) {
 
 // Findings beyond the memory left stop the run with a message naming the file.
 TEST_F(ValidarDatosGenericos, FindingsBeyondTheMemoryLeftStopNamingTheFile) {
-  constexpr size_t FILAS = 30'000;
+  // About 60 bytes a finding held (its compact entry, the record id and the value).
+  constexpr size_t FILAS = 100'000;
   std::vector<std::string> ids(FILAS);
   std::vector<std::vector<std::string_view>> filas;
   for (size_t i = 0; i < FILAS; ++i) {

@@ -1,7 +1,8 @@
 """Runs the program on hostile inputs of a few kilobytes to tens of megabytes
 under a memory limit and reports, for each, its exit status, peak memory and
 message. Every run must end by itself, with exit status 0, or 1 and a Spanish
-message; never killed by the system.
+message; never killed by the system. A case given a budget of its own
+(PRESUPUESTOS) must stop with the budget's message.
 
 Usage: entradas_hostiles.py PROGRAMA CARPETA_TRABAJO [LIMITE_MB] [CASO...]
 The limit is on the address space (prlimit --as), 1536 MB unless given.
@@ -154,6 +155,18 @@ def caso_mes_con_tilde(carpeta, generador):
     return rutas
 
 
+def caso_registros_sobre_la_memoria(carpeta, generador):
+    """A month of 20 000 credits with a systematic fault on nearly every record,
+    given 12 MB: each file fits when read (the credit file, the largest, needs
+    about 11 MB) but the record rules' findings, about 180 000, need more."""
+    origen = os.path.join(carpeta, "mes")
+    if not os.path.isdir(origen):
+        subprocess.run([generador, "--fallas-sistematicas", origen, "20000", "7"], check=True,
+                       stdout=subprocess.DEVNULL)
+    return [os.path.join(origen, n + ".txt")
+            for n in ("ICC_Credito", "ICC_Persona", "ICC_Credito_Persona", "ICC_Analista")]
+
+
 CASOS = {
     "cadena_compartida_8mb": caso_cadena_compartida,
     "anidado_12m": caso_anidado,
@@ -162,6 +175,13 @@ CASOS = {
     "lineas_cortas_15m": caso_lineas_cortas,
     "una_linea_40m": caso_una_linea,
     "mes_con_tilde": caso_mes_con_tilde,
+    "registros_sobre_la_memoria": caso_registros_sobre_la_memoria,
+}
+
+# Cases run with a memory budget of their own (ZEMA_MEMORIA_DISPONIBLE_MB) that
+# must stop with the budget's message.
+PRESUPUESTOS = {
+    "registros_sobre_la_memoria": ("12", "para guardar las inconsistencias de sus registros (más de "),
 }
 
 
@@ -177,7 +197,7 @@ def main():
     for nombre in elegidos:
         carpeta = os.path.join(trabajo, nombre)
         os.makedirs(carpeta, exist_ok=True)
-        if nombre == "mes_con_tilde":
+        if nombre in ("mes_con_tilde", "registros_sobre_la_memoria"):
             rutas = CASOS[nombre](carpeta, generador)
         else:
             rutas = CASOS[nombre](carpeta)
@@ -186,7 +206,11 @@ def main():
         argumentos = (rutas[:4] + ["-"] * 6)[:6] + ["18", "20250131"]
         medir = ["/usr/bin/time", "-f", "PICO_KB %M"] if os.path.exists("/usr/bin/time") else []
         orden = ["prlimit", f"--as={limite << 20}"] + medir + [programa] + argumentos
-        r = subprocess.run(orden, capture_output=True, text=True, errors="replace", timeout=1800)
+        entorno = dict(os.environ)
+        presupuesto, esperado = PRESUPUESTOS.get(nombre, (None, None))
+        if presupuesto:
+            entorno["ZEMA_MEMORIA_DISPONIBLE_MB"] = presupuesto
+        r = subprocess.run(orden, capture_output=True, text=True, errors="replace", timeout=1800, env=entorno)
         pico = [l for l in r.stderr.splitlines() if l.startswith("PICO_KB ")]
         mensaje = "\n".join(l for l in r.stderr.splitlines() if not l.startswith(("PICO_KB ", "Command exited")))
         mensaje = mensaje.strip()
@@ -194,6 +218,8 @@ def main():
             mensaje = r.stdout.strip()
         # Ended by itself, with its workbook or a Spanish message (no text of the C++ library).
         bien = r.returncode in (0, 1) and mensaje != "" and "std::" not in mensaje and "bad_alloc" not in mensaje
+        if esperado:
+            bien = bien and r.returncode == 1 and mensaje.startswith("Memoria insuficiente") and esperado in mensaje
         fallos += not bien
         print(json.dumps({"caso": nombre, "bytes_entrada": tamano, "estado": r.returncode,
                           "pico_mb": int(pico[0].split()[1]) // 1024 if pico else None,

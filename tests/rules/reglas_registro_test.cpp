@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "comun/entorno_prueba.h"
+#include "comun/personas_prueba.h"
 #include "comun/reglas_prueba.h"
 #include "coverage/reglas_prueba.h"
+#include "nucleo/error.h"
 
 namespace zema {
 namespace {
@@ -70,6 +75,60 @@ TEST(CoberturaReglasRegistro, MarksFollowWhatEachRuleNeeds) {
   EXPECT_EQ(cob.entrada("01.004.008").estado, ESTADO_VALIDADA);
   EXPECT_EQ(cob.entrada("01.004.008").registros_evaluados, 4);
   EXPECT_EQ(cob.entrada("01.003.001").estado, ESTADO_NO_EVALUADA);
+}
+
+// The passes charge the blocks of their sinks to the run's budget and append
+// them with their charges: the findings and their order are those of a run
+// without a budget, the budget holds exactly what the lists hold, and a budget
+// too small stops the passes (on both threads) with its message.
+TEST(ReglasRegistro, FindingsChargedToTheBudgetAreTheSameAndStopPastIt) {
+  // Credits with only an identifier: every one fails several rules.
+  Tabla creditos(std::vector<std::string>(NOMBRES_COLUMNAS_CREDITO.begin(), NOMBRES_COLUMNAS_CREDITO.end()));
+  std::vector<std::string> valores(NUM_COLUMNAS_CREDITO);
+  const size_t id = static_cast<size_t>(creditos.indice_columna("id_credito"));
+  for (size_t i = 0; i < 6000; ++i) {
+    valores[id] = fmt::format("C{:05}", i);
+    creditos.agregar_fila(std::vector<std::string_view>(valores.begin(), valores.end()));
+  }
+  prueba::EntradasPrueba p;
+  EntradasReglas entradas = p.listas();
+  entradas.credito = &creditos;
+  entradas.hay_credito = true;
+  const EntornoReglas e(entradas);
+  const Hallazgos sin_presupuesto = prueba::ejecutar_reglas(e);
+  ASSERT_GT(sin_presupuesto.credito.size(), 3 * creditos.num_filas());
+
+  const auto presupuesto = std::make_shared<PresupuestoHallazgos>("guardar las inconsistencias de sus registros",
+                                                                    uint64_t{1} << 30);
+  Hallazgos h(prueba::SIN_FILTRO);
+  h.cargar_a(presupuesto);
+  ejecutar_reglas_registro(e, h);
+  uint64_t bytes = 0;
+  for (const Lista l : {Lista::credito, Lista::persona, Lista::cruces, Lista::otras, Lista::isc}) {
+    EXPECT_EQ(h.lista(l), sin_presupuesto.lista(l)) << static_cast<int>(l);
+    bytes += h.lista(l).bytes();
+  }
+  EXPECT_EQ(presupuesto->cargados(), bytes);
+  h.cargar_a(nullptr);
+  EXPECT_EQ(presupuesto->cargados(), 0u);
+
+  Hallazgos poca(prueba::SIN_FILTRO);
+  poca.cargar_a(std::make_shared<PresupuestoHallazgos>("guardar las inconsistencias de sus registros",
+                                                       uint64_t{1} << 20));
+  std::string mensaje;
+  try {
+    ejecutar_reglas_registro(e, poca);
+  } catch (const ErrorZema& error) {
+    mensaje = error.what();
+  }
+  EXPECT_EQ(mensaje.rfind("Memoria insuficiente para completar la validación; para guardar las inconsistencias de "
+                          "sus registros (más de ",
+                          0),
+            0u)
+      << mensaje;
+  EXPECT_NE(mensaje.find("), el archivo ICC_Credito necesita más memoria de la que el equipo tiene disponible (1 MB)."),
+            std::string::npos)
+      << mensaje;
 }
 
 }  // namespace
