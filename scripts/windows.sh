@@ -321,8 +321,8 @@ dlls_necesarias() {
 # dist/ValidadorZEMA-<version>-windows-x64.zip: the executable, its DLLs, the shipped data and LEEME.txt.
 empaquetar() {
   local nombre="$NOMBRE_PAQUETE" exe="$CONSTRUCCION/validador_zema.exe"
-  local carpeta="$CONSTRUCCION/paquete/$nombre"
-  rm -rf "$CONSTRUCCION/paquete"
+  local carpeta="$CONSTRUCCION/zip/$nombre"
+  rm -rf "$CONSTRUCCION/zip"
   mkdir -p "$carpeta" dist
   cp "$exe" "$carpeta/"
   $TRIPLETE-strip "$carpeta/validador_zema.exe"
@@ -340,7 +340,7 @@ empaquetar() {
   cp -r ValidadorZEMA assets config.json "$carpeta/"
   sed "s/@VERSION@/$VERSION/g" packaging/windows/LEEME.txt | sed 's/$/\r/' > "$carpeta/LEEME.txt"
   rm -f "dist/$nombre.zip"
-  (cd "$CONSTRUCCION/paquete" && zip -qr9 "$RAIZ/dist/$nombre.zip" "$nombre")
+  (cd "$CONSTRUCCION/zip" && zip -qr9 "$RAIZ/dist/$nombre.zip" "$nombre")
   echo "dist/$nombre.zip ($(du -h "dist/$nombre.zip" | cut -f1))"
 }
 
@@ -414,7 +414,7 @@ pruebas_wine() {
   local win="$base/Reportes de crédito/Año 2026"
   rm -rf "$base"
   mkdir -p "$linux" "$win"
-  local paquete="$CONSTRUCCION/paquete/$NOMBRE_PAQUETE"
+  local paquete="$CONSTRUCCION/zip/$NOMBRE_PAQUETE"
   local exe="$paquete/validador_zema.exe"
   cp -r examples/periodo_actual examples/periodo_anterior "$linux/"
   cp -r examples/periodo_actual "$win/Noviembre"
@@ -458,7 +458,7 @@ pruebas_wine() {
 # the processing state, the completion box and the settings dialog, in $CONSTRUCCION/capturas/.
 capturas_wine() {
   preparar_wine
-  local salida="$CONSTRUCCION/capturas" paquete="$CONSTRUCCION/paquete/$NOMBRE_PAQUETE"
+  local salida="$CONSTRUCCION/capturas" paquete="$CONSTRUCCION/zip/$NOMBRE_PAQUETE"
   rm -rf "$salida"
   mkdir -p "$salida/instalacion"
   cp -r examples/periodo_actual examples/periodo_anterior "$salida"/

@@ -697,19 +697,22 @@ TEST(LeerTablaTexto, PathsThatAreNotRegularFilesAreRefusedAtOnce) {
   std::filesystem::create_directories(base);
   const auto carpeta = base / "ICC_Credito.txt";
   std::filesystem::create_directory(carpeta);
-  const auto fifo = base / "fifo.txt";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const struct {
+  struct Caso {
     std::string ruta;
     const char* motivo;
-  } casos[] = {
+  };
+  std::vector<Caso> casos = {
       {(base / "falta.txt").string(), "el archivo no existe"},
       {carpeta.string(), "la ruta es una carpeta, no un archivo"},
-      // Opening a named pipe would wait for a writer forever.
-      {fifo.string(), "la ruta es una tubería con nombre (FIFO), no un archivo"},
-      // A device would be read without end.
-      {"/dev/zero", "la ruta es un dispositivo, no un archivo"},
   };
+#ifndef _WIN32
+  const auto fifo = base / "fifo.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Opening a named pipe would wait for a writer forever.
+  casos.push_back({fifo.string(), "la ruta es una tubería con nombre (FIFO), no un archivo"});
+  // A device would be read without end.
+  casos.push_back({"/dev/zero", "la ruta es un dispositivo, no un archivo"});
+#endif
   for (const auto& caso : casos) {
     try {
       leer_tabla_texto(caso.ruta, kCuatro, "ICC_Credito");

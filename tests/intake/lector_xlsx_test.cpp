@@ -307,7 +307,9 @@ TEST_F(LectorXlsx, RejectsUnusableFilesWithAMessageNamingThem) {
   } casos[] = {
       {"no existe", [](const std::string&) {}, "el archivo no existe"},
       {"carpeta", [](const std::string& r) { fs::create_directory(r); }, "la ruta es una carpeta"},
+#ifndef _WIN32
       {"tubería con nombre", [](const std::string& r) { ::mkfifo(r.c_str(), 0600); }, "tubería con nombre (FIFO)"},
+#endif
       {"texto plano", [](const std::string& r) { _escribir_bytes(r, "id|monto\n1|2\n"); }, "no tiene formato zip"},
       {"archivo vacío", [](const std::string& r) { _escribir_bytes(r, ""); }, "no tiene formato zip"},
       {"documento OLE", [](const std::string& r) { _escribir_bytes(r, std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0')); },
