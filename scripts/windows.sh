@@ -158,6 +158,20 @@ fuente() {
 hecho() { [ -f "$1/.hecho-$2" ]; }
 marcar_hecho() { mkdir -p "$1" && touch "$1/.hecho-$2"; }
 
+# Debian's qt6-base leaves out Wacom's wintab.h (its licence forbids changes), which the Windows
+# platform plugin needs for pen tablets through Wintab. Without it the plugin is built without
+# Wintab (pens still work through Windows' own pointer messages); the edit is made once.
+parchear_qt_sin_wintab() {
+  local src="$1" plugin="$1/src/plugins/platforms/windows"
+  [ -f "$src/src/3rdparty/wintab/wintab.h" ] && return 0
+  grep -q '__has_include(<wintab.h>)' "$plugin/qwindowscontext.cpp" && return 0
+  sed -i 's|^#if QT_CONFIG(tabletevent)$|#if QT_CONFIG(tabletevent) \&\& __has_include(<wintab.h>)|' "$plugin/qwindowscontext.cpp"
+  sed -i 's|^#  include "qwindowstabletsupport.h"$|#  if __has_include(<wintab.h>)\n#    include "qwindowstabletsupport.h"\n#  endif|' \
+    "$plugin/qwindowspointerhandler.cpp"
+  sed -i 's|CONDITION QT_FEATURE_tabletevent$|CONDITION QT_FEATURE_tabletevent AND EXISTS "${QtBase_SOURCE_DIR}/src/3rdparty/wintab/wintab.h"|' \
+    "$plugin/CMakeLists.txt"
+}
+
 # Qt 6 for MinGW from Debian's qt6-base: Core, Gui, Widgets and the Windows platform plugin
 # (no OpenGL, SQL, network, D-Bus, printing or XML); the host tools (moc, rcc, uic) are
 # Debian's own qt6-base-dev of the same version. The Ninja tree stays in the cache, so an
@@ -167,6 +181,7 @@ construir_qt() {
   src="$(fuente qt6-base)"
   version="$(basename "$src")"
   hecho "$QT_PREFIJO" "$version" && return 0
+  parchear_qt_sin_wintab "$src"
   local version_host
   version_host="$(dpkg-query -W -f='${Version}' qt6-base-dev)"
   case "$version" in

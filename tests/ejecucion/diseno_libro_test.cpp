@@ -206,7 +206,7 @@ TEST(EscribirInforme, MillionFindingsContinueOnASecondSheetAndReadBackAsStored) 
   escribir_informe(informe, ruta, opciones);
 
   int error = 0;
-  std::unique_ptr<zip_t, int (*)(zip_t*)> libro(zip_open(ruta.c_str(), ZIP_RDONLY, &error), &zip_close);
+  std::unique_ptr<zip_t, int (*)(zip_t*)> libro(zip_open(ruta.string().c_str(), ZIP_RDONLY, &error), &zip_close);
   ASSERT_TRUE(libro) << error;
   LecturaXml paquete;
   _leer_parte(libro.get(), "xl/workbook.xml", paquete);
