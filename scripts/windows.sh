@@ -158,11 +158,21 @@ fuente() {
 hecho() { [ -f "$1/.hecho-$2" ]; }
 marcar_hecho() { mkdir -p "$1" && touch "$1/.hecho-$2"; }
 
-# Debian's qt6-base leaves out Wacom's wintab.h (its licence forbids changes), which the Windows
-# platform plugin needs for pen tablets through Wintab. Without it the plugin is built without
-# Wintab (pens still work through Windows' own pointer messages); the edit is made once.
-parchear_qt_sin_wintab() {
+# Two edits of the Windows platform plugin's source, made once:
+# - Debian's qt6-base leaves out Wacom's wintab.h (its licence forbids changes), which the plugin
+#   needs for pen tablets through Wintab: without it the plugin is built without Wintab (pens
+#   still work through Windows' own pointer messages);
+# - built without OpenGL, the plugin still asks the dynamic OpenGL loader in one place;
+# - built without Direct2D, Qt Gui has no DirectWrite font database, which the plugin still
+#   offers: it keeps the GDI one, which shows Segoe UI the same.
+parchear_qt_windows() {
   local src="$1" plugin="$1/src/plugins/platforms/windows"
+  if ! grep -q 'dynamicgl) && QT_CONFIG(opengl)' "$plugin/qwindowswindow.cpp"; then
+    sed -i 's|^#if QT_CONFIG(dynamicgl)$|#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)|' "$plugin/qwindowswindow.cpp"
+  fi
+  if ! grep -q 'directwrite3) && QT_CONFIG(direct2d)' "$plugin/qwindowsintegration.cpp"; then
+    sed -i 's|^#if QT_CONFIG(directwrite3)$|#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)|' "$plugin/qwindowsintegration.cpp"
+  fi
   [ -f "$src/src/3rdparty/wintab/wintab.h" ] && return 0
   grep -q '__has_include(<wintab.h>)' "$plugin/qwindowscontext.cpp" && return 0
   sed -i 's|^#if QT_CONFIG(tabletevent)$|#if QT_CONFIG(tabletevent) \&\& __has_include(<wintab.h>)|' "$plugin/qwindowscontext.cpp"
@@ -181,7 +191,7 @@ construir_qt() {
   src="$(fuente qt6-base)"
   version="$(basename "$src")"
   hecho "$QT_PREFIJO" "$version" && return 0
-  parchear_qt_sin_wintab "$src"
+  parchear_qt_windows "$src"
   local version_host
   version_host="$(dpkg-query -W -f='${Version}' qt6-base-dev)"
   case "$version" in

@@ -37,20 +37,48 @@ def hojas(ruta):
             if not destino.startswith("xl/"):
                 destino = "xl/" + destino
             celdas = {}
-            for c in ET.fromstring(z.read(destino)).iter("{%s}c" % NS["m"]):
-                tipo, v = c.get("t"), c.find("m:v", NS)
-                if tipo == "s":
-                    valor = compartidas[int(v.text)]
-                elif tipo == "inlineStr":
-                    valor = _texto(c.find("m:is", NS))
-                else:
-                    valor = v.text if v is not None else None
-                f = c.find("m:f", NS)
-                if f is not None:
-                    valor = "=" + (f.text or "") + " -> " + str(valor)
-                celdas[c.get("r")] = (valor, c.get("s"))
+            fila = 0
+            for r in ET.fromstring(z.read(destino)).iter("{%s}row" % NS["m"]):
+                # A row or cell may leave out its reference: it then follows the previous one.
+                fila = int(r.get("r")) if r.get("r") else fila + 1
+                columna = 0
+                for c in r.findall("m:c", NS):
+                    columna = _columna(c.get("r")) if c.get("r") else columna + 1
+                    celdas[(fila, columna)] = _valor(c, compartidas)
             resultado[hoja.get("name")] = celdas
         return resultado
+
+
+def _columna(ref):
+    """1-based column of a reference such as "AB12"."""
+    n = 0
+    for ch in ref:
+        if not ch.isalpha():
+            break
+        n = n * 26 + ord(ch.upper()) - ord("A") + 1
+    return n
+
+
+def _nombre_celda(fila, columna):
+    letras = ""
+    while columna:
+        columna, resto = divmod(columna - 1, 26)
+        letras = chr(ord("A") + resto) + letras
+    return f"{letras}{fila}"
+
+
+def _valor(c, compartidas):
+    tipo, v = c.get("t"), c.find("m:v", NS)
+    if tipo == "s":
+        valor = compartidas[int(v.text)]
+    elif tipo == "inlineStr":
+        valor = _texto(c.find("m:is", NS))
+    else:
+        valor = v.text if v is not None else None
+    f = c.find("m:f", NS)
+    if f is not None:
+        valor = "=" + (f.text or "") + " -> " + str(valor)
+    return (valor, c.get("s"))
 
 
 def normalizar(valor, rutas):
@@ -83,7 +111,7 @@ def main():
             vb, sb = b[nombre].get(ref, (None, None))
             celdas += 1
             if normalizar(va, args.ruta_a) != normalizar(vb, args.ruta_b) or sa != sb:
-                diferencias.append(f"{nombre}!{ref}: {va!r} (estilo {sa}) / {vb!r} (estilo {sb})")
+                diferencias.append(f"{nombre}!{_nombre_celda(*ref)}: {va!r} (estilo {sa}) / {vb!r} (estilo {sb})")
     for d in diferencias[:50]:
         print(d)
     print(f"{len(a)} hojas, {celdas} celdas comparadas, {len(diferencias)} diferencias")

@@ -234,6 +234,7 @@ TEST(EscribirInforme, MillionFindingsContinueOnASecondSheetAndReadBackAsStored) 
       if (i / POR_HOJA == h) hojas[h].pedidas.insert(PRIMERA_FILA + i % POR_HOJA);
     _leer_hoja(libro.get(), parte(continuadas[h]), hojas[h]);
   }
+  libro.reset();  // an open file cannot be removed on Windows
   fs::remove_all(carpeta);
 
   EXPECT_EQ(hojas[0].ultima_fila, FILAS_HOJA);
