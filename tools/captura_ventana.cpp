@@ -40,9 +40,14 @@ void esperar(int ms) {
   bucle.exec();
 }
 
-// Saves what the X server shows inside the widget's window.
+// Saves what the X server shows inside the widget's window. Under Wine the window
+// system hands back no pixels of a window, so there the widget draws itself.
 bool guardar(QWidget* w, const fs::path& ruta) {
+#ifdef _WIN32
+  const QPixmap imagen = w->grab();
+#else
   const QPixmap imagen = w->screen()->grabWindow(w->winId());
+#endif
   const bool ok = !imagen.isNull() && imagen.save(QString::fromStdString(ruta.string()), "PNG");
   std::printf("%s %s\n", ok ? "Captura:" : "No se pudo guardar", ruta.string().c_str());
   return ok;
