@@ -388,20 +388,21 @@ interrumpir_escritura() {
   local libro=Resultado_Validacion_ICC_20261130.xlsx
   if [ ! -x build/tools/generar_periodo ]; then ./scripts/build.sh build -- generar_periodo; fi
   rm -rf "$carpeta" && mkdir -p "$carpeta"
-  ./build/tools/generar_periodo "$carpeta/actual" 60000 7 "$carpeta/anterior" >/dev/null
+  ./build/tools/generar_periodo "$carpeta/actual" 150000 7 "$carpeta/anterior" >/dev/null
   local vez
   for vez in 1 2 3; do
     printf 'libro anterior' > "$carpeta/actual/$libro"
     (cd "$carpeta/actual" && exec wine "$exe" --completa --carpeta-actual . --carpeta-anterior ../anterior \
        --fecha-corte 20261130 --tipo-cambio 36.6243 > "$carpeta/salida.txt" 2>&1) &
     local pid=$! visto=0 i
-    for i in $(seq 1 1200); do
+    # Looked for every 10 ms: the workbook of this month is written in well under a second.
+    for i in $(seq 1 9000); do
       if find "$carpeta/actual" -maxdepth 1 -name ".$libro.tmp-*" | grep -q .; then
         visto=1
         kill -INT "$pid" 2>/dev/null || true
         break
       fi
-      sleep 0.05
+      sleep 0.01
     done
     wait "$pid" 2>/dev/null || true
     wineserver -w 2>/dev/null || true
