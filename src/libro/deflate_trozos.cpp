@@ -62,7 +62,7 @@ void CompresorTrozos::comprimir(std::string_view datos, std::string& destino) {
   // A fresh stream: the piece refers to nothing before it.
   isal_deflate_reset(&z);
   // Room for the data stored as they come, more than igzip writes for them;
-  // the loop below grows it should it ever fall short.
+  // should it ever fall short, the loop below passes on what it holds and goes on.
   size_t cota = datos.size() + datos.size() / 64 + 1024;
   uint8_t* salida = flujo_->salida_de(cota);
   size_t escritos = 0;
