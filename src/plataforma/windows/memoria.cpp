@@ -18,11 +18,16 @@ namespace {
 
 constexpr uint64_t SIN_LIMITE = std::numeric_limits<uint64_t>::max();
 
+// The physical memory available, as MemAvailable on Linux. The commit headroom
+// (ullAvailPageFile) is left out: under Wine it comes from Linux's Committed_AS,
+// which Linux does not enforce and which a busy machine takes past its limit,
+// so it read as none left; on Windows, a commit past the limit fails the
+// allocation, and the run stops with its Spanish memory message.
 uint64_t _disponible_sistema() {
   MEMORYSTATUSEX estado{};
   estado.dwLength = sizeof estado;
   if (!::GlobalMemoryStatusEx(&estado)) return SIN_LIMITE;
-  return std::min<uint64_t>(estado.ullAvailPhys, estado.ullAvailPageFile);
+  return estado.ullAvailPhys;
 }
 
 // What the memory limit of the job the process runs in leaves, if it has one.
