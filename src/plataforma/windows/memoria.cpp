@@ -19,14 +19,16 @@ namespace {
 constexpr uint64_t SIN_LIMITE = std::numeric_limits<uint64_t>::max();
 
 // The physical memory available, as MemAvailable on Linux. The commit headroom
-// (ullAvailPageFile) is left out: under Wine it comes from Linux's Committed_AS,
-// which Linux does not enforce and which a busy machine takes past its limit,
-// so it read as none left; on Windows, a commit past the limit fails the
-// allocation, and the run stops with its Spanish memory message.
+// (ullAvailPageFile) is left out: under Wine it is derived from Linux's figures,
+// which Linux does not enforce; on Windows, a commit past the limit fails the
+// allocation and the run stops with its Spanish memory message. A report of no
+// memory at all is no figure: under Wine a run now and then got one and refused
+// a 1 MB file with "0 MB disponibles"; such a run goes on, and a real shortage
+// still ends in the memory message.
 uint64_t _disponible_sistema() {
   MEMORYSTATUSEX estado{};
   estado.dwLength = sizeof estado;
-  if (!::GlobalMemoryStatusEx(&estado)) return SIN_LIMITE;
+  if (!::GlobalMemoryStatusEx(&estado) || estado.ullTotalPhys == 0 || estado.ullAvailPhys == 0) return SIN_LIMITE;
   return estado.ullAvailPhys;
 }
 
