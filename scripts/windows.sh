@@ -158,7 +158,7 @@ fuente() {
 hecho() { [ -f "$1/.hecho-$2" ]; }
 marcar_hecho() { mkdir -p "$1" && touch "$1/.hecho-$2"; }
 
-# Two edits of the Windows platform plugin's source, made once:
+# Three edits of the Windows platform plugin's source, made once:
 # - Debian's qt6-base leaves out Wacom's wintab.h (its licence forbids changes), which the plugin
 #   needs for pen tablets through Wintab: without it the plugin is built without Wintab (pens
 #   still work through Windows' own pointer messages);
