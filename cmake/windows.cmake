@@ -2,9 +2,10 @@
 
 enable_language(RC)
 
-# The libraries are static: their headers must not expect DLL imports.
+# The libraries are static: their headers must not expect DLL imports. ZEMA_WINDOWS is
+# the project's own mark of this build, for the few places outside src/plataforma that differ.
 target_compile_definitions(zema_nucleo PUBLIC ZIP_STATIC XML_STATIC UTF8PROC_STATIC _WIN32_WINNT=0x0A00 NOMINMAX
-                                              WIN32_LEAN_AND_MEAN UNICODE _UNICODE)
+                                              WIN32_LEAN_AND_MEAN UNICODE _UNICODE ZEMA_WINDOWS)
 target_link_libraries(zema_nucleo PUBLIC shell32 ole32 uuid advapi32 bcrypt)
 # The UTF-8 conversions of src/plataforma/windows/utf8_crt.cpp take the place of the C
 # runtime's: named here so the linker takes them from the engine before the runtime's.

@@ -43,7 +43,7 @@ void esperar(int ms) {
 // Saves what the X server shows inside the widget's window. Under Wine the window
 // system hands back no pixels of a window, so there the widget draws itself.
 bool guardar(QWidget* w, const fs::path& ruta) {
-#ifdef _WIN32
+#ifdef ZEMA_WINDOWS
   const QPixmap imagen = w->grab();
 #else
   const QPixmap imagen = w->screen()->grabWindow(w->winId());

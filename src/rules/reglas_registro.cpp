@@ -107,13 +107,13 @@ void ejecutar_reglas_registro(const EntornoReglas& e, Hallazgos& h) {
     size_t orden;  // position of its findings in the one-thread order
     std::function<void(Hallazgos&)> hacer;
   };
-  std::vector<Pieza> piezas;
+  std::vector<Pieza> por_filas;  // the slices, in one-thread order
   size_t orden = 3;  // after the three duplicate checks
   const auto en_rodajas = [&](size_t filas, size_t rodajas, auto pasada) {
     rodajas = std::max<size_t>(1, std::min(rodajas, filas / FILAS_MINIMAS_RODAJA));
     for (size_t r = 0; r < rodajas; ++r) {
       const size_t desde = filas * r / rodajas, hasta = filas * (r + 1) / rodajas;
-      piezas.push_back({orden++, [&e, pasada, desde, hasta](Hallazgos& s) { pasada(e, s, desde, hasta); }});
+      por_filas.push_back({orden++, [&e, pasada, desde, hasta](Hallazgos& s) { pasada(e, s, desde, hasta); }});
     }
   };
   en_rodajas(e.credito.num_filas(), RODAJAS_CREDITO, pasada_credito);
@@ -122,11 +122,11 @@ void ejecutar_reglas_registro(const EntornoReglas& e, Hallazgos& h) {
              [](const EntornoReglas& en, Hallazgos& s, size_t d, size_t a) { pasada_persona(en, s, d, a); });
   en_rodajas(e.entradas.credito_persona ? e.entradas.credito_persona->num_filas() : 0, RODAJAS_RELACION,
              [](const EntornoReglas& en, Hallazgos& s, size_t d, size_t a) { pasada_credito_persona(en, s, d, a); });
-  piezas.push_back({0, [&e](Hallazgos& s) { duplicados_credito(e, s); }});
-  piezas.push_back({1, [&e](Hallazgos& s) { duplicados_persona(e, s); }});
-  piezas.push_back({2, [&e](Hallazgos& s) { duplicados_credito_persona(e, s); }});
-  piezas.push_back({periodo, [&e](Hallazgos& s) { pasada_periodo_anterior(e, s); }});
-  std::rotate(piezas.rbegin(), piezas.rbegin() + 4, piezas.rend());
+  std::vector<Pieza> piezas = {{0, [&e](Hallazgos& s) { duplicados_credito(e, s); }},
+                                {1, [&e](Hallazgos& s) { duplicados_persona(e, s); }},
+                                {2, [&e](Hallazgos& s) { duplicados_credito_persona(e, s); }},
+                                {periodo, [&e](Hallazgos& s) { pasada_periodo_anterior(e, s); }}};
+  piezas.insert(piezas.end(), por_filas.begin(), por_filas.end());
 
   std::vector<Hallazgos> salidas(piezas.size(), h.vacia());
   repartir_tareas(piezas.size(), 2, [&](size_t i) { piezas[i].hacer(salidas[piezas[i].orden]); });

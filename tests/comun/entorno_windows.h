@@ -1,7 +1,7 @@
 #pragma once
 // The few POSIX calls the tests use that MinGW's C runtime lacks, for the Windows
 // build of the tests (included in every test file there by tests/CMakeLists.txt).
-#ifdef _WIN32
+#ifdef ZEMA_WINDOWS
 #include <direct.h>
 
 #include <cerrno>

@@ -169,6 +169,20 @@ TEST(LeerTablaTexto, ByteOrderMarkAndInvalidBytesAreDropped) {
   EXPECT_EQ(r.inconsistencias[0].valor, "UTF-8 con 7 bytes no válidos");
 }
 
+// The code points of a valid UTF-8 text.
+std::vector<uint32_t> _puntos(std::string_view utf8) {
+  std::vector<uint32_t> r;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    uint32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
+    for (size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += n;
+    r.push_back(cp);
+  }
+  return r;
+}
+
 // UTF-16 bytes of a UTF-8 text, with its byte-order mark.
 std::string _utf16(std::string_view utf8, bool grande) {
   std::string r = grande ? "\xFE\xFF" : "\xFF\xFE";
@@ -176,12 +190,7 @@ std::string _utf16(std::string_view utf8, bool grande) {
     const char alto = static_cast<char>(u >> 8), bajo = static_cast<char>(u & 0xFF);
     r += grande ? std::string{alto, bajo} : std::string{bajo, alto};
   };
-  for (size_t i = 0; i < utf8.size();) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    uint32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
-    for (size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    i += n;
+  for (const uint32_t cp : _puntos(utf8)) {
     if (cp >= 0x10000) {
       unidad(0xD800 + ((cp - 0x10000) >> 10));
       unidad(0xDC00 + ((cp - 0x10000) & 0x3FF));
@@ -195,14 +204,8 @@ std::string _utf16(std::string_view utf8, bool grande) {
 // UTF-32 bytes of a UTF-8 text, with its byte-order mark.
 std::string _utf32(std::string_view utf8, bool grande) {
   std::string r = grande ? std::string("\0\0\xFE\xFF", 4) : std::string("\xFF\xFE\0\0", 4);
-  for (size_t i = 0; i < utf8.size();) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    uint32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
-    for (size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    i += n;
+  for (const uint32_t cp : _puntos(utf8))
     for (int k = 0; k < 4; ++k) r += static_cast<char>(cp >> (grande ? 24 - 8 * k : 8 * k));
-  }
   return r;
 }
 
@@ -705,7 +708,7 @@ TEST(LeerTablaTexto, PathsThatAreNotRegularFilesAreRefusedAtOnce) {
       {(base / "falta.txt").string(), "el archivo no existe"},
       {carpeta.string(), "la ruta es una carpeta, no un archivo"},
   };
-#ifndef _WIN32
+#ifndef ZEMA_WINDOWS
   const auto fifo = base / "fifo.txt";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // Opening a named pipe would wait for a writer forever.

@@ -307,7 +307,7 @@ TEST_F(LectorXlsx, RejectsUnusableFilesWithAMessageNamingThem) {
   } casos[] = {
       {"no existe", [](const std::string&) {}, "el archivo no existe"},
       {"carpeta", [](const std::string& r) { fs::create_directory(r); }, "la ruta es una carpeta"},
-#ifndef _WIN32
+#ifndef ZEMA_WINDOWS
       {"tubería con nombre", [](const std::string& r) { ::mkfifo(r.c_str(), 0600); }, "tubería con nombre (FIFO)"},
 #endif
       {"texto plano", [](const std::string& r) { _escribir_bytes(r, "id|monto\n1|2\n"); }, "no tiene formato zip"},

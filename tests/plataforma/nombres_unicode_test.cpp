@@ -12,7 +12,7 @@
 #include "plataforma/archivo_temporal.h"
 #include "plataforma/archivos.h"
 
-#ifdef _WIN32
+#ifdef ZEMA_WINDOWS
 #include <windows.h>
 #endif
 
@@ -67,7 +67,7 @@ TEST(NombresUnicode, CreadosListadosLeidosYReemplazados) {
   }
 }
 
-#ifdef _WIN32
+#ifdef ZEMA_WINDOWS
 // Excel keeps an open workbook without letting it be deleted or replaced: the replace
 // retries, then reports the file as busy; the new file and the old one both stay.
 TEST(NombresUnicode, ReemplazoDeUnLibroAbiertoEnOtroPrograma) {
